@@ -1,0 +1,292 @@
+#include "depth/depth_passes.h"
+
+#include <cmath>
+#include <optional>
+
+#include "driver/errors.h"
+#include "exchange/numbers.h"
+#include "machining_info/machining_info_file.h"
+#include "nc/nc_words.h"
+#include "platform/format.h"
+#include "state/run.h"
+
+namespace kopa {
+
+namespace {
+
+// The pen tail, plunge and retract texts of depth mode are 50-byte buffers.
+constexpr std::size_t kPassTextLimit = 49;
+constexpr std::size_t kMarkerLabelBytes = 16;
+constexpr int kMostPasses = 32767;
+
+bool StartsWith(std::string_view line, std::string_view key) {
+    return line.substr(0, key.size()) == key;
+}
+
+bool IsMotionLine(std::string_view line) {
+    return StartsWith(line, "G01") || StartsWith(line, "G02") || StartsWith(line, "G03");
+}
+
+std::string_view AfterMarkerLabel(std::string_view line) {
+    return line.size() > kMarkerLabelBytes ? line.substr(kMarkerLabelBytes) : std::string_view();
+}
+
+float MarkerValue(std::string_view line) {
+    return NarrowToFloat(ConvertDecimal(AfterMarkerLabel(line)));
+}
+
+// The code and the words of a line, without what follows the first tab or line end.
+std::string_view BlockWords(std::string_view line) {
+    return line.substr(0, line.find_first_of("\t\n"));
+}
+
+struct ReaderState {
+    platform::FilePosition contourStartPos = 0;
+    std::string contourStartLine;
+    std::string lastMotionLine;
+    std::string previousMotionLine;
+    bool rapidSeen = false;
+};
+
+platform::FilePosition RememberPosition(Run& run) {
+    const std::optional<platform::FilePosition> position = run.files.intermediateInput->Tell();
+    if (!position) FailWithError(run, kErrorFile);
+    return *position;
+}
+
+void ReturnTo(Run& run, platform::FilePosition position) {
+    if (!run.files.intermediateInput->Seek(position)) FailWithError(run, kErrorFile);
+}
+
+// "G00" and the X/Y words of a start line or rapid line.
+void WriteRapidBlock(Run& run, std::string_view line) {
+    platform::DosTextWriter& output = *run.files.output;
+    WriteNumbered(run, "G00");
+    const NumberField xField = ReadNumberField(line, 3);
+    const NumberField yField = ReadNumberField(line, xField.stop + 1);
+    float x = NarrowToFloat(ConvertDecimal(xField.field));
+    float y = NarrowToFloat(ConvertDecimal(yField.field));
+    if (run.options.decimalPoint == 0) {
+        x /= 1000.0f;
+        y /= 1000.0f;
+    }
+    WriteXY(run, output, x, y);
+    output.Write("\n");
+}
+
+void WritePenChange(Run& run) {
+    ConversionState& state = run.state;
+    if (state.previousPen != 0) {
+        FetchSection(run, state.previousPen * 10 + 8);
+        WriteTextLines(run, run.info.sectionText);
+    }
+    // Pen 0's start code would be section 1, which holds the tolerance, not NC text.
+    if (state.currentPen != 0) {
+        FetchSection(run, state.currentPen * 10 + 1);
+        WriteTextLines(run, run.info.sectionText);
+    }
+}
+
+struct PassTexts {
+    std::string tail;
+    std::string plunge;
+    std::string retract;
+    float step = 0.0f;
+};
+
+std::string PassText(Run& run, int code) {
+    FetchSection(run, code);
+    if (run.info.sectionText.size() > kPassTextLimit) FailOnSection(run, code);
+    return run.info.sectionText;
+}
+
+PassTexts FetchPassTexts(Run& run, int pen) {
+    PassTexts texts;
+    // Pen 0's tail code would be section 3; its blocks end their lines instead.
+    texts.tail = pen == 0 ? std::string("\n") : PassText(run, pen * 10 + 3);
+    texts.plunge = PassText(run, pen * 10 + 4);
+    texts.retract = PassText(run, pen * 10 + 5);
+    const int stepCode = pen * 10 + 6;
+    FetchSection(run, stepCode);
+    texts.step = NarrowToFloat(SectionNumber(run.info.sectionText));
+    if (!std::isfinite(texts.step)) FailOnSection(run, stepCode);
+    return texts;
+}
+
+// One pass over the contour's lines, from the remembered position to the depth line.
+void CutContour(Run& run, const PassTexts& texts, float straightDepth, const char* progressMark) {
+    platform::DosTextWriter& output = *run.files.output;
+    std::string line;
+    while (run.files.intermediateInput->ReadLine(line)) {
+        run.console.Write(progressMark);
+        if (StartsWith(line, "##3")) return;
+        if (!IsMotionLine(line)) continue;
+        WriteNumbered(run, "");
+        output.Write(BlockWords(line));
+        // Arc blocks carry no Z word.
+        if (StartsWith(line, "G01")) WriteZ(run, output, straightDepth);
+        output.Write(texts.tail);
+    }
+}
+
+void WriteRapidHeightBlock(Run& run) {
+    WriteNumbered(run, "G00");
+    WriteZ(run, *run.files.output, run.state.rapidHeight);
+    run.files.output->Write("\n");
+}
+
+void WriteReturnBlock(Run& run, const ReaderState& reader) {
+    const LinePoint point = ReadLinePoint(reader.contourStartLine);
+    WriteNumbered(run, "G00");
+    WriteXY(run, *run.files.output, point.x, point.y);
+    run.files.output->Write("\n");
+}
+
+void WriteApproachBlock(Run& run, float approachHeight) {
+    WriteNumbered(run, "G00");
+    WriteZ(run, *run.files.output, approachHeight);
+    run.files.output->Write("\n");
+}
+
+void WriteZBlockWithText(Run& run, float z, const std::string& text) {
+    WriteNumbered(run, "G01");
+    WriteZ(run, *run.files.output, z);
+    run.files.output->Write(text);
+}
+
+void WriteContourPasses(Run& run, const ReaderState& reader) {
+    ConversionState& state = run.state;
+    const PassTexts texts = FetchPassTexts(run, state.currentPen);
+    // A step of 0 would never reach the depth.
+    if (texts.step >= 0.0f) FailWithError(run, kErrorConfigContent);
+    if (!(state.startHeight > state.zDepth)) FailWithError(run, kErrorDepthNotBelowStart);
+
+    const double distance = static_cast<double>(state.zDepth) - state.startHeight;
+    const double quotient = std::fabs(std::trunc(distance / texts.step));
+    if (!(quotient <= kMostPasses)) FailWithError(run, kErrorTooManyPasses);
+    const int passCount = static_cast<int>(quotient);
+    const float remainder = NarrowToFloat(distance - passCount * static_cast<double>(texts.step));
+    const float approachHeight = state.startHeight + state.approachOffset;
+
+    float passDepth = state.startHeight;
+    for (int pass = 1; pass <= passCount; ++pass) {
+        ReturnTo(run, reader.contourStartPos);
+        passDepth += texts.step;
+        WriteApproachBlock(run, approachHeight);
+        WriteZBlockWithText(run, passDepth, texts.plunge);
+        CutContour(run, texts, passDepth, ".");
+        WriteZBlockWithText(run, approachHeight, texts.retract);
+        WriteRapidHeightBlock(run);
+        if (pass != passCount) WriteReturnBlock(run, reader);
+    }
+    if (remainder != 0.0f) {
+        ReturnTo(run, reader.contourStartPos);
+        passDepth += remainder;
+        WriteReturnBlock(run, reader);
+        WriteApproachBlock(run, approachHeight);
+        WriteZBlockWithText(run, passDepth, texts.plunge);
+        // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
+        CutContour(run, texts, state.zDepth, ",");
+        WriteZBlockWithText(run, approachHeight, texts.retract);
+    }
+    WriteRapidHeightBlock(run);
+}
+
+}  // namespace
+
+NumberField ReadNumberField(std::string_view text, std::size_t position) {
+    NumberField result;
+    std::size_t i = position;
+    const std::size_t limit = text.size() < 399 ? text.size() : 399;
+    for (; i < limit; ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == ',' || c == ';' || c == 'Y' || c == 'Z' || c == 'I' || c == '\t') {
+            break;
+        }
+        if (c == '-' || c == '.' || (c >= '0' && c <= '9')) result.field.push_back(c);
+    }
+    result.stop = i;
+    return result;
+}
+
+LinePoint ReadLinePoint(std::string_view text) {
+    LinePoint point{0.0f, 0.0f};
+    const std::size_t abs = text.find("ABS");
+    if (abs == std::string_view::npos || abs + 5 > text.size()) return point;
+    const std::string_view values = text.substr(abs + 5);
+    point.x = NarrowToFloat(ConvertDecimal(values));
+    const std::size_t comma = values.find(',');
+    if (comma != std::string_view::npos) {
+        point.y = NarrowToFloat(ConvertDecimal(values.substr(comma + 1)));
+    }
+    return point;
+}
+
+std::string ToRapidLine(Run& run, std::string_view text) {
+    if (!(text.size() >= 3 && StartsWith(text, "G0") && text[2] >= '0' && text[2] <= '3')) {
+        run.console.Write(platform::FormatText("\n????? %s\n", std::string(text).c_str()));
+        FailWithError(run, kErrorIntermediateLine);
+    }
+    std::string rapid(text.substr(0, text.find_first_of("I\t\n")));
+    rapid[2] = '0';
+    const std::size_t tab = text.find('\t');
+    std::string_view absolutePart;
+    if (tab != std::string_view::npos) {
+        absolutePart = text.substr(tab + 1);
+        absolutePart = absolutePart.substr(0, absolutePart.find('\n'));
+    }
+    rapid += '\t';
+    rapid += absolutePart;
+    rapid += '\n';
+    return rapid;
+}
+
+void ExpandDepthPasses(Run& run) {
+    ConversionState& state = run.state;
+    run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
+    if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);
+    state.previousPen = 0;
+    ReaderState reader;
+    std::string line;
+    while (run.files.intermediateInput->ReadLine(line)) {
+        if (StartsWith(line, "##0")) {
+            reader.contourStartPos = RememberPosition(run);
+            reader.contourStartLine = "G0" + line.substr(2);
+            WriteRapidBlock(run, line);
+            reader.rapidSeen = true;
+        } else if (StartsWith(line, "##1")) {
+            reader.contourStartPos = RememberPosition(run);
+            // The pen is the one character at byte 16: pen 99 reads back as pen 9.
+            const char digit = line.size() > kMarkerLabelBytes ? line[kMarkerLabelBytes] : '\0';
+            state.currentPen = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
+            WritePenChange(run);
+            state.previousPen = state.currentPen;
+        } else if (StartsWith(line, "G00")) {
+            reader.contourStartLine = line;
+            WriteRapidBlock(run, line);
+            reader.contourStartPos = RememberPosition(run);
+            reader.rapidSeen = true;
+        } else if (IsMotionLine(line)) {
+            reader.lastMotionLine = line;
+        } else if (StartsWith(line, "##2")) {
+            state.startHeight = MarkerValue(line);
+        } else if (StartsWith(line, "##3")) {
+            state.zDepth = MarkerValue(line);
+            // "\n開始高さ: %.3f      深さ :%.3f\n"
+            run.console.Write(platform::FormatText(
+                "\n\x8AJ\x8En\x8D\x82\x82\xB3: %.3f      \x90[\x82\xB3 :%.3f\n",
+                static_cast<double>(state.startHeight), static_cast<double>(state.zDepth)));
+            // A contour that follows the previous one directly starts where that one ended.
+            if (!reader.rapidSeen) {
+                reader.contourStartLine = ToRapidLine(run, reader.previousMotionLine);
+            }
+            WriteContourPasses(run, reader);
+            reader.previousMotionLine = reader.lastMotionLine;
+            reader.rapidSeen = false;
+            reader.contourStartPos = RememberPosition(run);
+        }
+    }
+    run.files.intermediateInput.reset();
+}
+
+}  // namespace kopa

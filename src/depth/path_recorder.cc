@@ -1,0 +1,97 @@
+#include "depth/path_recorder.h"
+
+#include "driver/errors.h"
+#include "exchange/numbers.h"
+#include "nc/nc_words.h"
+#include "platform/format.h"
+#include "state/run.h"
+#include "writeback/marks_and_notes.h"
+
+namespace kopa {
+
+namespace {
+
+void WriteAbsolutePart(platform::DosTextWriter& file, float x, float y) {
+    file.Write(platform::FormatText("\t||ABS||%f,%f\n", static_cast<double>(x),
+                                    static_cast<double>(y)));
+}
+
+}  // namespace
+
+void CloseContour(Run& run) {
+    ConversionState& state = run.state;
+    const ElementTable& table = run.table;
+    // Of several notes at one point the one read first (the highest slot) is used.
+    for (int slot = kFirstNoteSlot; slot > table.nextNoteSlot; --slot) {
+        const ElementRecord& note = table.records[slot];
+        if (note.x1 != state.noteLookupPoint.x || note.y1 != state.noteLookupPoint.y) continue;
+        state.startHeight = note.cx;
+        state.zDepth = note.cy;
+        platform::DosTextWriter& file = *run.files.intermediate;
+        // "##2 開始高さ  : %f\n" and "##3 Ｚ深さ    : %f\n": 16 bytes before each number.
+        file.Write(platform::FormatText("##2 \x8AJ\x8En\x8D\x82\x82\xB3  : %f\n",
+                                        static_cast<double>(state.startHeight)));
+        file.Write(platform::FormatText("##3 \x82y\x90[\x82\xB3    : %f\n",
+                                        static_cast<double>(state.zDepth)));
+        if (!(state.startHeight > state.zDepth)) FailWithError(run, kErrorDepthNotBelowStart);
+        state.contourOpen = 0;
+        return;
+    }
+    WriteDepthNoteError(run);
+    FailWithError(run, kErrorNoDepthNote);
+}
+
+void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
+    ConversionState& state = run.state;
+    platform::DosTextWriter& file = *run.files.intermediate;
+    const float endX = NarrowToFloat(x) - state.origin.x;
+    const float endY = NarrowToFloat(y) - state.origin.y;
+    const ElementRecord& element = run.table.records[state.currentElement];
+    const bool rapidElement = run.table.kinds[state.currentElement] == ElementKind::RapidLine;
+    const bool penChanges = state.currentPen != state.previousPen;
+
+    // A contour ends where a rapid element or an element of another pen follows it.
+    if (state.contourOpen == 1 && penChanges && !rapidElement) CloseContour(run);
+    if (state.contourOpen == 1 && rapidElement) CloseContour(run);
+
+    if (penChanges) {
+        if (state.previousPen == 0) {
+            file.Write("##0");
+            WriteXY(run, file, state.startOffset.x, state.startOffset.y);
+            WriteZ(run, file, state.rapidHeight);
+            WriteAbsolutePart(file, state.startOffset.x, state.startOffset.y);
+        }
+        // "##1 pen変更   : %d\n"
+        file.Write(platform::FormatText("##1 pen\x95\xCF\x8DX   : %d\n", state.currentPen));
+    }
+    if (rapidElement) {
+        file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
+        WriteXY(run, file, endX, endY);
+        WriteAbsolutePart(file, endX, endY);
+        state.contourOpen = 0;
+    }
+    const bool arc = motionType == ElementKind::ArcCw || motionType == ElementKind::ArcCcw;
+    if (motionType == ElementKind::CuttingLine || arc) {
+        state.contourOpen = 1;
+        file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
+        WriteXY(run, file, endX, endY);
+        if (arc) {
+            const bool fromFirstPoint = motionType == ElementKind::ArcCcw;
+            WriteIJ(run, file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
+                    element.cy - (fromFirstPoint ? element.y1 : element.y2));
+        }
+        WriteAbsolutePart(file, endX, endY);
+    }
+    if (state.writtenCount == run.table.elementCount && state.contourOpen == 1) {
+        state.noteLookupPoint = arc ? Point{element.cx, element.cy} : state.currentPoint;
+        CloseContour(run);
+    }
+    state.previousPen = state.currentPen;
+}
+
+void WritePathEndLine(Run& run) {
+    // "##8 終了 : \n"
+    run.files.intermediate->Write("##8 \x8FI\x97\xB9 : \n");
+}
+
+}  // namespace kopa

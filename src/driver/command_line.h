@@ -1,0 +1,18 @@
+// Switches into RunOptions, and the usage text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kopa {
+
+struct Run;
+
+// Reads every switch (all arguments but the last) in order, then refuses the forbidden
+// combinations. Returns only when every switch was accepted; otherwise the run stops with
+// status 10 or 11.
+void ParseCommandLine(Run& run, const std::vector<std::string>& arguments);
+
+void PrintUsage(Run& run);
+
+}  // namespace kopa

@@ -1,0 +1,215 @@
+#include "driver/run_sequence.h"
+
+#include <cmath>
+
+#include "chaining/chain_elements.h"
+#include "depth/depth_passes.h"
+#include "depth/path_recorder.h"
+#include "driver/command_line.h"
+#include "driver/errors.h"
+#include "exchange/exchange_reader.h"
+#include "machining_info/machining_info_file.h"
+#include "nc/nc_words.h"
+#include "platform/format.h"
+#include "rewrite/rewrite_output.h"
+#include "state/run.h"
+#include "writeback/marks_and_notes.h"
+
+namespace kopa {
+
+namespace {
+
+// "＊＊ しばらくお待ち下さい ＊＊\r"
+constexpr const char* kWaitMessage =
+    "\x81\x96\x81\x96 \x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xA8\x91\xD2\x82\xBF\x89\xBA\x82\xB3"
+    "\x82\xA2 \x81\x96\x81\x96\r";
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool UsesIntermediateFile(const RunOptions& options) {
+    return options.lathe != 0 || options.delimiterMode != 0 || options.depthMode != 0;
+}
+
+void PrintBanner(Run& run) {
+    run.console.Write("\n\n");
+    // "   ＫＯＰＡ   Ver. 0.40  \n\n "
+    run.console.Write("   \x82j\x82n\x82o\x82`   Ver. 0.40  \n\n ");
+    run.console.Write("NC converter for JW_CAD drawings (GPL-2.0-or-later)\n");
+}
+
+// Opening any of these for writing would empty the host's drawing, a working copy or the
+// machining information file of the run.
+void RefuseOutputOverInput(Run& run, const std::string& outputName) {
+    const std::string configName = run.options.configSource == 0
+                                       ? std::string(kDefaultConfigFileName)
+                                       : run.options.configFileName;
+    for (const std::string& input : {std::string(kExchangeFileName),
+                                     std::string(kKeptExchangeFileName),
+                                     std::string(kIntermediateFileName), configName}) {
+        if (platform::SameFileName(outputName, input)) FailWithError(run, kErrorOutputName);
+    }
+}
+
+void OpenOutputFile(Run& run) {
+    const bool fromDrawing = !run.options.outputFileName.empty();
+    const std::string& name = fromDrawing ? run.options.outputFileName : run.outputArgument;
+    RefuseOutputOverInput(run, name);
+    run.files.output = platform::DosTextWriter::Create(name);
+    if (!run.files.output) {
+        if (fromDrawing) {
+            // "  出力ファイル名： %s \n"
+            run.console.Write(platform::FormatText(
+                "  \x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x81" "F %s \n", name.c_str()));
+        }
+        FailWithError(run, kErrorOutputOpen);
+    }
+}
+
+// From here on jwc_temp.txt receives only what the run writes back; the host's data stays
+// in kopa.$$2 until the drawing scale has been read from it.
+void ReplaceExchangeFile(Run& run) {
+    run.files.exchangeInput.reset();
+    platform::RemoveFile(kKeptExchangeFileName);
+    platform::RenameFile(kExchangeFileName, kKeptExchangeFileName);
+    run.files.exchangeInput = platform::DosTextReader::Open(kKeptExchangeFileName);
+    if (!run.files.exchangeInput) FailWithError(run, kErrorFileName);
+    run.files.writeBack = platform::DosTextWriter::Create(kExchangeFileName);
+    if (!run.files.writeBack) FailWithError(run, kErrorFileName);
+}
+
+void WriteFirstPositioningBlock(Run& run) {
+    const RunOptions& options = run.options;
+    platform::DosTextWriter& target =
+        (options.lathe != 0 || options.delimiterMode != 0) ? *run.files.intermediate
+                                                           : *run.files.output;
+    const double xScale = options.lathe != 0 ? 2.0 : 1.0;
+    WriteXY(run, target, run.state.startOffset.x * xScale, run.state.startOffset.y);
+    target.Write("\n");
+}
+
+void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& writer) {
+    if (!writer) return;
+    const bool written = writer->Close();
+    writer.reset();
+    if (!written) FailWithError(run, kErrorFile);
+}
+
+void RunSequence(Run& run, const std::vector<std::string>& arguments) {
+    RunOptions& options = run.options;
+    ConversionState& state = run.state;
+
+    PrintBanner(run);
+    if (arguments.empty()) {
+        // "\n出力ファイル名を入力して下さい　\n"
+        run.console.Write(
+            "\n\x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5"
+            "\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81@\n");
+        PrintUsage(run);
+        StopRun(2);
+    }
+    ParseCommandLine(run, arguments);
+    run.outputArgument = arguments.back();
+
+    run.files.exchangeInput = platform::DosTextReader::Open(kExchangeFileName);
+    if (!run.files.exchangeInput) FailWithError(run, kErrorFileName);
+    if (EqualIgnoringAsciiCase(run.outputArgument, kExchangeFileName)) {
+        FailWithError(run, kErrorOutputName);
+    }
+    std::string firstLine;
+    if (!run.files.exchangeInput->ReadLine(firstLine) || firstLine != "hq\n") {
+        FailWithError(run, kErrorInputFormat);
+    }
+    if (UsesIntermediateFile(options)) {
+        run.files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
+        if (!run.files.intermediate) FailWithError(run, kErrorTemporaryFile);
+    }
+    options.outputFileName.clear();
+    run.console.Write(kWaitMessage);
+    ReadExchangeFile(run);
+
+    OpenOutputFile(run);
+    OpenMachiningInfo(run);
+
+    ReplaceExchangeFile(run);
+    ScanDrawingScale(run);
+    run.files.exchangeInput.reset();
+    if (options.testMode == 0) platform::RemoveFile(kKeptExchangeFileName);
+
+    state.markRadius = MarkRadius(ComputeBoundingBox(run.table));
+    FetchSection(run, 4);
+    WriteTextLines(run, run.info.sectionText);
+    WriteFirstPositioningBlock(run);
+
+    run.console.Write("\x1B[>5h\n");  // switches the PC-9800 console's cursor off
+    state.currentPen = 0;
+    run.console.Write("                                   \n");
+
+    ChainElements(run);
+
+    const bool broken = state.breakFlag != 0;
+    if (options.depthMode != 0 && !broken) {
+        WritePathEndLine(run);
+        CloseWriterOrFail(run, run.files.intermediate);
+        ExpandDepthPasses(run);
+    }
+    FetchSection(run, state.currentPen * 10 + 8);
+    WriteTextLines(run, run.info.sectionText);
+    FetchSection(run, 98);
+    WriteTextLines(run, run.info.sectionText);
+
+    if ((options.lathe != 0 || options.delimiterMode != 0) && !broken) {
+        CloseWriterOrFail(run, run.files.intermediate);
+        run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
+        if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);
+        RewriteOutput(run);
+        run.files.intermediateInput.reset();
+    }
+    CloseWriterOrFail(run, run.files.output);
+    run.info.file.reset();
+
+    if ((options.lathe != 0 || options.depthMode != 0) && options.testMode == 0 && !broken) {
+        if (!platform::RemoveFile(kIntermediateFileName)) FailWithError(run, kErrorFile);
+    }
+    if (broken) {
+        WriteBreakMessage(run);
+        StopRun(kErrorPathBroken);
+    }
+    if (options.noNotes == 0) WritePathNotes(run);
+    CloseWriterOrFail(run, run.files.writeBack);
+    if (options.testMode != 0) run.console.WaitForKey();
+}
+
+// The stop path: every open file flushed and closed, nothing deleted.
+void CloseEverything(Run& run) {
+    RunFiles& files = run.files;
+    for (auto* writer : {&files.output, &files.intermediate, &files.writeBack}) {
+        if (*writer) (*writer)->Close();
+        writer->reset();
+    }
+    files.exchangeInput.reset();
+    files.intermediateInput.reset();
+    run.info.file.reset();
+}
+
+}  // namespace
+
+int RunKopa(const std::vector<std::string>& arguments, platform::Console& console) {
+    auto run = std::make_unique<Run>(console);
+    int status = 0;
+    try {
+        RunSequence(*run, arguments);
+    } catch (const RunStop& stop) {
+        status = stop.status;
+    }
+    CloseEverything(*run);
+    return status;
+}
+
+}  // namespace kopa

@@ -1,0 +1,67 @@
+// The two-ended table of path elements (from slot 0 up) and depth notes (from slot 1000 down).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kopa {
+
+enum class ElementKind : std::uint8_t {
+    RapidLine = 0,    // G00; line types 2 to 4
+    CuttingLine = 1,  // G01; line type 1
+    ArcCw = 2,        // G02; only handed to the writers, never stored
+    ArcCcw = 3,       // G03; every arc is stored this way
+    Used = 4,         // written to the path
+    DepthNote = 5,
+};
+
+struct ElementRecord {
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float x2 = 0.0f;
+    float y2 = 0.0f;
+    float cx = 0.0f;  // arc centre; for a depth note the start height
+    float cy = 0.0f;  // arc centre; for a depth note the depth
+};
+
+struct BoundingBox {
+    float xmin = 0.0f;
+    float ymin = 0.0f;
+    float xmax = 0.0f;
+    float ymax = 0.0f;
+};
+
+inline constexpr int kTableSlots = 1001;
+inline constexpr std::int16_t kFirstNoteSlot = 1000;
+inline constexpr std::uint8_t kDepthNotePen = 5;
+
+struct ElementTable {
+    std::array<ElementRecord, kTableSlots> records{};
+    std::array<std::uint8_t, kTableSlots> pens{};
+    std::array<ElementKind, kTableSlots> kinds{};
+    std::int16_t elementCount = 0;
+    std::int16_t nextNoteSlot = kFirstNoteSlot;
+};
+
+void AddPathElement(ElementTable& table, const ElementRecord& record, std::uint8_t pen,
+                    ElementKind kind);
+void AddDepthNote(ElementTable& table, float x, float y, float startHeight, float depth);
+// False once lines, arcs and depth notes together number more than 1000. The element that
+// overflows lies in the free slot between the two ends, so no slot in use is overwritten.
+bool HasElementCapacity(const ElementTable& table);
+
+struct ArcPoints {
+    float x1, y1, x2, y2;
+};
+// Angles in degrees; the arc runs counter-clockwise from the first point to the second.
+ArcPoints ArcEndPoints(double x, double y, double r, double startAngle, double endAngle,
+                       double rotation);
+
+BoundingBox ComputeBoundingBox(const ElementTable& table);
+float MarkRadius(const BoundingBox& box);
+
+// Length of the element in the slot; an arc is measured counter-clockwise from its first
+// point, whichever way the path runs through it.
+float ElementLength(const ElementTable& table, int slot);
+
+}  // namespace kopa

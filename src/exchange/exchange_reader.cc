@@ -1,0 +1,240 @@
+#include "exchange/exchange_reader.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "driver/errors.h"
+#include "exchange/fields.h"
+#include "exchange/numbers.h"
+#include "platform/format.h"
+#include "state/run.h"
+
+namespace kopa {
+
+namespace {
+
+// "＊＊ しばらくお待ち下さい ＊＊\r"
+constexpr const char* kWaitMessage =
+    "\x81\x96\x81\x96 \x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xA8\x91\xD2\x82\xBF\x89\xBA\x82\xB3"
+    "\x82\xA2 \x81\x96\x81\x96\r";
+
+bool StartsWith(std::string_view line, std::string_view key) {
+    return line.substr(0, key.size()) == key;
+}
+
+bool Contains(std::string_view line, std::string_view text) {
+    return line.find(text) != std::string_view::npos;
+}
+
+// A value stored as a 32-bit float must be finite, or the NC words would read "Xinf".
+float StoredFloat(Run& run, double value) {
+    const float stored = NarrowToFloat(value);
+    if (!std::isfinite(stored)) FailWithError(run, kErrorInputFormat);
+    return stored;
+}
+
+// Reads fields one after another, each from the character after the previous separator.
+class FieldCursor {
+public:
+    FieldCursor(std::string_view line, int position) : line_(line), position_(position) {}
+    FieldResult Next() {
+        FieldResult result = NextField(line_, position_);
+        position_ = result.stop + 1;
+        return result;
+    }
+    double NextNumber() { return ConvertDecimal(Next().field); }
+
+private:
+    std::string_view line_;
+    int position_;
+};
+
+void ReadLineRecord(Run& run, std::string_view line) {
+    FieldCursor fields(line, 1);
+    ElementRecord record;
+    record.x1 = StoredFloat(run, fields.NextNumber());
+    record.y1 = StoredFloat(run, fields.NextNumber());
+    record.x2 = StoredFloat(run, fields.NextNumber());
+    record.y2 = StoredFloat(run, fields.NextNumber());
+    const ElementKind kind =
+        run.state.currentLineType == 1 ? ElementKind::CuttingLine : ElementKind::RapidLine;
+    AddPathElement(run.table, record, static_cast<std::uint8_t>(run.state.currentPen), kind);
+}
+
+// Returns false when the record is not an arc (a full circle, or an ellipse).
+bool ReadArcRecord(Run& run, std::string_view line) {
+    FieldCursor fields(line, 3);
+    const double centreX = fields.NextNumber();
+    const double centreY = fields.NextNumber();
+    const FieldResult radiusField = fields.Next();
+    if (radiusField.stop == -1) return false;  // just centre and radius: a full circle
+    const double radius = ConvertDecimal(radiusField.field);
+    const double startAngle = fields.NextNumber();
+    const double endAngle = fields.NextNumber();
+    if (NarrowToFloat(fields.NextNumber()) != 1.0f) return false;  // flatness: an ellipse
+    const float rotation = NarrowToFloat(fields.NextNumber());
+    const ArcPoints points =
+        ArcEndPoints(centreX, centreY, radius, startAngle, endAngle, rotation);
+    ElementRecord record;
+    record.x1 = StoredFloat(run, points.x1);
+    record.y1 = StoredFloat(run, points.y1);
+    record.x2 = StoredFloat(run, points.x2);
+    record.y2 = StoredFloat(run, points.y2);
+    record.cx = StoredFloat(run, centreX);
+    record.cy = StoredFloat(run, centreY);
+    AddPathElement(run.table, record, static_cast<std::uint8_t>(run.state.currentPen),
+                   ElementKind::ArcCcw);
+    return true;
+}
+
+void ReadDepthNote(Run& run, std::string_view line) {
+    FieldCursor position(line, 3);
+    const float x = StoredFloat(run, position.NextNumber());
+    const float y = StoredFloat(run, position.NextNumber());
+    float startHeight = 0.0f;
+    float depth = 0.0f;
+    const std::size_t quote = line.find('"');
+    if (quote != std::string_view::npos) {
+        FieldCursor values(line, static_cast<int>(quote) + 1);
+        startHeight = StoredFloat(run, values.NextNumber());
+        depth = StoredFloat(run, values.NextNumber());
+    }
+    AddDepthNote(run.table, x, y, startHeight, depth);
+}
+
+Point ReadPoint(Run& run, std::string_view line) {
+    FieldCursor fields(line, 5);
+    Point point;
+    point.x = StoredFloat(run, fields.NextNumber());
+    point.y = StoredFloat(run, fields.NextNumber());
+    return point;
+}
+
+void ReadTenValues(Run& run, std::string_view line, std::array<float, 10>& values) {
+    FieldCursor fields(line, 6);
+    for (float& value : values) value = StoredFloat(run, fields.NextNumber());
+}
+
+// The name after the marker, up to the line end; empty optional when there is no marker.
+std::optional<std::string> NameAfterMarker(std::string_view line, const char* lower,
+                                           const char* upper) {
+    int start = FindMarker(line, lower[0], lower[1], lower[2]);
+    if (start == 0) start = FindMarker(line, upper[0], upper[1], upper[2]);
+    if (start == 0) return std::nullopt;
+    std::string_view rest = line.substr(static_cast<std::size_t>(start));
+    const std::size_t end = rest.find('\n');
+    return std::string(rest.substr(0, end));
+}
+
+// A name that does not fit its buffer stops the run before anything is written.
+[[noreturn]] void RefuseName(Run& run, const std::string& name) {
+    ReportError(run.console, kErrorFileName);
+    run.console.Write(platform::FormatText("%s\n", name.c_str()));
+    StopRun(kErrorFileName);
+}
+
+void ReadTextRecord(Run& run, std::string_view line) {
+    if (Contains(line, "_CFG") || Contains(line, "_cfg")) {
+        const std::optional<std::string> name = NameAfterMarker(line, "fg=", "FG=");
+        if (!name) return;
+        if (name->size() > kConfigFileNameLimit) RefuseName(run, *name);
+        run.options.configFileName = *name;
+        run.options.configSource = 2;
+        run.console.Write(kWaitMessage);
+        // "   CFGファイルは %sを使用します \n"
+        run.console.Write(platform::FormatText(
+            "   CFG\x83t\x83@\x83" "C\x83\x8B\x82\xCD %s\x82\xF0\x8Eg\x97p\x82\xB5\x82\xDC\x82\xB7 \n",
+            name->c_str()));
+    } else if (Contains(line, "_OUT") || Contains(line, "_out")) {
+        const std::optional<std::string> name = NameAfterMarker(line, "ut=", "UT=");
+        if (!name) return;
+        if (name->size() > kOutputFileNameLimit) RefuseName(run, *name);
+        run.options.outputFileName = *name;
+        run.console.Write(kWaitMessage);
+        // "  出力ファイル名を変更します： %s \n"
+        run.console.Write(platform::FormatText(
+            "  \x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC"
+            "\x82\xB7\x81" "F %s \n",
+            name->c_str()));
+    }
+}
+
+std::int16_t LineTypeOf(char c) {
+    if (c == '1') return 1;
+    if (c == '2' || c == '3' || c == '4') return 0;
+    return 5;
+}
+
+}  // namespace
+
+void ReadExchangeFile(Run& run) {
+    ConversionState& state = run.state;
+    std::string buffer;
+    while (run.files.exchangeInput->ReadLine(buffer)) {
+        const std::string_view line = buffer;
+        const char third = line.size() > 2 ? line[2] : '\0';
+        if (StartsWith(line, "lc")) {
+            state.currentPen = (third >= '0' && third <= '9') ? third - '0' : 0;
+            continue;
+        }
+        if (StartsWith(line, "lt")) {
+            state.currentLineType = LineTypeOf(third);
+            continue;
+        }
+        const bool readingElements = state.currentLineType == 0 || state.currentLineType == 1;
+        bool mayHaveStored = false;
+        if (readingElements && StartsWith(line, " ")) {
+            ReadLineRecord(run, line);
+            mayHaveStored = true;
+        } else if (readingElements && StartsWith(line, "ci")) {
+            if (!ReadArcRecord(run, line)) continue;
+            mayHaveStored = true;
+        } else if (StartsWith(line, "c2")) {
+            ReadDepthNote(run, line);
+            mayHaveStored = true;
+        }
+        if (mayHaveStored) {
+            if (!HasElementCapacity(run.table)) FailWithError(run, kErrorTooManyElements);
+            continue;
+        }
+        if (StartsWith(line, "hp1")) {
+            state.origin = ReadPoint(run, line);
+        } else if (StartsWith(line, "hp2")) {
+            state.currentPoint = ReadPoint(run, line);
+            state.startOffset.x = StoredFloat(run, state.currentPoint.x - state.origin.x);
+            state.startOffset.y = StoredFloat(run, state.currentPoint.y - state.origin.y);
+        } else if (StartsWith(line, "hp3")) {
+            state.notePoint = ReadPoint(run, line);
+        } else if (StartsWith(line, "hcw")) {
+            ReadTenValues(run, line, state.charWidths);
+        } else if (StartsWith(line, "hcd")) {
+            ReadTenValues(run, line, state.charSpacings);
+        } else if (StartsWith(line, "lg")) {
+            if (state.layerGroup < 0) {
+                state.layerGroup =
+                    static_cast<std::int16_t>(HexadecimalWholeNumber(NextField(line, 2).field));
+            }
+        } else if (StartsWith(line, "ch")) {
+            ReadTextRecord(run, line);
+        }
+    }
+}
+
+void ScanDrawingScale(Run& run) {
+    std::string buffer;
+    while (run.files.exchangeInput->ReadLine(buffer)) {
+        const std::string_view line = buffer;
+        if (StartsWith(line, "hq")) continue;
+        if (StartsWith(line, "#")) break;
+        if (!StartsWith(line, "hs") || run.state.layerGroup < 0) continue;
+        FieldCursor fields(line, 3);
+        std::string scale;
+        for (int i = 0; i <= run.state.layerGroup; ++i) scale = fields.Next().field;
+        const float drawingScale = NarrowToFloat(ConvertDecimal(scale));
+        if (!std::isfinite(drawingScale)) FailWithError(run, kErrorInputFormat);
+        run.state.drawingScale = drawingScale;
+    }
+}
+
+}  // namespace kopa

@@ -1,0 +1,67 @@
+// DOS text files: CR LF on disk, one newline inside the program.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kopa::platform {
+
+// A line is read in pieces of at most this many characters, as a 400-byte line buffer holds.
+inline constexpr std::size_t kLinePieceLimit = 399;
+
+using FilePosition = long long;
+
+class DosTextReader {
+public:
+    // Returns nullptr when the file cannot be opened for reading.
+    static std::unique_ptr<DosTextReader> Open(const std::string& name);
+    ~DosTextReader();
+    DosTextReader(const DosTextReader&) = delete;
+    DosTextReader& operator=(const DosTextReader&) = delete;
+
+    // Reads the next piece of a line: at most kLinePieceLimit characters, ending with its newline
+    // when the line ended within them. A carriage return before a line feed is dropped. The piece
+    // stops at a NUL byte, as a C string would. Returns false at the end of the file.
+    bool ReadLine(std::string& line);
+
+    bool Rewind();
+    std::optional<FilePosition> Tell();
+    bool Seek(FilePosition position);
+
+private:
+    explicit DosTextReader(std::FILE* file) : file_(file) {}
+    std::FILE* file_;
+};
+
+class DosTextWriter {
+public:
+    // Returns nullptr when the file cannot be created.
+    static std::unique_ptr<DosTextWriter> Create(const std::string& name);
+    ~DosTextWriter();
+    DosTextWriter(const DosTextWriter&) = delete;
+    DosTextWriter& operator=(const DosTextWriter&) = delete;
+
+    // Writes the text, every newline as CR LF. Returns false once any write has failed.
+    bool Write(std::string_view text);
+    bool Failed() const { return failed_; }
+    // Flushes and closes; false when anything written was lost.
+    bool Close();
+
+private:
+    explicit DosTextWriter(std::FILE* file) : file_(file) {}
+    std::FILE* file_;
+    bool failed_ = false;
+};
+
+bool RemoveFile(const std::string& name);
+bool RenameFile(const std::string& from, const std::string& to);
+bool FileExists(const std::string& name);
+
+// True when the two names lead to the same file: after resolving directory prefixes, and
+// ignoring the case of the letters a to z, as the DOS file system does.
+bool SameFileName(const std::string& first, const std::string& second);
+
+}  // namespace kopa::platform

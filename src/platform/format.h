@@ -1,0 +1,13 @@
+// printf-family formatting into a string, for output that must match those formats byte for byte.
+#pragma once
+
+#include <string>
+
+namespace kopa::platform {
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string FormatText(const char* format, ...);
+
+}  // namespace kopa::platform

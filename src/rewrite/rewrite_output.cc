@@ -1,0 +1,75 @@
+#include "rewrite/rewrite_output.h"
+
+#include "state/run.h"
+
+namespace kopa {
+
+std::string RewriteLine(std::string_view line, const RewriteRules& rules, bool& arcPairToggle) {
+    std::string out;
+    out.reserve(line.size() + 16);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (rules.delimiter && c == '\n') {
+            out += rules.delimiterText;
+            break;
+        }
+        if (rules.lathe) {
+            const std::string_view code = line.substr(i, 3);
+            // Clockwise and counter-clockwise change places on the lathe.
+            if (code == "G00") {
+                out += "G600";
+                i += 3;
+                continue;
+            }
+            if (code == "G01") {
+                out += "G601";
+                i += 3;
+                continue;
+            }
+            if (code == "G02") {
+                out += "G603";
+                i += 3;
+                continue;
+            }
+            if (code == "G03") {
+                out += "G602";
+                i += 3;
+                continue;
+            }
+            if (c == 'Y') {
+                out += 'Z';
+                ++i;
+                continue;
+            }
+            if (c == 'I' && arcPairToggle) {
+                out += 'U';
+                ++i;
+                continue;
+            }
+            if (c == 'J') {
+                out += arcPairToggle ? 'W' : 'K';
+                arcPairToggle = !arcPairToggle;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+void RewriteOutput(Run& run) {
+    RewriteRules rules;
+    rules.lathe = run.options.lathe != 0;
+    rules.delimiter = run.options.delimiterMode != 0;
+    rules.delimiterText = run.options.delimiter;
+    bool arcPairToggle = false;
+    std::string line;
+    while (run.files.intermediateInput->ReadLine(line)) {
+        run.files.output->Write(RewriteLine(line, rules, arcPairToggle));
+    }
+}
+
+}  // namespace kopa

@@ -1,0 +1,51 @@
+// Everything one run works on, handed to the operations by reference.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "exchange/element_table.h"
+#include "platform/console.h"
+#include "platform/dos_text_file.h"
+#include "state/conversion_state.h"
+#include "state/machining_info.h"
+#include "state/run_options.h"
+
+namespace kopa {
+
+inline constexpr const char* kExchangeFileName = "jwc_temp.txt";
+inline constexpr const char* kKeptExchangeFileName = "kopa.$$2";
+inline constexpr const char* kIntermediateFileName = "kopa_tmp.$$$";
+inline constexpr const char* kDefaultConfigFileName = "kopa.cfg";
+
+struct RunFiles {
+    std::unique_ptr<platform::DosTextReader> exchangeInput;  // jwc_temp.txt, later kopa.$$2
+    std::unique_ptr<platform::DosTextWriter> output;
+    std::unique_ptr<platform::DosTextWriter> intermediate;  // kopa_tmp.$$$ under -G, -D, -Z
+    std::unique_ptr<platform::DosTextReader> intermediateInput;
+    std::unique_ptr<platform::DosTextWriter> writeBack;  // the new jwc_temp.txt
+};
+
+struct Run {
+    explicit Run(platform::Console& console) : console(console) {}
+
+    RunOptions options;
+    ConversionState state;
+    MachiningInfo info;
+    ElementTable table;
+    RunFiles files;
+    platform::Console& console;
+    std::string outputArgument;  // the last command-line argument
+};
+
+// The file that receives the NC program while it is generated: the intermediate file under
+// -G or -D, otherwise the output file.
+inline platform::DosTextWriter& NcStream(Run& run) {
+    if (run.options.lathe != 0 || run.options.delimiterMode != 0) return *run.files.intermediate;
+    return *run.files.output;
+}
+
+// The target of the word writers in the motion blocks: the same choice as the NC stream.
+inline platform::DosTextWriter& WordTarget(Run& run) { return NcStream(run); }
+
+}  // namespace kopa
