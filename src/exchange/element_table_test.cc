@@ -1,0 +1,85 @@
+#include "exchange/element_table.h"
+
+#include <gtest/gtest.h>
+
+namespace kopa {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+ElementTable TableWithArc(float x1, float y1, float x2, float y2, float cx, float cy) {
+    ElementTable table;
+    AddPathElement(table, ElementRecord{x1, y1, x2, y2, cx, cy}, 1, ElementKind::ArcCcw);
+    return table;
+}
+
+TEST(ArcEndPoints, RotationIsAddedAndWrappedOnce) {
+    const ArcPoints quarter = ArcEndPoints(0, 0, 5, 0, 90, 0);
+    EXPECT_FLOAT_EQ(quarter.x1, 5.0f);
+    EXPECT_NEAR(quarter.y1, 0.0f, 1e-6);
+    EXPECT_NEAR(quarter.x2, 0.0f, 1e-6);
+    EXPECT_FLOAT_EQ(quarter.y2, 5.0f);
+    const ArcPoints rotated = ArcEndPoints(0, 0, 5, 0, 90, 90);
+    EXPECT_NEAR(rotated.x1, 0.0f, 1e-6);
+    EXPECT_FLOAT_EQ(rotated.y1, 5.0f);
+    EXPECT_FLOAT_EQ(rotated.x2, -5.0f);
+    // 350 + 20 is taken as 10 degrees.
+    const ArcPoints wrapped = ArcEndPoints(0, 0, 1, 350, 0, 20);
+    const ArcPoints direct = ArcEndPoints(0, 0, 1, 10, 20, 0);
+    EXPECT_FLOAT_EQ(wrapped.x1, direct.x1);
+    EXPECT_FLOAT_EQ(wrapped.y1, direct.y1);
+}
+
+TEST(ElementLength, ArcsAreMeasuredCounterClockwiseFromTheirFirstPoint) {
+    EXPECT_NEAR(ElementLength(TableWithArc(10, 0, 0, 10, 0, 0), 0), 5 * kPi, 1e-4);
+    // Equal start and end: a full turn.
+    EXPECT_NEAR(ElementLength(TableWithArc(10, 0, 10, 0, 0, 0), 0), 20 * kPi, 1e-4);
+    // From 90 to 0 degrees counter-clockwise is three quarters.
+    EXPECT_NEAR(ElementLength(TableWithArc(0, 10, 10, 0, 0, 0), 0), 15 * kPi, 1e-4);
+    // A start point left of the centre, where the sine of the angle is not exactly zero.
+    EXPECT_NEAR(ElementLength(TableWithArc(-10, 0, 10, 0, 0, 0), 0), 10 * kPi, 1e-4);
+    EXPECT_EQ(ElementLength(TableWithArc(0, 0, 0, 0, 0, 0), 0), 0.0f);
+}
+
+TEST(ElementLength, LinesFromTheirEndPoints) {
+    ElementTable table;
+    AddPathElement(table, ElementRecord{0, 0, 3, 4, 0, 0}, 1, ElementKind::CuttingLine);
+    EXPECT_EQ(ElementLength(table, 0), 5.0f);
+}
+
+TEST(BoundingBox, CoversEndPointsOnlyAndGivesTheMarkRadius) {
+    ElementTable table;
+    AddPathElement(table, ElementRecord{0, 0, 30, 10, 0, 0}, 1, ElementKind::CuttingLine);
+    AddDepthNote(table, 500, 500, 0, -1);
+    const BoundingBox box = ComputeBoundingBox(table);
+    EXPECT_EQ(box.xmax, 30.0f);
+    EXPECT_EQ(box.ymax, 10.0f);
+    EXPECT_EQ(MarkRadius(box), 0.75f);
+    const BoundingBox empty = ComputeBoundingBox(ElementTable{});
+    EXPECT_EQ(empty.xmin, 0.0f);
+    EXPECT_EQ(empty.xmax, 0.0f);
+}
+
+TEST(ElementTable, HoldsAThousandElementsInAnyMix) {
+    ElementTable lines;
+    for (int i = 0; i < 1000; ++i) {
+        AddPathElement(lines, ElementRecord{}, 1, ElementKind::CuttingLine);
+        ASSERT_TRUE(HasElementCapacity(lines));
+    }
+    AddPathElement(lines, ElementRecord{}, 1, ElementKind::CuttingLine);
+    EXPECT_FALSE(HasElementCapacity(lines));
+
+    ElementTable mixed;
+    for (int i = 0; i < 999; ++i) AddPathElement(mixed, ElementRecord{}, 1, ElementKind::RapidLine);
+    AddDepthNote(mixed, 1, 2, 0, -1);
+    EXPECT_TRUE(HasElementCapacity(mixed));
+    EXPECT_EQ(mixed.records[1000].x1, 1.0f);
+    AddDepthNote(mixed, 3, 4, 0, -1);
+    EXPECT_FALSE(HasElementCapacity(mixed));
+    // The overflowing note took the free slot between the ends; slot 998 is untouched.
+    EXPECT_EQ(mixed.kinds[998], ElementKind::RapidLine);
+    EXPECT_EQ(mixed.records[999].x1, 3.0f);
+}
+
+}  // namespace
+}  // namespace kopa

@@ -1,0 +1,88 @@
+#include "machining_info/machining_info_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/run_fixture.h"
+
+namespace kopa {
+namespace {
+
+using testing::RunFixture;
+using testing::StopStatusOf;
+
+struct SectionCase {
+    const char* name;
+    const char* file;
+    int code;
+    const char* text;  // nullptr: the fetch stops with error 20
+};
+
+TEST(FetchSection, HeadersTextsAndClosings) {
+    const SectionCase cases[] = {
+        {"plain", "KOPA\n##13##\n{\nF300\n}\n", 13, "F300\n"},
+        {"closing brace ends the text without its line end", "KOPA\n##4##\n{\nG00}rest\n", 4,
+         "G00"},
+        {"empty text", "KOPA\n##8##\n{\n}\n", 8, ""},
+        {"several lines, comment left out", "KOPA\n##98##\n{\nM05\n' note\nM30\n}\n", 98,
+         "M05\nM30\n"},
+        {"lines between header and brace are skipped", "KOPA\n##11##\nfree\n{ignored\nS1\n}\n",
+         11, "S1\n"},
+        {"four characters decide: ##13 whatever", "KOPA\n##13 pen one\n{\nA\n}\n", 13, "A\n"},
+        {"##1 and a blank is not section 1", "KOPA\n##1 \n{\nA\n}\n", 1, nullptr},
+        {"##13## is not section 1", "KOPA\n##13##\n{\nA\n}\n", 1, nullptr},
+        {"##1## is not section 13", "KOPA\n##1##\n{\nA\n}\n", 13, nullptr},
+        {"a later section's text answers a header without brace",
+         "KOPA\n##13##\n##23##\n{\nB\n}\n", 13, "B\n"},
+        {"never closed", "KOPA\n##13##\n{\nF300\n", 13, nullptr},
+        {"order in the file does not matter", "KOPA\n##98##\n{\nM30\n}\n##4##\n{\n%\n}\n", 4,
+         "%\n"},
+        {"pen 99 shares the header ##99", "KOPA\n##99##\n{\nP\n}\n", 993, "P\n"},
+    };
+    for (const SectionCase& c : cases) {
+        RunFixture fixture;
+        fixture.UseMachiningInfo(c.file);
+        const int status = StopStatusOf([&] { FetchSection(fixture.run(), c.code); });
+        if (c.text == nullptr) {
+            EXPECT_EQ(status, 20) << c.name;
+            EXPECT_EQ(testing::FromShiftJis(fixture.console().Bytes()).substr(0, 2), "\a\n")
+                << c.name;
+        } else {
+            EXPECT_EQ(status, -1) << c.name;
+            EXPECT_EQ(fixture.run().info.sectionText, c.text) << c.name;
+        }
+    }
+}
+
+TEST(FetchSection, AClosingByteInsideAShiftJisCharacterStillCloses) {
+    RunFixture fixture;
+    // 0x7D is the second byte of this double-byte character.
+    fixture.host().WriteFile("kopa.cfg", "KOPA\r\n##13##\r\n{\r\nA\x81\x7D" "B\r\n}\r\n");
+    fixture.run().info.file = platform::DosTextReader::Open(fixture.host().Folder() + "/kopa.cfg");
+    FetchSection(fixture.run(), 13);
+    EXPECT_EQ(fixture.run().info.sectionText, "A\x81");
+}
+
+TEST(FetchSection, TextsOver399CharactersAreRefusedNotCut) {
+    for (const std::size_t length : {398u, 399u}) {
+        RunFixture fixture;
+        fixture.UseMachiningInfo("KOPA\n##13##\n{\n" + std::string(length, 'x') + "\n}\n");
+        const int status = StopStatusOf([&] { FetchSection(fixture.run(), 13); });
+        // With its line end the text holds length + 1 characters.
+        EXPECT_EQ(status, length + 1 > 399 ? 20 : -1) << length;
+        if (status == 20) {
+            EXPECT_NE(testing::FromShiftJis(fixture.console().Bytes()).find("cfg コードは13です\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(PenTailText, PenZeroEndsTheLineAndOtherPensAreFetchedWhenNeeded) {
+    RunFixture fixture;
+    fixture.UseMachiningInfo("KOPA\n##73##\n{\nF70\n}\n");
+    EXPECT_EQ(PenTailText(fixture.run(), 0), "\n");
+    EXPECT_EQ(PenTailText(fixture.run(), 7), "F70\n");
+    EXPECT_EQ(StopStatusOf([&] { PenTailText(fixture.run(), 8); }), 20);
+}
+
+}  // namespace
+}  // namespace kopa

@@ -1,0 +1,86 @@
+#include "platform/dos_text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/test_host.h"
+
+namespace kopa::platform {
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& path) {
+    std::vector<std::string> pieces;
+    auto reader = DosTextReader::Open(path);
+    for (std::string line; reader->ReadLine(line);) pieces.push_back(line);
+    return pieces;
+}
+
+TEST(DosTextReader, LinesComeInPiecesOf399Characters) {
+    kopa::testing::TestHost host;
+    host.WriteFile("long.txt", std::string(500, 'a') + "\r\n" + std::string(399, 'b') + "\r\n" +
+                                   std::string(398, 'c') + "\r\n");
+    const std::vector<std::string> pieces = ReadAll(host.Folder() + "/long.txt");
+    ASSERT_EQ(pieces.size(), 5u);
+    EXPECT_EQ(pieces[0], std::string(399, 'a'));
+    EXPECT_EQ(pieces[1], std::string(101, 'a') + "\n");
+    EXPECT_EQ(pieces[2], std::string(399, 'b'));
+    EXPECT_EQ(pieces[3], "\n");
+    EXPECT_EQ(pieces[4], std::string(398, 'c') + "\n");
+}
+
+TEST(DosTextReader, OnlyACarriageReturnBeforeALineFeedBelongsToTheLineEnd) {
+    kopa::testing::TestHost host;
+    host.WriteFile("cr.txt", std::string("a\rb\r\nc\nd\r", 10));
+    EXPECT_EQ(ReadAll(host.Folder() + "/cr.txt"),
+              (std::vector<std::string>{"a\rb\n", "c\n", "d\r"}));
+}
+
+TEST(DosTextReader, ANulByteEndsTheTextOfItsPiece) {
+    kopa::testing::TestHost host;
+    host.WriteFile("nul.txt", std::string("ab\0cd\nef\n", 9));
+    EXPECT_EQ(ReadAll(host.Folder() + "/nul.txt"), (std::vector<std::string>{"ab", "ef\n"}));
+}
+
+TEST(DosTextReader, PositionsCanBeRememberedAndReturnedTo) {
+    kopa::testing::TestHost host;
+    host.WriteFile("pos.txt", "one\r\ntwo\r\n");
+    auto reader = DosTextReader::Open(host.Folder() + "/pos.txt");
+    std::string line;
+    reader->ReadLine(line);
+    const auto position = reader->Tell();
+    ASSERT_TRUE(position);
+    reader->ReadLine(line);
+    ASSERT_TRUE(reader->Seek(*position));
+    reader->ReadLine(line);
+    EXPECT_EQ(line, "two\n");
+    ASSERT_TRUE(reader->Rewind());
+    reader->ReadLine(line);
+    EXPECT_EQ(line, "one\n");
+}
+
+TEST(DosTextWriter, NewlinesBecomeCrLfAndAFullDiskIsReported) {
+    kopa::testing::TestHost host;
+    auto writer = DosTextWriter::Create(host.Folder() + "/out.txt");
+    writer->Write("G00\nM30\n");
+    EXPECT_TRUE(writer->Close());
+    EXPECT_EQ(host.Files().at("out.txt"), "G00\r\nM30\r\n");
+
+    auto full = DosTextWriter::Create("/dev/full");
+    ASSERT_TRUE(full);
+    full->Write("G00\n");
+    EXPECT_FALSE(full->Close());
+}
+
+TEST(SameFileName, ResolvesFoldersAndIgnoresTheCaseOfLetters) {
+    kopa::testing::TestHost host;
+    host.WriteFile("jwc_temp.txt", "hq\r\n");
+    const std::string name = host.Folder() + "/jwc_temp.txt";
+    EXPECT_TRUE(SameFileName(name, host.Folder() + "/./JWC_TEMP.TXT"));
+    EXPECT_TRUE(SameFileName(name, host.Folder() + "/sub/../jwc_temp.txt"));
+    EXPECT_FALSE(SameFileName(name, host.Folder() + "/out.nc"));
+    EXPECT_FALSE(SameFileName("", name));
+}
+
+}  // namespace
+}  // namespace kopa::platform

@@ -1,0 +1,170 @@
+#include "support/test_host.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/run_sequence.h"
+#include "platform/console.h"
+
+namespace kopa::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Convert(std::string_view text, const char* from, const char* to, bool lenient) {
+    iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+    std::string out;
+    std::string input(text);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    while (inLeft > 0) {
+        char buffer[4096];
+        char* outPointer = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPointer - buffer));
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            if (!lenient) {
+                iconv_close(converter);
+                throw std::runtime_error("text does not convert at byte " +
+                                         std::to_string(input.size() - inLeft));
+            }
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*in));
+            out += escaped;
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(converter);
+    return out;
+}
+
+}  // namespace
+
+std::string ToShiftJis(std::string_view utf8) { return Convert(utf8, "UTF-8", "CP932", false); }
+std::string FromShiftJis(std::string_view shiftJis) {
+    return Convert(shiftJis, "CP932", "UTF-8", false);
+}
+std::string ReadableShiftJis(std::string_view shiftJis) {
+    return Convert(shiftJis, "CP932", "UTF-8", true);
+}
+
+std::string DosLines(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string ConverterBinary() {
+    if (const char* binary = std::getenv("KOPA_TEST_BINARY")) return binary;
+    return KOPA_BINARY;
+}
+
+TestHost::TestHost() {
+    std::string pattern = (fs::temp_directory_path() / "kopa-host-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+}
+
+TestHost::~TestHost() {
+    std::error_code error;
+    // A test may have made the folder read-only.
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(folder_, error);
+}
+
+void TestHost::WriteFile(const std::string& name, std::string_view bytes) {
+    std::ofstream file(fs::path(folder_) / name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("cannot write " + name);
+}
+
+void TestHost::WriteHostText(const std::string& name, std::string_view utf8) {
+    WriteFile(name, DosLines(ToShiftJis(utf8)));
+}
+
+std::map<std::string, std::string> TestHost::Files() const {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        files[entry.path().filename().string()] = content.str();
+    }
+    return files;
+}
+
+HostRun TestHost::RunProgram(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command;
+    if (const char* runner = std::getenv("KOPA_TEST_RUNNER")) {
+        std::istringstream words(runner);
+        for (std::string word; words >> word;) command.push_back(word);
+    }
+    command.push_back(ConverterBinary());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder_.c_str()) != 0) _exit(127);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        const int nullInput = open("/dev/null", O_RDONLY);
+        dup2(nullInput, STDIN_FILENO);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        alarm(120);  // a hang ends as a failure, not as a stuck test run
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    HostRun result;
+    char buffer[65536];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        result.console.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.files = Files();
+    return result;
+}
+
+HostRun TestHost::RunInProcess(const std::vector<std::string>& arguments) const {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_);
+    platform::CapturingConsole console;
+    HostRun result;
+    result.status = RunKopa(arguments, console);
+    fs::current_path(previous);
+    result.console = console.Bytes();
+    result.files = Files();
+    return result;
+}
+
+}  // namespace kopa::testing

@@ -1,0 +1,54 @@
+// A stand-in for the CAD host: writes the exchange file and the machining information file
+// into a fresh folder, runs the converter there and hands back everything it left behind.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kopa::testing {
+
+// Shift-JIS bytes of a UTF-8 text, and back. Throws std::runtime_error on bytes that do
+// not convert.
+std::string ToShiftJis(std::string_view utf8);
+std::string FromShiftJis(std::string_view shiftJis);
+// Shift-JIS to UTF-8 for messages, with unconvertible bytes shown as \xNN.
+std::string ReadableShiftJis(std::string_view shiftJis);
+
+// Every newline as CR LF, as the host writes its files.
+std::string DosLines(std::string_view text);
+
+struct HostRun {
+    int status = -1;
+    std::string console;                        // raw bytes
+    std::map<std::string, std::string> files;  // every file left in the folder, raw bytes
+};
+
+class TestHost {
+public:
+    TestHost();
+    ~TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    const std::string& Folder() const { return folder_; }
+    void WriteFile(const std::string& name, std::string_view bytes);
+    // A text in UTF-8 with LF line ends, written as the host writes: Shift-JIS, CR LF.
+    void WriteHostText(const std::string& name, std::string_view utf8);
+    std::map<std::string, std::string> Files() const;
+
+    // Runs the converter binary (KOPA_TEST_BINARY, or the one built beside the tests; with
+    // KOPA_TEST_RUNNER, e.g. "wine", put in front) in the folder with the arguments.
+    HostRun RunProgram(const std::vector<std::string>& arguments) const;
+    // Runs the converter inside this process, in the folder.
+    HostRun RunInProcess(const std::vector<std::string>& arguments) const;
+
+private:
+    std::string folder_;
+};
+
+// The converter binary the end-to-end tests run.
+std::string ConverterBinary();
+
+}  // namespace kopa::testing
