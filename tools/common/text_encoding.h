@@ -1,0 +1,49 @@
+// Conversions between the converter's Shift-JIS and the encodings around it, through iconv.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kopa::tools {
+
+// The code page the host and the converter use: Shift-JIS as Windows extends it.
+inline constexpr const char* kShiftJisEncoding = "CP932";
+
+struct ConversionResult {
+    std::string text;
+    // Characters that have no form in the target encoding and were written as '?'.
+    std::size_t replacedCharacters = 0;
+};
+
+// Converts a whole text. Bytes that are not valid in `from`, and characters that `to`
+// cannot hold, become '?' and are counted. Throws std::runtime_error when iconv knows
+// neither encoding.
+ConversionResult ConvertText(std::string_view text, const char* from, const char* to);
+
+bool IsValidUtf8(std::string_view text);
+
+// The encoding of the terminal from the locale (LC_ALL, LC_CTYPE, LANG). A bare "C" or
+// POSIX locale reports ASCII; today's terminals take UTF-8 then, so that is returned.
+std::string TerminalEncoding();
+bool IsShiftJisName(std::string_view encoding);
+
+// Converts a byte stream that arrives in pieces: a character split between two pieces is
+// kept back until the rest of it arrives.
+class StreamConverter {
+public:
+    StreamConverter(const char* from, const char* to);
+    ~StreamConverter();
+    StreamConverter(const StreamConverter&) = delete;
+    StreamConverter& operator=(const StreamConverter&) = delete;
+
+    std::string Convert(std::string_view piece);
+    // What is left at the end of the stream (an incomplete character) as '?'.
+    std::string Finish();
+
+private:
+    void* converter_;
+    std::string pending_;
+};
+
+}  // namespace kopa::tools
