@@ -6,6 +6,7 @@
 #include "driver/errors.h"
 #include "exchange/numbers.h"
 #include "machining_info/machining_info_file.h"
+#include "nc/motion_block.h"
 #include "nc/nc_words.h"
 #include "platform/format.h"
 #include "state/run.h"
@@ -74,18 +75,8 @@ void WriteRapidBlock(Run& run, std::string_view line) {
     output.Write("\n");
 }
 
-void WritePenChange(Run& run) {
-    ConversionState& state = run.state;
-    if (state.previousPen != 0) {
-        FetchSection(run, state.previousPen * 10 + 8);
-        WriteTextLines(run, run.info.sectionText);
-    }
-    // Pen 0's start code would be section 1, which holds the tolerance, not NC text.
-    if (state.currentPen != 0) {
-        FetchSection(run, state.currentPen * 10 + 1);
-        WriteTextLines(run, run.info.sectionText);
-    }
-}
+// Every line of the pen texts gets its own N word here.
+void WritePenChange(Run& run) { WritePenChangeTexts(run, WriteTextLines); }
 
 struct PassTexts {
     std::string tail;

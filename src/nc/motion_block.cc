@@ -15,21 +15,19 @@ void WriteMCodeLine(Run& run) {
     NcStream(run).Write(platform::FormatText("%d\n", run.options.mCode));
 }
 
-void WritePenTexts(Run& run) {
+}  // namespace
+
+void WritePenChangeTexts(Run& run, void (*writeText)(Run&, std::string_view)) {
     ConversionState& state = run.state;
-    if (state.currentPen == state.previousPen) return;
     if (state.previousPen != 0) {
         FetchSection(run, state.previousPen * 10 + 8);
-        WriteNumbered(run, run.info.sectionText);
+        writeText(run, run.info.sectionText);
     }
-    // Pen 0's start code would be section 1, which holds the tolerance, not NC text.
     if (state.currentPen != 0) {
         FetchSection(run, state.currentPen * 10 + 1);
-        WriteNumbered(run, run.info.sectionText);
+        writeText(run, run.info.sectionText);
     }
 }
-
-}  // namespace
 
 void WriteMotionBlock(Run& run, double x, double y, ElementKind motionType) {
     ConversionState& state = run.state;
@@ -42,7 +40,8 @@ void WriteMotionBlock(Run& run, double x, double y, ElementKind motionType) {
     const float relativeX = NarrowToFloat(x) - state.origin.x;
     const float relativeY = NarrowToFloat(y) - state.origin.y;
 
-    WritePenTexts(run);
+    // Each text in one piece: with -N one N word before its first line only.
+    if (state.currentPen != state.previousPen) WritePenChangeTexts(run, WriteNumbered);
     const bool rapid = motionType == ElementKind::RapidLine;
     if (options.mCode != kNoMCode && rapid) WriteMCodeLine(run);
     if (state.firstBlockPending) {

@@ -1,5 +1,7 @@
 #include "rewrite/rewrite_output.h"
 
+#include <utility>
+
 #include "state/run.h"
 
 namespace kopa {
@@ -15,28 +17,20 @@ std::string RewriteLine(std::string_view line, const RewriteRules& rules, bool& 
             break;
         }
         if (rules.lathe) {
-            const std::string_view code = line.substr(i, 3);
             // Clockwise and counter-clockwise change places on the lathe.
-            if (code == "G00") {
-                out += "G600";
-                i += 3;
-                continue;
+            static constexpr std::pair<std::string_view, std::string_view> kLatheCodes[] = {
+                {"G00", "G600"}, {"G01", "G601"}, {"G02", "G603"}, {"G03", "G602"}};
+            const std::string_view code = line.substr(i, 3);
+            bool replaced = false;
+            for (const auto& [milling, lathe] : kLatheCodes) {
+                if (code == milling) {
+                    out += lathe;
+                    i += 3;
+                    replaced = true;
+                    break;
+                }
             }
-            if (code == "G01") {
-                out += "G601";
-                i += 3;
-                continue;
-            }
-            if (code == "G02") {
-                out += "G603";
-                i += 3;
-                continue;
-            }
-            if (code == "G03") {
-                out += "G602";
-                i += 3;
-                continue;
-            }
+            if (replaced) continue;
             if (c == 'Y') {
                 out += 'Z';
                 ++i;
