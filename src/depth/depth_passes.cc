@@ -21,11 +21,15 @@ constexpr std::size_t kMarkerLabelBytes = 16;
 constexpr int kMostPasses = 32767;
 
 bool StartsWith(std::string_view line, std::string_view key) {
-    return line.substr(0, key.size()) == key;
+    if (line.size() < key.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (line[i] != key[i]) return false;
+    }
+    return true;
 }
 
 bool IsMotionLine(std::string_view line) {
-    return StartsWith(line, "G01") || StartsWith(line, "G02") || StartsWith(line, "G03");
+    return line.size() >= 3 && line[0] == 'G' && line[1] == '0' && line[2] >= '1' && line[2] <= '3';
 }
 
 std::string_view AfterMarkerLabel(std::string_view line) {
@@ -38,7 +42,9 @@ float MarkerValue(std::string_view line) {
 
 // The code and the words of a line, without what follows the first tab or line end.
 std::string_view BlockWords(std::string_view line) {
-    return line.substr(0, line.find_first_of("\t\n"));
+    std::size_t end = 0;
+    while (end < line.size() && line[end] != '\t' && line[end] != '\n') ++end;
+    return line.substr(0, end);
 }
 
 struct ReaderState {
@@ -105,19 +111,27 @@ PassTexts FetchPassTexts(Run& run, int pen) {
 }
 
 // One pass over the contour's lines, from the remembered position to the depth line.
-void CutContour(Run& run, const PassTexts& texts, float straightDepth, const char* progressMark) {
+// A pass writes as many blocks as the contour has lines, so each block is put together
+// before it is written, and the progress marks of a pass are shown together.
+void CutContour(Run& run, const PassTexts& texts, float straightDepth, char progressMark) {
     platform::DosTextWriter& output = *run.files.output;
-    std::string line;
-    while (run.files.intermediateInput->ReadLine(line)) {
-        run.console.Write(progressMark);
-        if (StartsWith(line, "##3")) return;
+    const std::string straightDepthWord = ZWord(run, straightDepth);
+    std::string_view line;
+    std::string storage;
+    std::string block;
+    std::string progress;
+    while (run.files.intermediateInput->ReadLine(line, storage)) {
+        progress += progressMark;
+        if (StartsWith(line, "##3")) break;
         if (!IsMotionLine(line)) continue;
-        WriteNumbered(run, "");
-        output.Write(BlockWords(line));
+        block = NWord(run);
+        block += BlockWords(line);
         // Arc blocks carry no Z word.
-        if (StartsWith(line, "G01")) WriteZ(run, output, straightDepth);
-        output.Write(texts.tail);
+        if (StartsWith(line, "G01")) block += straightDepthWord;
+        block += texts.tail;
+        if (!output.Write(block)) FailWithError(run, kErrorFile);
     }
+    run.console.Write(progress);
 }
 
 void WriteRapidHeightBlock(Run& run) {
@@ -165,7 +179,7 @@ void WriteContourPasses(Run& run, const ReaderState& reader) {
         passDepth += texts.step;
         WriteApproachBlock(run, approachHeight);
         WriteZBlockWithText(run, passDepth, texts.plunge);
-        CutContour(run, texts, passDepth, ".");
+        CutContour(run, texts, passDepth, '.');
         WriteZBlockWithText(run, approachHeight, texts.retract);
         WriteRapidHeightBlock(run);
         if (pass != passCount) WriteReturnBlock(run, reader);
@@ -177,7 +191,7 @@ void WriteContourPasses(Run& run, const ReaderState& reader) {
         WriteApproachBlock(run, approachHeight);
         WriteZBlockWithText(run, passDepth, texts.plunge);
         // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
-        CutContour(run, texts, state.zDepth, ",");
+        CutContour(run, texts, state.zDepth, ',');
         WriteZBlockWithText(run, approachHeight, texts.retract);
     }
     WriteRapidHeightBlock(run);

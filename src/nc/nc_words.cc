@@ -1,5 +1,8 @@
 #include "nc/nc_words.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "driver/errors.h"
 #include "exchange/numbers.h"
 #include "platform/format.h"
@@ -11,8 +14,34 @@ namespace {
 
 bool DecimalForm(const Run& run) { return run.options.decimalPoint != 0; }
 
-// Integer-form words are thousandths: a float times 1000.0 is exact in double, and "%.0f"
-// rounds an exact half to the even neighbour and keeps the sign of a value that rounds to 0.
+// The text "%.0f" gives: the nearest whole number, an exact half to the even neighbour, and
+// the minus sign of a negative value that rounds to 0. Whole numbers below 2^53 are exact in a
+// double, so rounding in the default mode and printing the integer gives the same digits
+// without the cost of the general formatter; larger values go through it.
+void AppendWholeNumber(std::string& text, double value) {
+    constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+    if (!(std::fabs(value) < kExactIntegers)) {
+        text += platform::FormatText("%.0f", value);
+        return;
+    }
+    const double rounded = std::nearbyint(value);
+    if (rounded == 0.0 && std::signbit(value)) {
+        text += "-0";
+        return;
+    }
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits,
+                                      static_cast<long long>(rounded));
+    text.append(digits, result.ptr);
+}
+
+// Integer-form words are thousandths: a float times 1000.0 is exact in double.
+std::string IntegerWord(char letter, float value) {
+    std::string word(1, letter);
+    AppendWholeNumber(word, value * 1000.0);
+    return word;
+}
+
 void WriteIntegerWords(Run& run, platform::DosTextWriter& target, const std::string& words) {
     if (!target.Write(words)) FailWithError(run, kErrorFile);
 }
@@ -32,13 +61,17 @@ std::string FormatDecimal(float value) {
     return text;
 }
 
+std::string NWord(Run& run) {
+    if (run.options.sequenceNumber == 0) return std::string();
+    // At least four digits, zero-padded: N0002 ... N9998, N10000.
+    std::string word = platform::FormatText("N%04d ", run.options.sequenceNumber);
+    run.options.sequenceNumber += 2;
+    return word;
+}
+
 void WriteNumbered(Run& run, std::string_view text) {
     platform::DosTextWriter& stream = NcStream(run);
-    if (run.options.sequenceNumber != 0) {
-        // At least four digits, zero-padded: N0002 ... N9998, N10000.
-        stream.Write(platform::FormatText("N%04d ", run.options.sequenceNumber));
-        run.options.sequenceNumber += 2;
-    }
+    if (run.options.sequenceNumber != 0) stream.Write(NWord(run));
     stream.Write(text);
 }
 
@@ -69,8 +102,7 @@ void WriteXY(Run& run, platform::DosTextWriter& target, double x, double y) {
         target.Write("X" + FormatDecimal(wordX));
         target.Write("Y" + FormatDecimal(wordY));
     } else {
-        WriteIntegerWords(run, target,
-                          platform::FormatText("X%.0fY%.0f", wordX * 1000.0, wordY * 1000.0));
+        WriteIntegerWords(run, target, IntegerWord('X', wordX) + IntegerWord('Y', wordY));
     }
     if (run.options.incremental != 0) {
         run.state.lastAbsolute.x = absoluteX;
@@ -78,12 +110,16 @@ void WriteXY(Run& run, platform::DosTextWriter& target, double x, double y) {
     }
 }
 
-void WriteZ(Run& run, platform::DosTextWriter& target, double z) {
+std::string ZWord(const Run& run, double z) {
     const float word = NarrowToFloat(z);
+    return DecimalForm(run) ? "Z" + FormatDecimal(word) : IntegerWord('Z', word);
+}
+
+void WriteZ(Run& run, platform::DosTextWriter& target, double z) {
     if (DecimalForm(run)) {
-        target.Write("Z" + FormatDecimal(word));
+        target.Write(ZWord(run, z));
     } else {
-        WriteIntegerWords(run, target, platform::FormatText("Z%.0f", word * 1000.0));
+        WriteIntegerWords(run, target, ZWord(run, z));
     }
 }
 
@@ -94,8 +130,7 @@ void WriteIJ(Run& run, platform::DosTextWriter& target, double i, double j) {
         target.Write("I" + FormatDecimal(wordI));
         target.Write("J" + FormatDecimal(wordJ));
     } else {
-        WriteIntegerWords(run, target,
-                          platform::FormatText("I%.0fJ%.0f", wordI * 1000.0, wordJ * 1000.0));
+        WriteIntegerWords(run, target, IntegerWord('I', wordI) + IntegerWord('J', wordJ));
     }
 }
 

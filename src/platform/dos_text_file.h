@@ -26,14 +26,25 @@ public:
     // when the line ended within them. A carriage return before a line feed is dropped. The piece
     // stops at a NUL byte, as a C string would. Returns false at the end of the file.
     bool ReadLine(std::string& line);
+    // The same piece without copying where it can: the view stays valid until the next read;
+    // storage holds the piece when it had to be put together.
+    bool ReadLine(std::string_view& line, std::string& storage);
 
     bool Rewind();
     std::optional<FilePosition> Tell();
     bool Seek(FilePosition position);
 
 private:
-    explicit DosTextReader(std::FILE* file) : file_(file) {}
+    explicit DosTextReader(std::FILE* file);
+    // Fills the buffer with the bytes that follow it in the file; false at the end.
+    bool Fill();
+
     std::FILE* file_;
+    // Our own buffer: a pass over a contour returns to a position that usually still lies
+    // in it, so reading a contour again costs no system call.
+    std::string buffer_;
+    FilePosition bufferStart_ = 0;  // file position of buffer_[0]
+    std::size_t index_ = 0;         // next byte to read in buffer_
 };
 
 class DosTextWriter {
@@ -51,8 +62,11 @@ public:
     bool Close();
 
 private:
-    explicit DosTextWriter(std::FILE* file) : file_(file) {}
+    explicit DosTextWriter(std::FILE* file);
+    void FlushBuffer();
+
     std::FILE* file_;
+    std::string pending_;  // bytes on their way to the file, line ends already CR LF
     bool failed_ = false;
 };
 
