@@ -1,0 +1,62 @@
+// An NC program as the converter writes it, read back into moves the way a controller
+// would execute it: milling programs (G00 to G03 with X/Y/Z and I/J) and lathe programs
+// (G600 to G603 with X as a diameter, Z along the drawing's y, I/K and U/W).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/geometry.h"
+
+namespace kopa::tools {
+
+enum class NumberForm {
+    // A word without a decimal point counts thousandths of a millimetre; with one, millimetres.
+    Thousandths,
+    // Every word counts millimetres.
+    Decimal,
+};
+
+enum class MoveKind { Rapid, Cutting, ArcClockwise, ArcCounterClockwise };
+
+inline bool IsArc(MoveKind kind) {
+    return kind == MoveKind::ArcClockwise || kind == MoveKind::ArcCounterClockwise;
+}
+
+struct NcMove {
+    MoveKind kind = MoveKind::Rapid;
+    // In program coordinates (relative to the program origin); lathe X as a radius.
+    Point from;
+    Point to;
+    Point centre;                       // arcs only
+    std::optional<Point> declaredStart; // lathe arcs: the start point their U/W words name
+    // NaN until the program has given a Z word.
+    double zFrom = 0;
+    double zTo = 0;
+    // The move that brings the tool from where it stood to the first point of the program.
+    bool positioning = false;
+    int lineNumber = 0;
+    std::string block;
+};
+
+struct NcProblem {
+    int lineNumber = 0;
+    std::string block;
+    std::string message;
+};
+
+struct NcProgram {
+    std::vector<NcMove> moves;
+    std::vector<NcProblem> problems;  // words and blocks that could not be understood
+    bool lathe = false;
+    int blockCount = 0;
+};
+
+NcProgram ReadNcProgram(std::string_view text, NumberForm form);
+
+// Length of a move in the plane (Z changes do not count).
+double MoveLength(const NcMove& move);
+
+}  // namespace kopa::tools

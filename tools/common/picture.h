@@ -1,0 +1,61 @@
+// A picture of a drawing and a tool path in drawing millimetres, written as SVG. The figures
+// are scaled to fit a fixed size; a scale bar, a legend and caption lines go below them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/geometry.h"
+
+namespace kopa::tools {
+
+struct Style {
+    std::string stroke = "#000000";
+    double width = 1.0;       // pixels
+    std::string dash;         // SVG dash pattern in pixels, empty for a solid line
+    std::string fill = "none";
+};
+
+class Picture {
+public:
+    void AddLine(Point from, Point to, const Style& style);
+    void AddArc(Point centre, Point from, Point to, bool clockwise, const Style& style);
+    void AddCircle(Point centre, double radius, const Style& style);
+    // A text of the drawing: `height` in millimetres, the angle in degrees.
+    void AddText(Point at, double height, double angleDegrees, const std::string& utf8,
+                 const std::string& colour);
+    // A point marked with a dot of fixed size and a label beside it.
+    void AddMarker(Point at, const std::string& label, const std::string& colour);
+    void AddLegend(const Style& style, const std::string& label);
+    void AddCaption(const std::string& line);
+
+    std::string ToSvg() const;
+
+private:
+    struct Figure {
+        enum class Kind { Line, Arc, Circle, Text, Marker } kind = Kind::Line;
+        Point a, b, centre;
+        double radius = 0;
+        double sweep = 0;      // arcs: degrees, negative for clockwise
+        double height = 0;
+        double angle = 0;
+        std::string text;
+        Style style;
+    };
+
+    Bounds FigureBounds() const;
+
+    std::vector<Figure> figures_;
+    std::vector<std::pair<Style, std::string>> legend_;
+    std::vector<std::string> captions_;
+};
+
+// Renders an SVG text into a PNG file with librsvg and cairo. Returns an empty text on
+// success, else what went wrong.
+std::string WritePng(const std::string& svg, const std::string& path);
+
+// The length of a scale bar that fits about `available` millimetres: 1, 2 or 5 times a
+// power of ten.
+double ScaleBarLength(double available);
+
+}  // namespace kopa::tools

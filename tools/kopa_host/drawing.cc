@@ -1,0 +1,226 @@
+#include "kopa_host/drawing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+namespace kopa::tools {
+
+namespace {
+
+// A bulge this close to zero is a straight segment: the arc's sagitta would be far below
+// a thousandth on any drawing.
+constexpr double kStraightBulge = 1e-9;
+
+Shape LineShape(Point from, Point to) {
+    Shape shape;
+    shape.kind = Shape::Kind::Line;
+    shape.from = from;
+    shape.to = to;
+    return shape;
+}
+
+Shape BulgeArc(Point from, Point to, double bulge) {
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double chord = std::hypot(dx, dy);
+    // The centre lies on the chord's perpendicular bisector; for a positive bulge the arc
+    // turns counter-clockwise, so the centre is on the left of the chord (or on its right
+    // for more than a half circle).
+    const double offset = chord * (1.0 - bulge * bulge) / (4.0 * bulge);
+    const Point middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    const Point leftNormal{-dy / chord, dx / chord};
+    Shape shape;
+    shape.kind = Shape::Kind::Arc;
+    shape.centre = {middle.x + leftNormal.x * offset, middle.y + leftNormal.y * offset};
+    shape.radius = chord * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
+    const Point start = bulge > 0 ? from : to;
+    const Point end = bulge > 0 ? to : from;
+    shape.startDegrees = DirectionDegrees(shape.centre, start);
+    shape.endDegrees = DirectionDegrees(shape.centre, end);
+    return shape;
+}
+
+std::string PointText(Point p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g)", p.x, p.y);
+    return text;
+}
+
+bool LooksDashed(const std::string& lineType) {
+    for (const char* word : {"DASH", "DOT", "HIDDEN", "CENTER", "CENTRE", "PHANTOM", "DIVIDE",
+                             "BORDER"}) {
+        if (lineType.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::optional<PathRole> RoleOf(const std::string& lineType, const DxfContent& content,
+                               const MappingOptions& options) {
+    if (auto role = options.lineTypeRoles.find(lineType); role != options.lineTypeRoles.end()) {
+        return role->second;
+    }
+    if (lineType == "CONTINUOUS") return PathRole::Cutting;
+    if (auto entry = content.dashedLineTypes.find(lineType);
+        entry != content.dashedLineTypes.end()) {
+        return entry->second ? PathRole::Rapid : PathRole::Cutting;
+    }
+    if (LooksDashed(lineType)) return PathRole::Rapid;
+    return std::nullopt;
+}
+
+// The ends of the path's figures and the centres of its arcs: the points where the
+// converter looks for a contour's depth note.
+std::vector<Point> DepthNotePlaces(const std::vector<PathShape>& shapes) {
+    std::vector<Point> places;
+    for (const PathShape& path : shapes) {
+        const Shape& shape = path.shape;
+        if (shape.kind == Shape::Kind::Line) {
+            places.push_back(shape.from);
+            places.push_back(shape.to);
+        } else if (shape.kind == Shape::Kind::Arc) {
+            places.push_back(shape.centre);
+            for (double degrees : {shape.startDegrees, shape.endDegrees}) {
+                const double radians = degrees * kPi / 180.0;
+                places.push_back({shape.centre.x + shape.radius * std::cos(radians),
+                                  shape.centre.y + shape.radius * std::sin(radians)});
+            }
+        }
+    }
+    return places;
+}
+
+}  // namespace
+
+std::string UpperCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::vector<Shape> SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed) {
+    std::vector<Shape> shapes;
+    const std::size_t count = vertices.size();
+    const std::size_t segments = closed ? count : (count > 0 ? count - 1 : 0);
+    for (std::size_t i = 0; i < segments; ++i) {
+        const PolylineVertex& from = vertices[i];
+        const PolylineVertex& to = vertices[(i + 1) % count];
+        if (Distance(from.at, to.at) == 0) continue;  // a repeated vertex draws nothing
+        if (std::fabs(from.bulge) < kStraightBulge) {
+            shapes.push_back(LineShape(from.at, to.at));
+        } else {
+            shapes.push_back(BulgeArc(from.at, to.at, from.bulge));
+        }
+    }
+    return shapes;
+}
+
+std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text) {
+    const char* cursor = text.c_str();
+    double values[2];
+    for (double& value : values) {
+        while (*cursor == ' ' || *cursor == '\t' || *cursor == ',') ++cursor;
+        char* end = nullptr;
+        value = std::strtod(cursor, &end);
+        if (end == cursor) return std::nullopt;
+        cursor = end;
+    }
+    while (*cursor == ' ' || *cursor == '\t') ++cursor;
+    if (*cursor != '\0') return std::nullopt;
+    return std::make_pair(values[0], values[1]);
+}
+
+Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
+    Drawing drawing;
+    std::map<std::string, int> badColours;   // "layer X, colour N" → count
+    std::set<std::string> unmappedLayers;
+    std::set<std::string> unknownLineTypes;
+    for (const DrawingShape& figure : content.shapes) {
+        PathShape path;
+        path.shape = figure.shape;
+        const std::string layer = UpperCase(figure.attributes.layer);
+        bool usable = true;
+        if (options.penFromLayer) {
+            if (auto mapped = options.layerPens.find(layer); mapped != options.layerPens.end()) {
+                path.pen = mapped->second;
+            } else if (layer.size() == 1 && layer[0] >= '1' && layer[0] <= '9') {
+                path.pen = layer[0] - '0';
+            } else {
+                unmappedLayers.insert(figure.attributes.layer);
+                usable = false;
+            }
+        } else if (figure.attributes.colour >= 1 && figure.attributes.colour <= 9) {
+            path.pen = figure.attributes.colour;
+        } else {
+            ++badColours["colour " + std::to_string(figure.attributes.colour) + " on layer " +
+                         figure.attributes.layer];
+            usable = false;
+        }
+        if (auto role = RoleOf(UpperCase(figure.attributes.lineType), content, options)) {
+            path.role = *role;
+        } else {
+            unknownLineTypes.insert(figure.attributes.lineType);
+            usable = false;
+        }
+        // A full circle is handed over for the host's picture; the converter passes it by.
+        if (usable || figure.shape.kind == Shape::Kind::Circle) drawing.shapes.push_back(path);
+    }
+    for (const auto& [what, count] : badColours) {
+        drawing.errors.push_back(std::to_string(count) + (count == 1 ? " figure has " : " figures have ") +
+                                 what + ": pens are the colours 1 to 9 (or use --pen-from layer)");
+    }
+    for (const std::string& layer : unmappedLayers) {
+        drawing.errors.push_back("layer " + layer + " has no pen: give --layer-pen " + layer +
+                                 "=PEN (1 to 9)");
+    }
+    for (const std::string& lineType : unknownLineTypes) {
+        drawing.errors.push_back("line type " + lineType +
+                                 " is neither continuous nor dashed or dotted: give --line-type " +
+                                 lineType + "=cutting or =rapid");
+    }
+
+    const std::string depthLayer = UpperCase(options.depthLayer);
+    const std::vector<Point> places = DepthNotePlaces(drawing.shapes);
+    for (const DrawingText& text : content.texts) {
+        if (UpperCase(text.attributes.layer) != depthLayer) {
+            drawing.texts.push_back(text);
+            continue;
+        }
+        const auto values = ParseDepthNote(text.utf8);
+        if (!values) {
+            drawing.errors.push_back("the text \"" + text.utf8 + "\" at " + PointText(text.anchor) +
+                                     " on layer " + text.attributes.layer +
+                                     " is no depth note \"start height,depth\"");
+            continue;
+        }
+        DepthNote note;
+        note.at = text.anchor;
+        note.startHeight = values->first;
+        note.depth = values->second;
+        note.utf8 = text.utf8;
+        // The converter finds a note only on the exact point, so one placed by eye next to
+        // it is moved there.
+        double nearest = std::numeric_limits<double>::infinity();
+        for (Point place : places) {
+            if (const double distance = Distance(place, text.anchor); distance < nearest) {
+                nearest = distance;
+                note.at = place;
+            }
+        }
+        if (nearest <= options.depthSnap) {
+            note.snapped = nearest > 0;
+        } else {
+            note.at = text.anchor;
+            drawing.warnings.push_back("the depth note \"" + text.utf8 + "\" at " +
+                                       PointText(text.anchor) +
+                                       " stands on no end point and no arc centre of the path");
+        }
+        drawing.depthNotes.push_back(note);
+    }
+    return drawing;
+}
+
+}  // namespace kopa::tools

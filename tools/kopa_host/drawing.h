@@ -1,0 +1,105 @@
+// The drawing as kopa-host hands it to the converter: lines, counter-clockwise arcs and full
+// circles with their pen and role, texts, and depth notes, in the order of the DXF file.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/geometry.h"
+
+namespace kopa::tools {
+
+// A figure in drawing millimetres, before pens and roles are given to it.
+struct Shape {
+    enum class Kind { Line, Arc, Circle } kind = Kind::Line;
+    Point from;            // lines
+    Point to;              // lines
+    Point centre;          // arcs and circles
+    double radius = 0;     // arcs and circles
+    double startDegrees = 0;  // arcs, counter-clockwise from start to end
+    double endDegrees = 0;
+};
+
+struct PolylineVertex {
+    Point at;
+    double bulge = 0;  // tangent of a quarter of the segment's angle; negative turns clockwise
+};
+
+// The lines and arcs of a polyline, in its order. Arcs are counter-clockwise: a segment
+// that turns clockwise becomes an arc from its end back to its start.
+std::vector<Shape> SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed);
+
+// How a figure's DXF attributes look once blocks and layers are resolved.
+struct Attributes {
+    std::string layer;
+    int colour = 7;          // ACI colour number 1 to 255
+    std::string lineType;    // upper case, e.g. CONTINUOUS, DASHED
+};
+
+struct DrawingShape {
+    Shape shape;
+    Attributes attributes;
+};
+
+struct DrawingText {
+    Point at;            // start of the text's base line
+    Point anchor;        // the point the text was placed by (its alignment point)
+    double height = 0;
+    double angleDegrees = 0;
+    std::string utf8;
+    Attributes attributes;
+};
+
+// What the DXF reader found, with everything it could not take counted.
+struct DxfContent {
+    std::vector<DrawingShape> shapes;
+    std::vector<DrawingText> texts;
+    std::map<std::string, bool> dashedLineTypes;  // line-type table: name → has dashes
+    std::map<std::string, int> leftOut;           // entity name → how many were not taken
+    std::vector<std::string> refusals;            // why figures could not be taken
+};
+
+enum class PathRole { Cutting, Rapid };
+
+struct MappingOptions {
+    bool penFromLayer = false;
+    std::map<std::string, int> layerPens;              // upper-case layer name → pen
+    std::map<std::string, PathRole> lineTypeRoles;     // upper-case line type → role
+    std::string depthLayer = "DEPTH";
+    double depthSnap = 0.01;
+};
+
+struct PathShape {
+    Shape shape;
+    int pen = 1;
+    PathRole role = PathRole::Cutting;
+};
+
+struct DepthNote {
+    Point at;
+    double startHeight = 0;
+    double depth = 0;
+    std::string utf8;
+    bool snapped = false;
+};
+
+struct Drawing {
+    std::vector<PathShape> shapes;
+    std::vector<DrawingText> texts;
+    std::vector<DepthNote> depthNotes;
+    std::vector<std::string> warnings;
+    std::vector<std::string> errors;  // the drawing cannot be handed over while there are any
+};
+
+// Gives every figure its pen and role and turns the texts on the depth layer into depth
+// notes.
+Drawing MapDrawing(const DxfContent& content, const MappingOptions& options);
+
+// "start height,depth" (a comma or blanks between them) as two numbers.
+std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text);
+
+std::string UpperCase(std::string text);
+
+}  // namespace kopa::tools

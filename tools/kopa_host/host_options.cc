@@ -1,0 +1,148 @@
+#include "kopa_host/host_options.h"
+
+#include <cstdlib>
+
+namespace kopa::tools {
+
+const char* const kHostUsage =
+    "usage: kopa-host DRAWING.dxf [OPTIONS] [-- KOPA-SWITCHES... OUTPUT.nc]\n"
+    "\n"
+    "Plays the CAD host's part for a DXF drawing: writes jwc_temp.txt into the working\n"
+    "folder, runs kopa there with everything after --, shows its console in the terminal's\n"
+    "encoding and reports what kopa wrote back. Without --, kopa writes DRAWING.nc.\n"
+    "\n"
+    "  --origin X,Y            the program origin (default 0,0)\n"
+    "  --start X,Y             where the path starts (default: the origin)\n"
+    "  --note X,Y              where kopa puts its notes (default: below the drawing)\n"
+    "  --pen-from colour|layer the pen from the colour number 1 to 9 (default), or from the\n"
+    "                          layer: a layer named 1 to 9, or one given with --layer-pen\n"
+    "  --layer-pen LAYER=PEN   the pen of a layer (may be repeated)\n"
+    "  --line-type NAME=cutting|rapid\n"
+    "                          what a line type stands for (may be repeated); by default\n"
+    "                          continuous lines cut and dashed or dotted ones are rapid moves\n"
+    "  --depth-layer NAME      the layer of the depth notes \"start height,depth\" (DEPTH)\n"
+    "  --depth-snap MM         a depth note this close to an end point or arc centre is put\n"
+    "                          on it (default 0.01)\n"
+    "  --note-size MM          character size of kopa's notes (default: from the drawing)\n"
+    "  --svg FILE, --png FILE  draw the drawing, kopa's break circles and the NC path\n"
+    "  --kopa PROGRAM          the converter (default: the kopa beside kopa-host, else PATH)\n"
+    "  --console-encoding NAME the terminal's encoding (default: from the locale)\n"
+    "  --exchange-only         write jwc_temp.txt and stop\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: kopa's, or 64 for a wrong command line, 65 for a drawing that cannot be\n"
+    "handed over, 73 when jwc_temp.txt cannot be written, 127 when kopa cannot be started.\n";
+
+namespace {
+
+std::optional<Point> ParsePoint(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::string xText = text.substr(0, comma);
+    const std::string yText = text.substr(comma + 1);
+    char* end = nullptr;
+    const double x = std::strtod(xText.c_str(), &end);
+    if (xText.empty() || *end != '\0') return std::nullopt;
+    const double y = std::strtod(yText.c_str(), &end);
+    if (yText.empty() || *end != '\0') return std::nullopt;
+    return Point{x, y};
+}
+
+std::optional<double> ParseLength(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseHostOptions(const std::vector<std::string>& arguments,
+                                            HostOptions& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            options.converterArguments.assign(arguments.begin() + static_cast<long>(i) + 1,
+                                              arguments.end());
+            break;
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) return std::nullopt;
+            return arguments[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--origin" || argument == "--start" || argument == "--note") {
+            auto text = value();
+            auto point = text ? ParsePoint(*text) : std::nullopt;
+            if (!point) return argument + " needs a point X,Y";
+            if (argument == "--origin") options.origin = *point;
+            if (argument == "--start") options.start = *point;
+            if (argument == "--note") options.note = *point;
+        } else if (argument == "--pen-from") {
+            auto text = value();
+            if (text == "colour" || text == "color") {
+                options.mapping.penFromLayer = false;
+            } else if (text == "layer") {
+                options.mapping.penFromLayer = true;
+            } else {
+                return "--pen-from takes colour or layer";
+            }
+        } else if (argument == "--layer-pen") {
+            auto text = value();
+            const std::size_t equals = text ? text->rfind('=') : std::string::npos;
+            const std::string pen = equals != std::string::npos ? text->substr(equals + 1) : "";
+            if (equals == std::string::npos || equals == 0 || pen.size() != 1 || pen[0] < '1' ||
+                pen[0] > '9') {
+                return "--layer-pen needs LAYER=PEN with a pen from 1 to 9";
+            }
+            options.mapping.layerPens[UpperCase(text->substr(0, equals))] = pen[0] - '0';
+            options.mapping.penFromLayer = true;
+        } else if (argument == "--line-type") {
+            auto text = value();
+            const std::size_t equals = text ? text->rfind('=') : std::string::npos;
+            const std::string role = equals != std::string::npos ? text->substr(equals + 1) : "";
+            if (equals == std::string::npos || equals == 0 || (role != "cutting" && role != "rapid")) {
+                return "--line-type needs NAME=cutting or NAME=rapid";
+            }
+            options.mapping.lineTypeRoles[UpperCase(text->substr(0, equals))] =
+                role == "cutting" ? PathRole::Cutting : PathRole::Rapid;
+        } else if (argument == "--depth-layer") {
+            auto text = value();
+            if (!text || text->empty()) return "--depth-layer needs a layer name";
+            options.mapping.depthLayer = *text;
+        } else if (argument == "--depth-snap" || argument == "--note-size") {
+            auto text = value();
+            auto length = text ? ParseLength(*text) : std::nullopt;
+            if (!length) return argument + " needs a length in millimetres";
+            if (argument == "--depth-snap") options.mapping.depthSnap = *length;
+            if (argument == "--note-size") {
+                if (*length == 0) return "--note-size needs a length above 0";
+                options.noteSize = *length;
+            }
+        } else if (argument == "--svg" || argument == "--png" || argument == "--kopa" ||
+                   argument == "--console-encoding") {
+            auto text = value();
+            if (!text || text->empty()) return argument + " needs a value";
+            if (argument == "--svg") options.svgFile = *text;
+            if (argument == "--png") options.pngFile = *text;
+            if (argument == "--kopa") options.converter = *text;
+            if (argument == "--console-encoding") options.consoleEncoding = *text;
+        } else if (argument == "--exchange-only") {
+            options.exchangeOnly = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument;
+        } else if (options.drawing.empty()) {
+            options.drawing = argument;
+        } else {
+            return "one drawing at a time (" + options.drawing + " and " + argument +
+                   "); kopa's switches go after --";
+        }
+    }
+    if (!options.help && !options.version && options.drawing.empty()) return "no drawing named";
+    return std::nullopt;
+}
+
+}  // namespace kopa::tools

@@ -1,0 +1,35 @@
+// The command line of kopa-host.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kopa_host/drawing.h"
+
+namespace kopa::tools {
+
+struct HostOptions {
+    std::string drawing;
+    Point origin;
+    std::optional<Point> start;
+    std::optional<Point> note;
+    MappingOptions mapping;
+    std::optional<double> noteSize;
+    std::string svgFile;
+    std::string pngFile;
+    std::string converter;         // --kopa
+    std::string consoleEncoding;   // empty: the terminal's
+    bool exchangeOnly = false;
+    std::vector<std::string> converterArguments;  // everything after "--"
+    bool help = false;
+    bool version = false;
+};
+
+// Returns an error text, or nothing when the arguments are good.
+std::optional<std::string> ParseHostOptions(const std::vector<std::string>& arguments,
+                                            HostOptions& options);
+
+extern const char* const kHostUsage;
+
+}  // namespace kopa::tools

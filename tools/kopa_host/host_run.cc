@@ -1,0 +1,276 @@
+#include "kopa_host/host_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/nc_check.h"
+#include "common/nc_picture.h"
+#include "common/nc_program.h"
+#include "common/picture.h"
+#include "common/text_encoding.h"
+#include "common/version.h"
+#include "kopa_host/converter_process.h"
+#include "kopa_host/drawing.h"
+#include "kopa_host/dxf_reader.h"
+#include "kopa_host/exchange_writer.h"
+#include "kopa_host/host_options.h"
+#include "kopa_host/write_back.h"
+
+namespace kopa::tools {
+
+namespace {
+
+constexpr int kStatusUsage = 64;
+constexpr int kStatusDrawing = 65;
+constexpr int kStatusCannotWrite = 73;
+constexpr int kStatusNoConverter = 127;
+
+constexpr const char* kExchangeFileName = "jwc_temp.txt";
+
+// Our own texts are UTF-8; a terminal in another encoding gets them converted.
+class Terminal {
+public:
+    Terminal(std::ostream& stream, std::string encoding)
+        : stream_(stream), encoding_(std::move(encoding)) {}
+
+    void Line(const std::string& utf8) {
+        if (encoding_ == "UTF-8" || encoding_ == "utf-8" || encoding_ == "utf8") {
+            stream_ << utf8 << "\n";
+        } else {
+            stream_ << ConvertText(utf8, "UTF-8", encoding_.c_str()).text << "\n";
+        }
+    }
+
+private:
+    std::ostream& stream_;
+    std::string encoding_;
+};
+
+Bounds DrawingBounds(const Drawing& drawing) {
+    Bounds bounds;
+    for (const PathShape& path : drawing.shapes) {
+        const Shape& shape = path.shape;
+        if (shape.kind == Shape::Kind::Line) {
+            bounds.Add(shape.from);
+            bounds.Add(shape.to);
+        } else if (shape.kind == Shape::Kind::Arc) {
+            double sweep = shape.endDegrees - shape.startDegrees;
+            if (sweep <= 0) sweep += 360;
+            bounds.AddArc(shape.centre, shape.radius, shape.startDegrees, sweep);
+        } else {
+            bounds.AddArc(shape.centre, shape.radius, 0, 360);
+        }
+    }
+    return bounds;
+}
+
+// The converter's notes are written in drawing millimetres: one fiftieth of the drawing's
+// size reads well, and never below 2.5.
+double DefaultNoteSize(const Bounds& bounds) {
+    const double extent = std::fmax(bounds.Width(), bounds.Height());
+    const double size = std::fmax(2.5, extent / 50.0);
+    const double step = size < 10 ? 0.5 : 1.0;
+    return std::round(size / step) * step;
+}
+
+// The name under which the converter writes the program: its last argument, unless a text
+// of the drawing names another (an "_OUT" note; one that also holds "_CFG" names the
+// machining information file instead).
+std::string ProgramFileName(const std::vector<std::string>& converterArguments,
+                            const std::vector<DrawingText>& texts) {
+    std::string name = converterArguments.empty() ? "" : converterArguments.back();
+    for (const DrawingText& text : texts) {
+        const std::string& t = text.utf8;
+        if (t.find("_CFG") != std::string::npos || t.find("_cfg") != std::string::npos) continue;
+        if (t.find("_OUT") == std::string::npos && t.find("_out") == std::string::npos) continue;
+        std::size_t marker = t.find("ut=");
+        if (marker == std::string::npos) marker = t.find("UT=");
+        if (marker != std::string::npos) return t.substr(marker + 3);
+    }
+    return name;
+}
+
+std::string Fixed(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string ReadWholeFile(const std::string& path, bool& found) {
+    std::ifstream file(path, std::ios::binary);
+    found = static_cast<bool>(file);
+    std::ostringstream content;
+    if (found) content << file.rdbuf();
+    return content.str();
+}
+
+void DrawDrawing(const Drawing& drawing, Picture& picture) {
+    const Style cutting{"#9ca3af", 1.0, "", "none"};
+    const Style rapid{"#9ca3af", 1.0, "3 3", "none"};
+    for (const PathShape& path : drawing.shapes) {
+        const Style& style = path.role == PathRole::Cutting ? cutting : rapid;
+        const Shape& shape = path.shape;
+        if (shape.kind == Shape::Kind::Line) {
+            picture.AddLine(shape.from, shape.to, style);
+        } else if (shape.kind == Shape::Kind::Circle) {
+            picture.AddCircle(shape.centre, shape.radius, style);
+        } else {
+            auto at = [&](double degrees) {
+                const double r = degrees * kPi / 180.0;
+                return Point{shape.centre.x + shape.radius * std::cos(r),
+                             shape.centre.y + shape.radius * std::sin(r)};
+            };
+            picture.AddArc(shape.centre, at(shape.startDegrees), at(shape.endDegrees), false, style);
+        }
+    }
+    for (const DrawingText& text : drawing.texts) {
+        picture.AddText(text.at, text.height, text.angleDegrees, text.utf8, "#6b7280");
+    }
+    for (const DepthNote& note : drawing.depthNotes) {
+        picture.AddMarker(note.at, "depth " + note.utf8, "#7c3aed");
+    }
+}
+
+}  // namespace
+
+int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    // 1. The command line.
+    HostOptions options;
+    if (auto error = ParseHostOptions(arguments, options)) {
+        err << "kopa-host: " << *error << "\n\n" << kHostUsage;
+        return kStatusUsage;
+    }
+    if (options.help) {
+        out << kHostUsage;
+        return 0;
+    }
+    if (options.version) {
+        out << "kopa-host " << kVersion << "\n";
+        return 0;
+    }
+    const std::string encoding =
+        options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
+    Terminal terminal(out, encoding);
+    Terminal warnings(err, encoding);
+
+    // 2. The drawing, read and mapped to pens, line types and depth notes.
+    DxfContent content;
+    if (const std::string error = ReadDxfFile(options.drawing, content); !error.empty()) {
+        warnings.Line("kopa-host: " + error);
+        return kStatusDrawing;
+    }
+    if (!content.leftOut.empty()) {
+        std::string list;
+        for (const auto& [name, count] : content.leftOut) {
+            list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+        }
+        warnings.Line("kopa-host: left out of the path: " + list +
+                      " (taken are LINE, ARC, CIRCLE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)");
+    }
+    for (const std::string& refusal : content.refusals) {
+        warnings.Line("kopa-host: not taken: " + refusal);
+    }
+    const Drawing drawing = MapDrawing(content, options.mapping);
+    for (const std::string& warning : drawing.warnings) warnings.Line("kopa-host: " + warning);
+    if (!drawing.errors.empty()) {
+        for (const std::string& error : drawing.errors) warnings.Line("kopa-host: " + error);
+        return kStatusDrawing;
+    }
+
+    // 3. The exchange file, as the host writes it.
+    const Bounds bounds = DrawingBounds(drawing);
+    const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
+    IndicatedPoints points;
+    points.origin = options.origin;
+    points.start = options.start.value_or(options.origin);
+    points.note = options.note.value_or(
+        bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
+    const ExchangeFile exchange = WriteExchangeFile(drawing, points, noteSize);
+    if (exchange.replacedCharacters > 0) {
+        warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
+                      " characters of the texts have no Shift-JIS form and were written as ?");
+    }
+    {
+        std::ofstream file(kExchangeFileName, std::ios::binary | std::ios::trunc);
+        file << exchange.bytes;
+        if (!file.flush()) {
+            warnings.Line(std::string("kopa-host: cannot write ") + kExchangeFileName +
+                          " in the working folder");
+            return kStatusCannotWrite;
+        }
+    }
+    if (options.exchangeOnly) {
+        terminal.Line(std::string("kopa-host: wrote ") + kExchangeFileName + " (" +
+                      std::to_string(drawing.shapes.size()) + " figures, " +
+                      std::to_string(drawing.texts.size()) + " texts, " +
+                      std::to_string(drawing.depthNotes.size()) + " depth notes)");
+        return 0;
+    }
+
+    // 4. The converter, with its console shown in the terminal's encoding.
+    std::vector<std::string> converterArguments = options.converterArguments;
+    if (converterArguments.empty()) {
+        converterArguments.push_back(
+            std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
+    }
+    const std::string converter = FindConverter(options.converter);
+    const ConverterRun run = RunConverter(converter, converterArguments, encoding, out);
+    if (!run.started) {
+        warnings.Line("kopa-host: " + run.error);
+        return kStatusNoConverter;
+    }
+
+    // 5. The write-back, in words.
+    bool found = false;
+    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(kExchangeFileName, found));
+    terminal.Line("");
+    terminal.Line("kopa-host: kopa ended with exit status " + std::to_string(run.status) +
+                  "; it wrote back:");
+    for (const std::string& line : DescribeWriteBack(writeBack, points.origin)) {
+        terminal.Line("  " + line);
+    }
+
+    // 6. The pictures: the drawing, the break circles and the path of the program.
+    const std::string programName = ProgramFileName(converterArguments, drawing.texts);
+    const std::string program = ReadWholeFile(programName, found);
+    if (found && run.status <= 1) {
+        const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
+        terminal.Line("kopa-host: " + programName + ": rapid moves " + Fixed(lengths.rapid) +
+                      " mm, cutting moves " + Fixed(lengths.cutting) + " mm");
+    }
+    if (!options.svgFile.empty() || !options.pngFile.empty()) {
+        Picture picture;
+        DrawDrawing(drawing, picture);
+        for (const WriteBackCircle& circle : writeBack.circles) {
+            picture.AddCircle(circle.centre, circle.radius, Style{"#dc2626", 2.0, "", "none"});
+        }
+        if (found) DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), points.origin, picture);
+        picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
+        if (!writeBack.circles.empty()) {
+            picture.AddLegend(Style{"#dc2626", 2.0, "", "none"}, "break in the path");
+        }
+        picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
+                           ", kopa exit status " + std::to_string(run.status));
+        const std::string svg = picture.ToSvg();
+        if (!options.svgFile.empty()) {
+            std::ofstream file(options.svgFile, std::ios::binary);
+            file << svg;
+            if (!file.flush()) {
+                warnings.Line("kopa-host: cannot write " + options.svgFile);
+                return kStatusCannotWrite;
+            }
+        }
+        if (!options.pngFile.empty()) {
+            if (const std::string error = WritePng(svg, options.pngFile); !error.empty()) {
+                warnings.Line("kopa-host: " + error);
+                return kStatusCannotWrite;
+            }
+        }
+    }
+    return run.status;
+}
+
+}  // namespace kopa::tools

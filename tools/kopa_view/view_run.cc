@@ -1,0 +1,172 @@
+#include "kopa_view/view_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "common/nc_check.h"
+#include "common/nc_picture.h"
+#include "common/nc_program.h"
+#include "common/picture.h"
+#include "common/version.h"
+
+namespace kopa::tools {
+
+namespace {
+
+constexpr int kStatusProblems = 1;
+constexpr int kStatusUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: kopa-view PROGRAM [--thousandths | --decimal] [--svg FILE] [--png FILE]\n"
+    "                 [--check] [--arc-tolerance MM]\n"
+    "\n"
+    "Reads an NC program as kopa writes it, prints its rapid and cutting lengths, draws it\n"
+    "and checks it as a controller would.\n"
+    "\n"
+    "  --thousandths        words without a decimal point count thousandths of a millimetre\n"
+    "                       (the default; words with a point count millimetres)\n"
+    "  --decimal            every word counts millimetres\n"
+    "  --svg FILE           draw the path into an SVG picture\n"
+    "  --png FILE           draw the path into a PNG picture\n"
+    "  --check              check every arc, every word and block; exit status 1 on a problem\n"
+    "  --arc-tolerance MM   largest difference between an arc's start and end radius\n"
+    "                       (default 0.002)\n"
+    "  --help               show this text\n"
+    "  --version            show the version\n";
+
+struct ViewOptions {
+    std::string program;
+    NumberForm form = NumberForm::Thousandths;
+    std::string svgFile;
+    std::string pngFile;
+    bool check = false;
+    double arcTolerance = kDefaultArcTolerance;
+    bool help = false;
+    bool version = false;
+};
+
+// Returns an error text, or nothing when the arguments are good.
+std::optional<std::string> ParseViewOptions(const std::vector<std::string>& arguments,
+                                            ViewOptions& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) return std::nullopt;
+            return arguments[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--thousandths") {
+            options.form = NumberForm::Thousandths;
+        } else if (argument == "--decimal") {
+            options.form = NumberForm::Decimal;
+        } else if (argument == "--check") {
+            options.check = true;
+        } else if (argument == "--svg" || argument == "--png") {
+            auto file = value();
+            if (!file) return argument + " needs a file name";
+            (argument == "--svg" ? options.svgFile : options.pngFile) = *file;
+        } else if (argument == "--arc-tolerance") {
+            auto text = value();
+            char* end = nullptr;
+            const double tolerance = text ? std::strtod(text->c_str(), &end) : -1.0;
+            if (!text || end == text->c_str() || *end != '\0' || !(tolerance >= 0)) {
+                return "--arc-tolerance needs a length in millimetres, 0 or more";
+            }
+            options.arcTolerance = tolerance;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument;
+        } else if (options.program.empty()) {
+            options.program = argument;
+        } else {
+            return "only one program at a time (" + options.program + " and " + argument + ")";
+        }
+    }
+    if (!options.help && !options.version && options.program.empty()) {
+        return "no program named";
+    }
+    return std::nullopt;
+}
+
+std::string Millimetres(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+}  // namespace
+
+int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    ViewOptions options;
+    if (auto error = ParseViewOptions(arguments, options)) {
+        err << "kopa-view: " << *error << "\n\n" << kUsage;
+        return kStatusUsage;
+    }
+    if (options.help) {
+        out << kUsage;
+        return 0;
+    }
+    if (options.version) {
+        out << "kopa-view " << kVersion << "\n";
+        return 0;
+    }
+
+    std::ifstream file(options.program, std::ios::binary);
+    if (!file) {
+        err << "kopa-view: cannot open " << options.program << "\n";
+        return kStatusUsage;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    const NcProgram program = ReadNcProgram(content.str(), options.form);
+
+    const PathLengths lengths = MeasurePath(program);
+    out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
+    out << "cutting moves: " << Millimetres(lengths.cutting) << " mm\n";
+
+    if (!options.svgFile.empty() || !options.pngFile.empty()) {
+        Picture picture;
+        DrawNcProgram(program, Point{0, 0}, picture);
+        picture.AddCaption(options.program);
+        const std::string svg = picture.ToSvg();
+        if (!options.svgFile.empty()) {
+            std::ofstream svgFile(options.svgFile, std::ios::binary);
+            svgFile << svg;
+            if (!svgFile.flush()) {
+                err << "kopa-view: cannot write " << options.svgFile << "\n";
+                return kStatusUsage;
+            }
+        }
+        if (!options.pngFile.empty()) {
+            if (const std::string error = WritePng(svg, options.pngFile); !error.empty()) {
+                err << "kopa-view: " << error << "\n";
+                return kStatusUsage;
+            }
+        }
+    }
+
+    const std::vector<NcProblem> problems =
+        options.check ? CheckNcProgram(program, options.arcTolerance) : program.problems;
+    for (const NcProblem& problem : problems) {
+        err << options.program << ":" << problem.lineNumber << ": " << problem.message << "\n    "
+            << problem.block << "\n";
+    }
+    if (!options.check) return 0;
+    if (!problems.empty()) {
+        err << "kopa-view: " << options.program << ": " << problems.size()
+            << (problems.size() == 1 ? " problem" : " problems") << "\n";
+        return kStatusProblems;
+    }
+    std::size_t arcs = 0;
+    for (const NcMove& move : program.moves) arcs += IsArc(move.kind) ? 1 : 0;
+    out << "check passed: " << program.blockCount << " blocks, " << program.moves.size()
+        << " moves, " << arcs << " arcs" << (program.lathe ? " (lathe program)" : "") << "\n";
+    return 0;
+}
+
+}  // namespace kopa::tools
