@@ -77,7 +77,12 @@ void OpenOutputFile(Run& run) {
 void ReplaceExchangeFile(Run& run) {
     run.files.exchangeInput.reset();
     platform::RemoveFile(kKeptExchangeFileName);
-    platform::RenameFile(kExchangeFileName, kKeptExchangeFileName);
+    // When the name cannot be changed, a kopa.$$2 that could not be deleted (an old copy, or
+    // a folder of that name) may still open, and creating jwc_temp.txt anew would then empty
+    // the host's only copy of its drawing: stop while jwc_temp.txt is untouched.
+    if (!platform::RenameFile(kExchangeFileName, kKeptExchangeFileName)) {
+        FailWithError(run, kErrorFileName);
+    }
     run.files.exchangeInput = platform::DosTextReader::Open(kKeptExchangeFileName);
     if (!run.files.exchangeInput) FailWithError(run, kErrorFileName);
     run.files.writeBack = platform::DosTextWriter::Create(kExchangeFileName);

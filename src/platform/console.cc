@@ -1,29 +1,86 @@
 #include "platform/console.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #ifdef _WIN32
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include <vector>
 #else
 #include <termios.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 #endif
 
 namespace kopa::platform {
 
-void StandardConsole::Write(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+#ifdef _WIN32
+
+namespace {
+constexpr unsigned int kShiftJisCodePage = 932;
+}  // namespace
+
+StandardConsole::StandardConsole() {
+    // The C library would write every line feed as CR LF; the messages carry their own line
+    // ends, and a lone CR must stay a lone CR so that progress lines overwrite each other.
+    _setmode(_fileno(stdout), _O_BINARY);
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return;
+    restoreConsole_ = true;
+    savedCodePage_ = GetConsoleOutputCP();
+    savedMode_ = mode;
+    // The messages are Shift-JIS whatever code page the console was left in. With escape
+    // sequences taken, ESC [ > 5 h is swallowed instead of shown as text; older consoles
+    // refuse the mode and show it, which is harmless.
+    SetConsoleOutputCP(kShiftJisCodePage);
+    SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+StandardConsole::~StandardConsole() {
+    std::fflush(stdout);
+    if (!restoreConsole_) return;
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetConsoleMode(output, savedMode_);
+    SetConsoleOutputCP(savedCodePage_);
 }
 
 void StandardConsole::WaitForKey() {
     std::fflush(stdout);
-#ifdef _WIN32
-    if (!_isatty(_fileno(stdin))) return;
+    // _getch reads the console even when standard input is redirected; a batch run with
+    // input from a file or a pipe must not wait for a key nobody can press.
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return;
     _getch();
+}
+
+bool ChangeCurrentFolder(const std::string& folder) {
+    return SetCurrentDirectoryA(folder.c_str()) != 0;
+}
+
+// The ANSI code page, as the C library reads file names, rather than std::filesystem's own
+// conversion of narrow names.
+std::string CurrentFolder() {
+    const DWORD size = GetCurrentDirectoryA(0, nullptr);
+    if (size == 0) return std::string();
+    std::vector<char> buffer(size);
+    const DWORD length = GetCurrentDirectoryA(size, buffer.data());
+    if (length == 0 || length >= size) return std::string();
+    return std::string(buffer.data(), length);
+}
+
 #else
+
+StandardConsole::StandardConsole() = default;
+StandardConsole::~StandardConsole() { std::fflush(stdout); }
+
+void StandardConsole::WaitForKey() {
+    std::fflush(stdout);
     if (!isatty(STDIN_FILENO)) return;
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
@@ -36,7 +93,6 @@ void StandardConsole::WaitForKey() {
         [[maybe_unused]] ssize_t got = read(STDIN_FILENO, &key, 1);
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     }
-#endif
 }
 
 bool ChangeCurrentFolder(const std::string& folder) {
@@ -48,6 +104,12 @@ bool ChangeCurrentFolder(const std::string& folder) {
 std::string CurrentFolder() {
     std::error_code error;
     return std::filesystem::current_path(error).string();
+}
+
+#endif
+
+void StandardConsole::Write(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 }  // namespace kopa::platform

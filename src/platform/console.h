@@ -15,11 +15,25 @@ public:
 };
 
 // Standard output as it is: a newline is one line feed byte, a carriage return one CR byte.
+// On Windows standard output is switched to binary mode for that, and a console window is
+// set to show Shift-JIS and to take escape sequences for the run; the destructor restores it.
 class StandardConsole : public Console {
 public:
+    StandardConsole();
+    ~StandardConsole() override;
+    StandardConsole(const StandardConsole&) = delete;
+    StandardConsole& operator=(const StandardConsole&) = delete;
+
     void Write(std::string_view bytes) override;
-    // Does not block when standard input is not a terminal.
+    // Does not block when standard input is not a terminal (on Windows: not a console).
     void WaitForKey() override;
+
+private:
+#ifdef _WIN32
+    bool restoreConsole_ = false;
+    unsigned int savedCodePage_ = 0;
+    unsigned long savedMode_ = 0;
+#endif
 };
 
 // Collects the bytes, for runs inside one process (tests, fuzzers).

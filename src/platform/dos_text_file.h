@@ -75,7 +75,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& name);
 
 // True when the two names lead to the same file: after resolving directory prefixes, and
-// ignoring the case of the letters a to z, as the DOS file system does.
+// ignoring the case of the letters a to z, as the DOS file system does. On Windows the full
+// path names are compared as Windows resolves them, ignoring case, and two names of one
+// existing file (a short 8.3 name, a link) count as the same too.
 bool SameFileName(const std::string& first, const std::string& second);
 
 }  // namespace kopa::platform

@@ -5,7 +5,10 @@
 
 namespace kopa::platform {
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// MinGW's own printf family is in use (__USE_MINGW_ANSI_STDIO), not msvcrt's.
+__attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 std::string FormatText(const char* format, ...);
