@@ -154,6 +154,9 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 
     run.console.Write("\x1B[>5h\n");  // switches the PC-9800 console's cursor off
     state.currentPen = 0;
+    // The first positioning block has moved to the start point: a lathe program whose first
+    // block is an arc carries it as the arc's start.
+    state.previousBlockEnd = state.startOffset;
     run.console.Write("                                   \n");
 
     ChainElements(run);

@@ -65,8 +65,12 @@ BoundingBox ComputeBoundingBox(const ElementTable& table) {
 }
 
 float MarkRadius(const BoundingBox& box) {
-    const float byWidth = (box.xmax - box.xmin) / 40.0f;
-    const float byHeight = (box.ymax - box.ymin) / 40.0f;
+    float byWidth = (box.xmax - box.xmin) / 40.0f;
+    float byHeight = (box.ymax - box.ymin) / 40.0f;
+    // A box wider than the float range would give the host a circle of radius "inf"; the
+    // difference taken in double still fits once it is divided.
+    if (!std::isfinite(byWidth)) byWidth = NarrowToFloat((double{box.xmax} - box.xmin) / 40.0);
+    if (!std::isfinite(byHeight)) byHeight = NarrowToFloat((double{box.ymax} - box.ymin) / 40.0);
     return byWidth > byHeight ? byWidth : byHeight;
 }
 

@@ -46,6 +46,15 @@ void WriteIntegerWords(Run& run, platform::DosTextWriter& target, const std::str
     if (!target.Write(words)) FailWithError(run, kErrorFile);
 }
 
+// The 32-bit value of a word. Every value read is finite, but a difference, a sum or a doubled
+// lathe X of two huge ones can overflow; "Xinf" is no word a control can take, so the run stops
+// as for a drawing value that does not fit.
+float WordValue(Run& run, double value) {
+    const float word = NarrowToFloat(value);
+    if (!std::isfinite(word)) FailWithError(run, kErrorInputFormat);
+    return word;
+}
+
 }  // namespace
 
 std::string FormatDecimal(float value) {
@@ -90,13 +99,13 @@ void WriteTextLines(Run& run, std::string_view text) {
 }
 
 void WriteXY(Run& run, platform::DosTextWriter& target, double x, double y) {
-    const float absoluteX = NarrowToFloat(x);
-    const float absoluteY = NarrowToFloat(y);
+    const float absoluteX = WordValue(run, x);
+    const float absoluteY = WordValue(run, y);
     float wordX = absoluteX;
     float wordY = absoluteY;
     if (run.options.incremental != 0) {
-        wordX = absoluteX - run.state.lastAbsolute.x;
-        wordY = absoluteY - run.state.lastAbsolute.y;
+        wordX = WordValue(run, absoluteX - run.state.lastAbsolute.x);
+        wordY = WordValue(run, absoluteY - run.state.lastAbsolute.y);
     }
     if (DecimalForm(run)) {
         target.Write("X" + FormatDecimal(wordX));
@@ -110,8 +119,8 @@ void WriteXY(Run& run, platform::DosTextWriter& target, double x, double y) {
     }
 }
 
-std::string ZWord(const Run& run, double z) {
-    const float word = NarrowToFloat(z);
+std::string ZWord(Run& run, double z) {
+    const float word = WordValue(run, z);
     return DecimalForm(run) ? "Z" + FormatDecimal(word) : IntegerWord('Z', word);
 }
 
@@ -124,8 +133,8 @@ void WriteZ(Run& run, platform::DosTextWriter& target, double z) {
 }
 
 void WriteIJ(Run& run, platform::DosTextWriter& target, double i, double j) {
-    const float wordI = NarrowToFloat(i);
-    const float wordJ = NarrowToFloat(j);
+    const float wordI = WordValue(run, i);
+    const float wordJ = WordValue(run, j);
     if (DecimalForm(run)) {
         target.Write("I" + FormatDecimal(wordI));
         target.Write("J" + FormatDecimal(wordJ));

@@ -17,7 +17,7 @@ std::string FormatDecimal(float value);
 // The N word when numbering is on (the sequence number then grows by 2), else nothing.
 std::string NWord(Run& run);
 // The Z word of a depth, in the number form of the run.
-std::string ZWord(const Run& run, double z);
+std::string ZWord(Run& run, double z);
 
 // The N word (when numbering is on) and then the text, unchanged, into the NC stream.
 void WriteNumbered(Run& run, std::string_view text);
