@@ -35,10 +35,14 @@ float StoredFloat(Run& run, double value) {
 }
 
 // Reads fields one after another, each from the character after the previous separator.
+// A record shorter than the position of its first field reads empty fields only; otherwise
+// a field asked for after the line end starts again at the beginning of the line.
 class FieldCursor {
 public:
-    FieldCursor(std::string_view line, int position) : line_(line), position_(position) {}
+    FieldCursor(std::string_view line, int position)
+        : line_(line), position_(position), shortRecord_(position > TextLength(line)) {}
     FieldResult Next() {
+        if (shortRecord_) return FieldResult{};
         FieldResult result = NextField(line_, position_);
         position_ = result.stop + 1;
         return result;
@@ -46,8 +50,12 @@ public:
     double NextNumber() { return ConvertDecimal(Next().field); }
 
 private:
+    static int TextLength(std::string_view line) {
+        return static_cast<int>(line.substr(0, line.find('\n')).size());
+    }
     std::string_view line_;
     int position_;
+    bool shortRecord_;
 };
 
 void ReadLineRecord(Run& run, std::string_view line) {

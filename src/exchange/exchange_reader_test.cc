@@ -100,6 +100,14 @@ TEST(ReadExchangeFile, FileNameNotes) {
               "＊＊ しばらくお待ち下さい ＊＊\r  出力ファイル名を変更します： a b.nc \n");
 }
 
+TEST(ReadExchangeFile, ARecordShorterThanItsFirstFieldReadsZeros) {
+    RunFixture fixture;
+    ASSERT_EQ(ReadDrawing(fixture, "hp1   3 4\nhp1\nhcw 5\nc2\n"), -1);
+    EXPECT_EQ(fixture.run().state.origin.x, 0.0f);
+    EXPECT_EQ(fixture.run().state.charWidths[1], 0.0f);  // not the 5 a restart would find
+    EXPECT_EQ(fixture.run().table.records[kFirstNoteSlot].x1, 0.0f);
+}
+
 TEST(ReadExchangeFile, LongLinesAreReadAsSeveralRecords) {
     RunFixture fixture;
     // 399 characters of blanks, then " 1 2 3 4" continues as a record of its own.
