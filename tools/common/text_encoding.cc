@@ -22,7 +22,7 @@ iconv_t OpenConverter(const char* from, const char* to) {
 // Converts as much of `input` as forms whole characters. With `atEnd`, an incomplete
 // character at the end is replaced too; otherwise it stays in `input` for the next call.
 std::string ConvertAvailable(iconv_t converter, std::string& input, bool atEnd,
-                             std::size_t& replaced) {
+                             std::size_t& replaced, bool utf8Source) {
     std::string out;
     char* in = input.data();
     std::size_t inLeft = input.size();
@@ -41,6 +41,11 @@ std::string ConvertAvailable(iconv_t converter, std::string& input, bool atEnd,
         ++replaced;
         ++in;
         --inLeft;
+        // A UTF-8 character that the target cannot hold becomes a single '?'.
+        while (utf8Source && inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+            ++in;
+            --inLeft;
+        }
     }
     input.erase(0, input.size() - inLeft);
     return out;
@@ -52,7 +57,9 @@ ConversionResult ConvertText(std::string_view text, const char* from, const char
     iconv_t converter = OpenConverter(from, to);
     ConversionResult result;
     std::string input(text);
-    result.text = ConvertAvailable(converter, input, true, result.replacedCharacters);
+    const std::string source = from;
+    result.text = ConvertAvailable(converter, input, true, result.replacedCharacters,
+                                   source == "UTF-8" || source == "utf-8");
     iconv_close(converter);
     return result;
 }
@@ -107,12 +114,12 @@ StreamConverter::~StreamConverter() { iconv_close(static_cast<iconv_t>(converter
 std::string StreamConverter::Convert(std::string_view piece) {
     pending_.append(piece);
     std::size_t replaced = 0;
-    return ConvertAvailable(static_cast<iconv_t>(converter_), pending_, false, replaced);
+    return ConvertAvailable(static_cast<iconv_t>(converter_), pending_, false, replaced, false);
 }
 
 std::string StreamConverter::Finish() {
     std::size_t replaced = 0;
-    return ConvertAvailable(static_cast<iconv_t>(converter_), pending_, true, replaced);
+    return ConvertAvailable(static_cast<iconv_t>(converter_), pending_, true, replaced, false);
 }
 
 }  // namespace kopa::tools

@@ -118,6 +118,24 @@ std::vector<Shape> SplitPolyline(const std::vector<PolylineVertex>& vertices, bo
     return shapes;
 }
 
+Bounds ShapeBounds(const std::vector<PathShape>& shapes) {
+    Bounds bounds;
+    for (const PathShape& path : shapes) {
+        const Shape& shape = path.shape;
+        if (shape.kind == Shape::Kind::Line) {
+            bounds.Add(shape.from);
+            bounds.Add(shape.to);
+        } else if (shape.kind == Shape::Kind::Arc) {
+            double sweep = shape.endDegrees - shape.startDegrees;
+            if (sweep <= 0) sweep += 360;
+            bounds.AddArc(shape.centre, shape.radius, shape.startDegrees, sweep);
+        } else {
+            bounds.AddArc(shape.centre, shape.radius, 0, 360);
+        }
+    }
+    return bounds;
+}
+
 std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text) {
     const char* cursor = text.c_str();
     double values[2];

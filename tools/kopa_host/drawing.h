@@ -93,6 +93,9 @@ struct Drawing {
     std::vector<std::string> errors;  // the drawing cannot be handed over while there are any
 };
 
+// The extent of the figures, arcs and circles with their whole curve.
+Bounds ShapeBounds(const std::vector<PathShape>& shapes);
+
 // Gives every figure its pen and role and turns the texts on the depth layer into depth
 // notes.
 Drawing MapDrawing(const DxfContent& content, const MappingOptions& options);

@@ -69,11 +69,8 @@ ExchangeFile WriteExchangeFile(const Drawing& drawing, const IndicatedPoints& po
     out.Line("hch  " + Repeated(size, kTextTypes));
     out.Line("hcd  " + Repeated(ExchangeNumber(noteSize / 5.0), kTextTypes));
     out.Line("hcc  " + Repeated("1", kTextTypes));
-    Bounds bounds;
-    for (const PathShape& path : drawing.shapes) {
-        bounds.Add(path.shape.kind == Shape::Kind::Line ? path.shape.from : path.shape.centre);
-        if (path.shape.kind == Shape::Kind::Line) bounds.Add(path.shape.to);
-    }
+    // The selection rectangle round everything handed over.
+    const Bounds bounds = ShapeBounds(drawing.shapes);
     if (!bounds.empty) {
         out.Line("hn " + Numbers({bounds.minX, bounds.minY, bounds.maxX, bounds.maxY}));
     }

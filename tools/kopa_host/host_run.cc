@@ -49,24 +49,6 @@ private:
     std::string encoding_;
 };
 
-Bounds DrawingBounds(const Drawing& drawing) {
-    Bounds bounds;
-    for (const PathShape& path : drawing.shapes) {
-        const Shape& shape = path.shape;
-        if (shape.kind == Shape::Kind::Line) {
-            bounds.Add(shape.from);
-            bounds.Add(shape.to);
-        } else if (shape.kind == Shape::Kind::Arc) {
-            double sweep = shape.endDegrees - shape.startDegrees;
-            if (sweep <= 0) sweep += 360;
-            bounds.AddArc(shape.centre, shape.radius, shape.startDegrees, sweep);
-        } else {
-            bounds.AddArc(shape.centre, shape.radius, 0, 360);
-        }
-    }
-    return bounds;
-}
-
 // The converter's notes are written in drawing millimetres: one fiftieth of the drawing's
 // size reads well, and never below 2.5.
 double DefaultNoteSize(const Bounds& bounds) {
@@ -181,7 +163,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
 
     // 3. The exchange file, as the host writes it.
-    const Bounds bounds = DrawingBounds(drawing);
+    const Bounds bounds = ShapeBounds(drawing.shapes);
     const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
     IndicatedPoints points;
     points.origin = options.origin;

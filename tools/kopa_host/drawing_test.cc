@@ -1,0 +1,150 @@
+#include "kopa_host/drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kopa::tools {
+namespace {
+
+struct BulgeCase {
+    const char* name;
+    double bulge;
+    Point centre;
+    double radius;
+    double startDegrees, endDegrees;
+};
+
+// One segment from (10, 0) to (0, 10): every arc is handed over counter-clockwise, so a
+// clockwise segment runs from its end back to its start.
+TEST(SplitPolyline, TurnsBulgesIntoCounterClockwiseArcs) {
+    const double quarter = std::tan(kPi / 8);  // a quarter circle
+    const double r = std::sqrt(50.0);
+    const BulgeCase cases[] = {
+        {"quarter, counter-clockwise", quarter, {0, 0}, 10, 0, 90},
+        {"quarter, clockwise", -quarter, {10, 10}, 10, 180, 270},
+        {"half, counter-clockwise", 1, {5, 5}, r, 315, 135},
+        {"half, clockwise", -1, {5, 5}, r, 135, 315},
+        {"three quarters, counter-clockwise", 1 / quarter, {10, 10}, 10, 270, 180},
+    };
+    for (const BulgeCase& c : cases) {
+        const std::vector<Shape> shapes = SplitPolyline({{{10, 0}, c.bulge}, {{0, 10}, 0}}, false);
+        ASSERT_EQ(shapes.size(), 1u) << c.name;
+        const Shape& arc = shapes[0];
+        ASSERT_EQ(arc.kind, Shape::Kind::Arc) << c.name;
+        EXPECT_NEAR(arc.centre.x, c.centre.x, 1e-9) << c.name;
+        EXPECT_NEAR(arc.centre.y, c.centre.y, 1e-9) << c.name;
+        EXPECT_NEAR(arc.radius, c.radius, 1e-9) << c.name;
+        EXPECT_NEAR(arc.startDegrees, c.startDegrees, 1e-9) << c.name;
+        EXPECT_NEAR(arc.endDegrees, c.endDegrees, 1e-9) << c.name;
+    }
+}
+
+TEST(SplitPolyline, ClosesAClosedPolylineAndSkipsRepeatedVertices) {
+    const std::vector<Shape> shapes =
+        SplitPolyline({{{0, 0}, 0}, {{10, 0}, 0}, {{10, 0}, 0}, {{10, 10}, 0}}, true);
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[2].kind, Shape::Kind::Line);
+    EXPECT_DOUBLE_EQ(shapes[2].from.y, 10);
+    EXPECT_DOUBLE_EQ(shapes[2].to.x, 0);
+    EXPECT_DOUBLE_EQ(shapes[2].to.y, 0);
+}
+
+TEST(ParseDepthNote, TakesTwoNumbers) {
+    EXPECT_EQ(ParseDepthNote("0,-4"), std::make_pair(0.0, -4.0));
+    EXPECT_EQ(ParseDepthNote(" 1.5 , -2 "), std::make_pair(1.5, -2.0));
+    EXPECT_EQ(ParseDepthNote("1.5 -2"), std::make_pair(1.5, -2.0));
+    EXPECT_FALSE(ParseDepthNote("depth 4"));
+    EXPECT_FALSE(ParseDepthNote("0"));
+    EXPECT_FALSE(ParseDepthNote("0,-4,2"));
+}
+
+DrawingShape LineOn(const std::string& layer, int colour, const std::string& lineType) {
+    DrawingShape figure;
+    figure.shape.kind = Shape::Kind::Line;
+    figure.shape.from = {0, 0};
+    figure.shape.to = {10, 0};
+    figure.attributes = {layer, colour, lineType};
+    return figure;
+}
+
+TEST(MapDrawing, PensFromColoursOrLayersAndRolesFromLineTypes) {
+    DxfContent content;
+    content.dashedLineTypes = {{"DASHED", true}, {"SOLIDLOOK", false}};
+    content.shapes = {LineOn("0", 3, "CONTINUOUS"), LineOn("0", 9, "DASHED"),
+                      LineOn("0", 1, "SOLIDLOOK"), LineOn("0", 2, "HIDDEN2")};
+    const Drawing byColour = MapDrawing(content, MappingOptions{});
+    ASSERT_TRUE(byColour.errors.empty());
+    ASSERT_EQ(byColour.shapes.size(), 4u);
+    EXPECT_EQ(byColour.shapes[0].pen, 3);
+    EXPECT_EQ(byColour.shapes[1].pen, 9);
+    EXPECT_EQ(byColour.shapes[0].role, PathRole::Cutting);
+    EXPECT_EQ(byColour.shapes[1].role, PathRole::Rapid);
+    EXPECT_EQ(byColour.shapes[2].role, PathRole::Cutting);  // a table entry without dashes
+    EXPECT_EQ(byColour.shapes[3].role, PathRole::Rapid);    // not in the table, named hidden
+
+    DxfContent layered;
+    layered.shapes = {LineOn("Outline", 250, "CONTINUOUS"), LineOn("4", 250, "CONTINUOUS")};
+    MappingOptions fromLayer;
+    fromLayer.penFromLayer = true;
+    fromLayer.layerPens = {{"OUTLINE", 2}};
+    fromLayer.lineTypeRoles = {{"CONTINUOUS", PathRole::Rapid}};
+    const Drawing byLayer = MapDrawing(layered, fromLayer);
+    ASSERT_TRUE(byLayer.errors.empty());
+    EXPECT_EQ(byLayer.shapes[0].pen, 2);
+    EXPECT_EQ(byLayer.shapes[1].pen, 4);
+    EXPECT_EQ(byLayer.shapes[0].role, PathRole::Rapid);
+}
+
+TEST(MapDrawing, RefusesFiguresWithoutPenOrRole) {
+    DxfContent content;
+    content.shapes = {LineOn("0", 12, "CONTINUOUS"), LineOn("0", 12, "CONTINUOUS"),
+                      LineOn("0", 1, "ZIGZAG")};
+    const Drawing drawing = MapDrawing(content, MappingOptions{});
+    ASSERT_EQ(drawing.errors.size(), 2u);
+    EXPECT_EQ(drawing.errors[0],
+              "2 figures have colour 12 on layer 0: pens are the colours 1 to 9 (or use "
+              "--pen-from layer)");
+    EXPECT_EQ(drawing.errors[1],
+              "line type ZIGZAG is neither continuous nor dashed or dotted: give --line-type "
+              "ZIGZAG=cutting or =rapid");
+
+    MappingOptions fromLayer;
+    fromLayer.penFromLayer = true;
+    const Drawing unmapped = MapDrawing(content, fromLayer);
+    EXPECT_EQ(unmapped.errors[0], "layer 0 has no pen: give --layer-pen 0=PEN (1 to 9)");
+}
+
+TEST(MapDrawing, PutsDepthNotesOnThePointsTheConverterLooksAt) {
+    DxfContent content;
+    content.shapes = {LineOn("0", 1, "CONTINUOUS")};
+    auto text = [](Point at, const std::string& utf8, const std::string& layer) {
+        DrawingText t;
+        t.at = t.anchor = at;
+        t.height = 2.5;
+        t.utf8 = utf8;
+        t.attributes.layer = layer;
+        return t;
+    };
+    content.texts = {text({10.004, 0.003}, "0,-4", "depth"), text({5, 5}, "1,-1", "DEPTH"),
+                     text({0, 0}, "deep", "DEPTH"), text({0, 20}, "part 7", "0")};
+    const Drawing drawing = MapDrawing(content, MappingOptions{});
+    ASSERT_EQ(drawing.depthNotes.size(), 2u);
+    EXPECT_TRUE(drawing.depthNotes[0].snapped);
+    EXPECT_DOUBLE_EQ(drawing.depthNotes[0].at.x, 10);
+    EXPECT_DOUBLE_EQ(drawing.depthNotes[0].at.y, 0);
+    EXPECT_DOUBLE_EQ(drawing.depthNotes[0].depth, -4);
+    EXPECT_FALSE(drawing.depthNotes[1].snapped);
+    ASSERT_EQ(drawing.warnings.size(), 1u);
+    EXPECT_EQ(drawing.warnings[0],
+              "the depth note \"1,-1\" at (5, 5) stands on no end point and no arc centre of "
+              "the path");
+    ASSERT_EQ(drawing.errors.size(), 1u);
+    EXPECT_EQ(drawing.errors[0],
+              "the text \"deep\" at (0, 0) on layer DEPTH is no depth note \"start height,depth\"");
+    ASSERT_EQ(drawing.texts.size(), 1u);
+    EXPECT_EQ(drawing.texts[0].utf8, "part 7");
+}
+
+}  // namespace
+}  // namespace kopa::tools

@@ -1,0 +1,298 @@
+// kopa-host end to end: small DXF drawings converted through kopa-host and kopa, each in a
+// fresh folder, checking the exchange file, the NC program, the console and the write-back.
+// Every NC program produced must also pass kopa-view --check.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/text_encoding.h"
+#include "support/dxf_builder.h"
+#include "support/machining_info.h"
+#include "support/process.h"
+#include "support/scratch_folder.h"
+
+namespace kopa::tools::testing {
+namespace {
+
+const DxfStyle kPen1{"0", 1, ""};
+const DxfStyle kPen2{"0", 2, ""};
+
+class HostRun : public ::testing::Test {
+protected:
+    void SetUp() override { folder_.Write("kopa.cfg", MachiningInformationFile()); }
+
+    ProcessResult Host(const DxfBuilder& drawing, const std::vector<std::string>& arguments,
+                       const std::string& locale = "C.UTF-8") {
+        folder_.Write("part.dxf", drawing.Build());
+        std::vector<std::string> all = {"part.dxf"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProcess(KOPA_HOST_BINARY, all, folder_.Path(), locale);
+    }
+
+    // kopa-view's check of a program the conversion wrote, and its lengths.
+    std::string ViewChecked(const std::string& program) {
+        const ProcessResult view =
+            RunProcess(KOPA_VIEW_BINARY, {program, "--check"}, folder_.Path());
+        EXPECT_EQ(view.status, 0) << program << ":\n" << view.err;
+        return view.out;
+    }
+
+    std::string Program(const std::string& name) { return folder_.Read(name); }
+
+    ScratchFolder folder_;
+};
+
+// A closed contour around the origin (10, 10): a line, a clockwise notch from a polyline
+// with a negative bulge, a line, and an ARC entity that the path runs counter-clockwise,
+// with a text beside it.
+DxfBuilder NotchedContour() {
+    DxfBuilder drawing;
+    drawing.Line(10, 10, 40, 10, kPen1)
+        .LwPolyline({{40, 10, -1}, {40, 30, 0}}, false, kPen1)
+        .Line(40, 30, 10, 30, kPen1)
+        .Arc(10, 20, 10, 90, 270, kPen1)
+        .Text(12, 32, 2.5, "NOTCH", kPen1);
+    return drawing;
+}
+
+TEST_F(HostRun, ConvertsLinesAndArcsBothWays) {
+    const ProcessResult run = Host(NotchedContour(), {"--origin", "10,10", "--start", "10,10",
+                                                      "--note", "10,0", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Program("part.nc"),
+              "G00X0Y0\r\n"
+              "S1000M03\r\n"
+              "G90G01X30000Y0F300\r\n"
+              "G02X30000Y20000I0J10000F300\r\n"
+              "G01X0Y20000F300\r\n"
+              "G03X0Y0I0J-10000F300\r\n"
+              "M05\r\n"
+              "M30\r\n");
+    // The write-back in words, the converter's notes with them, and the lengths kopa-view
+    // measures match those notes.
+    EXPECT_NE(run.out.find("kopa-host: kopa ended with exit status 0; it wrote back:\n"
+                           "  note: **\xE5\x91\xA8\xE9\x95\xB7"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("(rapid moves 0.0 mm, cutting moves 122.8 mm)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("(start point X 0.000 Y 0.000 from the origin)\n"), std::string::npos);
+    EXPECT_EQ(ViewChecked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "check passed: 8 blocks, 5 moves, 2 arcs\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(HostRun, ProgramsOfEveryNumberFormPassTheCheck) {
+    // Sequence numbers, decimal words, incremental words, M codes, lathe output, delimiters.
+    for (const std::vector<std::string>& switches :
+         {std::vector<std::string>{"-N"}, {"-J"}, {"-I"}, {"-M3"}, {"-G"}, {"-G", "-J"},
+          {"-D1"}, {"-D2", "-N"}}) {
+        std::vector<std::string> arguments = {"--origin", "10,10", "--start", "10,10", "--"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        arguments.push_back("part.nc");
+        const ProcessResult run = Host(NotchedContour(), arguments);
+        ASSERT_EQ(run.status, 0) << switches[0] << "\n" << run.out;
+        const std::string view = ViewChecked("part.nc");
+        EXPECT_NE(view.find("cutting moves: 122.832 mm\n"), std::string::npos)
+            << switches[0] << "\n" << view;
+    }
+}
+
+TEST_F(HostRun, CutsAClosedPolylineInDepthPassesFromItsDepthNote) {
+    DxfBuilder drawing;
+    drawing.LwPolyline({{10, 10}, {30, 10}, {30, 20, 1}, {30, 30}, {10, 30}}, true, kPen1)
+        .Text(10, 10, 2.5, "0,-4", {"DEPTH", 7, ""});
+    const ProcessResult run =
+        Host(drawing, {"--origin", "10,10", "--start", "10,10", "--", "-Z", "deep.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string program = Program("deep.nc");
+    // Passes at -1.5 and -3 and the remainder pass at -4; the arc carries no Z word.
+    const char* const secondPass =
+        "G00X0Y0\r\n"
+        "G00Z2000\r\n"
+        "G01Z-3000 F100\r\n"
+        "G01X20000Y0Z-3000F300\r\n"
+        "G01X20000Y10000Z-3000F300\r\n"
+        "G03X20000Y20000I0J5000F300\r\n"
+        "G01X0Y20000Z-3000F300\r\n"
+        "G01X0Y0Z-3000F300\r\n"
+        "G01Z2000 F500\r\n"
+        "G00Z10000\r\n";
+    EXPECT_NE(program.find(secondPass), std::string::npos) << program;
+    EXPECT_NE(program.find("G01X0Y0Z-4000F300\r\n"), std::string::npos) << program;
+    EXPECT_EQ(program.find("Z-4500"), std::string::npos);
+    ViewChecked("deep.nc");
+}
+
+TEST_F(HostRun, FollowsAnOpenContourThroughARapidMoveAndAPenChange) {
+    DxfBuilder drawing;
+    drawing.LineType("DASHED", true)
+        .Layer("MOVES", 2, "DASHED")
+        .Polyline({{10, 10}, {30, 10}, {30, 20}}, false, kPen1)
+        .Line(30, 20, 50, 20, {"MOVES", 256, ""})  // colour and line type from the layer
+        .Line(50, 20, 60, 25, kPen2);
+    const ProcessResult run = Host(drawing, {"--origin", "10,10", "--start", "10,10"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // Without switches after -- the program is named after the drawing.
+    EXPECT_EQ(Program("part.nc"),
+              "G00X0Y0\r\n"
+              "S1000M03\r\n"
+              "G90G01X20000Y0F300\r\n"
+              "G01X20000Y10000F300\r\n"
+              "M05\r\n"
+              "T02\r\n"
+              "G00X40000Y10000F150\r\n"
+              "G01X50000Y15000F150\r\n"
+              "M05\r\n"
+              "M30\r\n");
+    EXPECT_NE(run.out.find("(rapid moves 20.0 mm, cutting moves 41.2 mm)"), std::string::npos)
+        << run.out;
+    ViewChecked("part.nc");
+}
+
+TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
+    DxfBuilder drawing;
+    drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
+    const ProcessResult run = Host(drawing, {"--origin", "10,10", "--start", "10,10", "--svg",
+                                             "part.svg", "--png", "part.png", "--", "part.nc"});
+    EXPECT_EQ(run.status, 1);
+    // The converter's console in UTF-8: the error banner, its message and the progress
+    // line that ends in a carriage return.
+    EXPECT_TRUE(IsValidUtf8(run.out)) << run.out;
+    EXPECT_NE(run.out.find(" ### \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC 1 ### \n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\xE5\x87\xBA\xE5\x8A\x9B\xE4\xB8\xAD\xEF\xBC\x9A 1 / 2\r"),
+              std::string::npos);
+    EXPECT_EQ(run.out.find("\x1b[>5h"), std::string::npos);
+    EXPECT_NE(run.out.find("  circle marking where the path breaks off: X 20.000 Y 10.000 in "
+                           "the drawing (X 10.000 Y 0.000 from the origin)\n"
+                           "  message: \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC 1"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("(error 1: the path breaks off; look at the joins at the marked "
+                           "circles)\n"),
+              std::string::npos);
+    const std::string svg = folder_.Read("part.svg");
+    EXPECT_NE(svg.find("stroke=\"#dc2626\""), std::string::npos);  // the break circle
+    EXPECT_NE(svg.find("break in the path"), std::string::npos);
+    EXPECT_EQ(folder_.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(HostRun, LeavesAShiftJisTerminalItsBytes) {
+    DxfBuilder drawing;
+    drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
+    const ProcessResult run = Host(drawing, {"--start", "10,10", "--console-encoding",
+                                             "SHIFT_JIS", "--", "part.nc"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(" ### \x83\x47\x83\x89\x81\x5B 1 ### \n"), std::string::npos);
+}
+
+TEST_F(HostRun, WritesTheExchangeFileAsTheHostDoes) {
+    DxfBuilder drawing;
+    drawing.LineType("DASHED", true)
+        .Line(10, 10, 20, 10, kPen1)
+        .Arc(20, 15, 5, 270, 90, {"0", 2, "DASHED"})
+        .Circle(0, 0, 2.5, kPen1)
+        .Text(5, 5, 3, "\xE7\xA9\xB4 A", kPen1)  // 穴 A
+        .MText(5, 0, 2, "two\\Plines", kPen1)
+        .Text(10.001, 10, 2.5, "1,-2", {"DEPTH", 7, ""});
+    const ProcessResult run = Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note",
+                                             "0,-10", "--note-size", "2.5", "--exchange-only"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "kopa-host: wrote jwc_temp.txt (3 figures, 3 texts, 1 depth notes)\n");
+    EXPECT_EQ(folder_.Read("jwc_temp.txt"),
+              "hq\r\n"
+              "hk 0\r\n"
+              "hs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\n"
+              "lg0\r\n"
+              "hcw   2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5\r\n"
+              "hch   2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5\r\n"
+              "hcd   0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\r\n"
+              "hcc   1 1 1 1 1 1 1 1 1 1\r\n"
+              "hn -2.5 -2.5 25 20\r\n"
+              "hp1   10 10\r\n"
+              "hp2   10 10\r\n"
+              "hp3   0 -10\r\n"
+              "lc1\r\n"
+              "lt1\r\n"
+              " 10 10 20 10\r\n"
+              "lc2\r\n"
+              "lt2\r\n"
+              "ci 20 15 5 270 90 1 0\r\n"
+              "lc1\r\n"
+              "lt1\r\n"
+              "ci 0 0 2.5\r\n"
+              "ch 5 5 6 0 \"\x8C\x8A A\r\n"
+              "ch 5 3 3 0 \"two\r\n"  // attached at the bottom: the first line above
+              "ch 5 0 5 0 \"lines\r\n"
+              "c2 10 10 5 0 \"1,-2\r\n");
+}
+
+TEST_F(HostRun, ExpandsBlocksWithTheirTransform) {
+    DxfBuilder drawing;
+    drawing.BeginBlock("TAB")
+        .Line(0, 0, 10, 0, {"0", 0, ""})  // colour by block
+        .Arc(10, 5, 5, 270, 90, {"0", 0, ""})
+        .EndBlock()
+        .Insert("TAB", 100, 0, 2, 2, 90, kPen1)   // scaled and turned a quarter
+        .Insert("TAB", 200, 0, -1, 1, 0, kPen2);  // mirrored
+    const ProcessResult run = Host(drawing, {"--exchange-only"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string exchange = folder_.Read("jwc_temp.txt");
+    const std::string figures = exchange.substr(exchange.find("lc1\r\n"));
+    EXPECT_EQ(figures,
+              "lc1\r\nlt1\r\n"
+              " 100 0 100 20\r\n"
+              "ci 90 20 10 0 180 1 0\r\n"
+              "lc2\r\n"
+              " 200 0 190 0\r\n"
+              "ci 190 5 5 90 270 1 0\r\n");
+}
+
+TEST_F(HostRun, ReportsWhatItCannotTake) {
+    DxfBuilder drawing;
+    drawing.BeginBlock("TAB")
+        .Arc(10, 5, 5, 270, 90, kPen1)
+        .EndBlock()
+        .Insert("TAB", 0, 0, 2, 1, 0, kPen1)
+        .Line(0, 0, 10, 0, kPen1)
+        .Entity("ELLIPSE", {{10, "0"}, {20, "0"}, {11, "5"}, {21, "0"}, {40, "0.5"}})
+        .Entity("SPLINE")
+        .Entity("SPLINE");
+    const ProcessResult taken = Host(drawing, {"--exchange-only"});
+    EXPECT_EQ(taken.status, 0);
+    EXPECT_EQ(taken.err,
+              "kopa-host: left out of the path: 1 ELLIPSE, 2 SPLINE (taken are LINE, ARC, CIRCLE, "
+              "LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n"
+              "kopa-host: not taken: an arc in block TAB is scaled unevenly and would become an "
+              "ellipse\n");
+
+    std::remove(folder_.PathOf("jwc_temp.txt").c_str());
+    DxfBuilder noPen;
+    noPen.Line(0, 0, 10, 0, {"0", 12, ""});
+    const ProcessResult refused = Host(noPen, {"--", "part.nc"});
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.err,
+              "kopa-host: 1 figure has colour 12 on layer 0: pens are the colours 1 to 9 (or "
+              "use --pen-from layer)\n");
+    EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+}
+
+TEST_F(HostRun, CommandLineAndMissingConverter) {
+    DxfBuilder drawing;
+    drawing.Line(0, 0, 10, 0, kPen1);
+    EXPECT_EQ(Host(drawing, {"--origin", "1"}).status, 64);
+    EXPECT_EQ(Host(drawing, {"--layer-pen", "CUT=0"}).status, 64);
+    EXPECT_EQ(Host(drawing, {"other.dxf"}).status, 64);
+    const ProcessResult missing = Host(drawing, {"--kopa", "/nonexistent/kopa", "--", "a.nc"});
+    EXPECT_EQ(missing.status, 127);
+    EXPECT_EQ(missing.err, "kopa-host: cannot run /nonexistent/kopa: No such file or directory\n");
+    const ProcessResult help = RunProcess(KOPA_HOST_BINARY, {"--help"}, folder_.Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: kopa-host DRAWING.dxf", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kopa::tools::testing

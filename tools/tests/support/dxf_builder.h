@@ -1,0 +1,66 @@
+// Writes small DXF files for the tests, group code by group code, so that each test shows
+// exactly which entities, colours, line types and blocks its drawing holds.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kopa::tools::testing {
+
+struct DxfStyle {
+    std::string layer = "0";
+    int colour = 1;                  // 256 for BYLAYER
+    std::string lineType = "";       // empty: none written (BYLAYER)
+};
+
+struct DxfVertex {
+    double x = 0;
+    double y = 0;
+    double bulge = 0;
+};
+
+class DxfBuilder {
+public:
+    DxfBuilder& LineType(const std::string& name, bool dashed);
+    DxfBuilder& Layer(const std::string& name, int colour, const std::string& lineType);
+
+    DxfBuilder& Line(double x1, double y1, double x2, double y2, const DxfStyle& style = {});
+    DxfBuilder& Arc(double cx, double cy, double r, double startDegrees, double endDegrees,
+                    const DxfStyle& style = {});
+    DxfBuilder& Circle(double cx, double cy, double r, const DxfStyle& style = {});
+    DxfBuilder& LwPolyline(const std::vector<DxfVertex>& vertices, bool closed,
+                           const DxfStyle& style = {});
+    // The older form: POLYLINE, VERTEX records, SEQEND.
+    DxfBuilder& Polyline(const std::vector<DxfVertex>& vertices, bool closed,
+                         const DxfStyle& style = {});
+    DxfBuilder& Text(double x, double y, double height, const std::string& text,
+                     const DxfStyle& style = {});
+    DxfBuilder& MText(double x, double y, double height, const std::string& text,
+                      const DxfStyle& style = {});
+    DxfBuilder& Insert(const std::string& block, double x, double y, double scaleX,
+                       double scaleY, double angleDegrees, const DxfStyle& style = {});
+    // Any other entity, given as its group codes after the entity name.
+    DxfBuilder& Entity(const std::string& name,
+                       const std::vector<std::pair<int, std::string>>& groups = {});
+
+    // The following entities go into the block until EndBlock.
+    DxfBuilder& BeginBlock(const std::string& name, double baseX = 0, double baseY = 0);
+    DxfBuilder& EndBlock();
+
+    std::string Build() const;
+
+private:
+    void Group(int code, const std::string& value);
+    void Group(int code, double value);
+    void Group(int code, int value);
+    void Common(const std::string& name, const DxfStyle& style);
+
+    std::string lineTypeTable_;
+    std::string layerTable_;
+    std::string blocks_;
+    std::string entities_;
+    bool inBlock_ = false;
+};
+
+}  // namespace kopa::tools::testing

@@ -1,0 +1,19 @@
+// Runs a program of the build in a folder, the way a user runs it in a terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kopa::tools::testing {
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `arguments` in `folder`, with the locale LC_ALL=`locale`.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder, const std::string& locale = "C.UTF-8");
+
+}  // namespace kopa::tools::testing
