@@ -34,7 +34,7 @@ Style DepthStyle(std::size_t index, std::size_t count) {
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(147, 23), channel(197, 37),
                   channel(253, 84));
     // Deeper passes are drawn later and thinner, so the shallower ones show round them.
-    const double width = 2.0 + 3.0 * (1.0 - t);
+    const double width = 2.0 + 6.0 * (1.0 - t);
     return Style{colour, width, "", "none"};
 }
 
@@ -54,10 +54,12 @@ void DrawMove(const NcMove& move, Point origin, const Style& style, Picture& pic
 }  // namespace
 
 void DrawNcProgram(const NcProgram& program, Point origin, Picture& picture) {
-    // Depths of the cutting moves, shallowest first.
+    // Depths of the cutting moves in the plane, shallowest first; plunges and retracts
+    // along Z alone are no passes.
     std::map<long, double, std::greater<long>> depths;
     for (const NcMove& move : program.moves) {
-        if (move.kind != MoveKind::Rapid && !std::isnan(move.zTo)) {
+        const bool inPlane = IsArc(move.kind) || Distance(move.from, move.to) > 0;
+        if (move.kind != MoveKind::Rapid && inPlane && !std::isnan(move.zTo)) {
             depths.emplace(DepthKey(move.zTo), move.zTo);
         }
     }
@@ -90,7 +92,7 @@ void DrawNcProgram(const NcProgram& program, Point origin, Picture& picture) {
             break;
         }
     }
-    picture.AddMarker(origin, "program origin", "#6b7280");
+    picture.AddMarker(origin, "program origin", "#6b7280", true);
 
     picture.AddLegend(kRapidStyle, "rapid move (G00)");
     if (depths.empty()) {

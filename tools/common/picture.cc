@@ -93,8 +93,10 @@ void Picture::AddText(Point at, double height, double angleDegrees, const std::s
     figures_.push_back(figure);
 }
 
-void Picture::AddMarker(Point at, const std::string& label, const std::string& colour) {
+void Picture::AddMarker(Point at, const std::string& label, const std::string& colour,
+                        bool labelBelow) {
     Figure figure;
+    figure.labelBelow = labelBelow;
     figure.kind = Figure::Kind::Marker;
     figure.a = at;
     figure.text = label;
@@ -149,7 +151,7 @@ std::string Picture::ToSvg() const {
     const double legendHeight =
         kCaptionLineHeight * static_cast<double>(2 + legend_.size() + captions_.size());
     const double width = std::fmax(figuresWidth, 500.0) + 2 * kMargin;
-    const double height = figuresHeight + 2 * kMargin + legendHeight;
+    const double height = figuresHeight + 3 * kMargin + legendHeight;
     auto sx = [&](double x) { return kMargin + (x - bounds.minX) * scale; };
     // The drawing's y axis points up, the picture's down.
     auto sy = [&](double y) { return kMargin + (bounds.maxY - y) * scale; };
@@ -216,7 +218,8 @@ std::string Picture::ToSvg() const {
                        Number(sy(figure.a.y)) + "\" r=\"" + Number(kMarkerRadius) +
                        "\" fill=\"" + figure.style.fill + "\" stroke=\"none\"/>\n";
                 svg += "<text x=\"" + Number(sx(figure.a.x) + 2 * kMarkerRadius) + "\" y=\"" +
-                       Number(sy(figure.a.y) - 2 * kMarkerRadius) +
+                       Number(sy(figure.a.y) +
+                              (figure.labelBelow ? 4 * kMarkerRadius : -2 * kMarkerRadius)) +
                        "\" font-family=\"sans-serif\" font-size=\"13\" fill=\"" +
                        figure.style.fill + "\">" + Escaped(figure.text) + "</text>\n";
                 break;
@@ -225,7 +228,7 @@ std::string Picture::ToSvg() const {
     svg += "</g>\n";
 
     // Below the figures: the scale bar, the legend and the captions.
-    double y = kMargin + figuresHeight + kMargin;
+    double y = figuresHeight + 3 * kMargin;
     const double barLength = ScaleBarLength(figuresWidth > 0 ? 0.3 * figuresWidth / scale : 1.0);
     const double barPixels = barLength * scale;
     char barLabel[64];

@@ -24,8 +24,9 @@ public:
     // A text of the drawing: `height` in millimetres, the angle in degrees.
     void AddText(Point at, double height, double angleDegrees, const std::string& utf8,
                  const std::string& colour);
-    // A point marked with a dot of fixed size and a label beside it.
-    void AddMarker(Point at, const std::string& label, const std::string& colour);
+    // A point marked with a dot of fixed size and a label above it, or below it.
+    void AddMarker(Point at, const std::string& label, const std::string& colour,
+                   bool labelBelow = false);
     void AddLegend(const Style& style, const std::string& label);
     void AddCaption(const std::string& line);
 
@@ -39,6 +40,7 @@ private:
         double sweep = 0;      // arcs: degrees, negative for clockwise
         double height = 0;
         double angle = 0;
+        bool labelBelow = false;
         std::string text;
         Style style;
     };
