@@ -251,6 +251,26 @@ TEST_F(HostRun, ExpandsBlocksWithTheirTransform) {
               "ci 190 5 5 90 270 1 0\r\n");
 }
 
+TEST_F(HostRun, ReadsMirroredArcsAndTheTextsOfAShiftJisDrawing) {
+    DxfBuilder drawing;
+    // An arc seen from below (extrusion 0, 0, -1): the right half in its own coordinates is
+    // the left half in the drawing's.
+    drawing.Variable("$ACADVER", 1, "AC1015")
+        .Variable("$DWGCODEPAGE", 3, "ANSI_932")
+        .Entity("ARC", {{62, "1"}, {10, "-20"}, {20, "5"}, {30, "0"}, {40, "5"}, {50, "270"},
+                        {51, "90"}, {210, "0"}, {220, "0"}, {230, "-1"}})
+        .Line(1, 2, 3, 4, kPen1)
+        .Text(1, 2, 2.5, "\x8C\x8A", kPen1);  // 穴 in Shift-JIS
+    const ProcessResult run = Host(drawing, {"--exchange-only"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string exchange = folder_.Read("jwc_temp.txt");
+    EXPECT_EQ(exchange.substr(exchange.find("lc1\r\n")),
+              "lc1\r\nlt1\r\n"
+              "ci 20 5 5 90 270 1 0\r\n"
+              " 1 2 3 4\r\n"
+              "ch 1 2 2.5 0 \"\x8C\x8A\r\n");
+}
+
 TEST_F(HostRun, ReportsWhatItCannotTake) {
     DxfBuilder drawing;
     drawing.BeginBlock("TAB")

@@ -31,6 +31,11 @@ void DxfBuilder::Common(const std::string& name, const DxfStyle& style) {
     if (!style.lineType.empty()) Group(6, style.lineType);
 }
 
+DxfBuilder& DxfBuilder::Variable(const std::string& name, int code, const std::string& value) {
+    header_ += Pair(9, name) + Pair(code, value);
+    return *this;
+}
+
 DxfBuilder& DxfBuilder::LineType(const std::string& name, bool dashed) {
     lineTypeTable_ += Pair(0, "LTYPE") + Pair(2, name) + Pair(70, "0") + Pair(3, name) +
                          Pair(72, "65");
@@ -179,6 +184,7 @@ DxfBuilder& DxfBuilder::EndBlock() {
 
 std::string DxfBuilder::Build() const {
     std::string dxf;
+    if (!header_.empty()) dxf += Pair(0, "SECTION") + Pair(2, "HEADER") + header_ + Pair(0, "ENDSEC");
     if (!lineTypeTable_.empty() || !layerTable_.empty()) {
         dxf += Pair(0, "SECTION") + Pair(2, "TABLES");
         dxf += Pair(0, "TABLE") + Pair(2, "LTYPE") + lineTypeTable_ + Pair(0, "ENDTAB");

@@ -22,6 +22,8 @@ struct DxfVertex {
 
 class DxfBuilder {
 public:
+    // A header variable such as $ACADVER or $DWGCODEPAGE.
+    DxfBuilder& Variable(const std::string& name, int code, const std::string& value);
     DxfBuilder& LineType(const std::string& name, bool dashed);
     DxfBuilder& Layer(const std::string& name, int colour, const std::string& lineType);
 
@@ -56,6 +58,7 @@ private:
     void Group(int code, int value);
     void Common(const std::string& name, const DxfStyle& style);
 
+    std::string header_;
     std::string lineTypeTable_;
     std::string layerTable_;
     std::string blocks_;
