@@ -40,20 +40,21 @@ std::vector<NcProblem> CheckNcProgram(const NcProgram& program, double arcTolera
         const double startRadius = Distance(move.from, move.centre);
         const double endRadius = Distance(move.to, move.centre);
         if (startRadius < kZeroRadius || endRadius < kZeroRadius) {
-            report("an arc of zero radius: its centre " + PointText(move.centre) +
-                   " lies on its " + (startRadius < kZeroRadius ? "start" : "end") + " point");
+            report("an arc of zero radius: its centre " + PointText(move.centre) + " lies on its " +
+                   (startRadius < kZeroRadius ? "start" : "end") + " point");
             continue;
         }
         const double difference = std::fabs(startRadius - endRadius);
         // The small allowance keeps a difference of exactly the tolerance inside it.
         if (difference > arcTolerance + 1e-9) {
             report("the arc's start and end do not lie on one circle: radius " +
-                   Millimetres(startRadius) + " mm at the start " + PointText(move.from) +
-                   ", " + Millimetres(endRadius) + " mm at the end " + PointText(move.to) +
+                   Millimetres(startRadius) + " mm at the start " + PointText(move.from) + ", " +
+                   Millimetres(endRadius) + " mm at the end " + PointText(move.to) +
                    ", a difference of " + Millimetres(difference) +
                    " mm, more than the arc tolerance of " + Millimetres(arcTolerance) +
                    " mm. A path joined across gaps within a chaining tolerance t can "
-                   "legitimately need up to \xE2\x88\x9A" "2 \xC3\x97 t plus the rounding of "
+                   "legitimately need up to \xE2\x88\x9A"
+                   "2 \xC3\x97 t plus the rounding of "
                    "the words; if the machining information allows such gaps, give a larger "
                    "--arc-tolerance");
         }

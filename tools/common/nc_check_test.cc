@@ -40,9 +40,9 @@ TEST(NcCheck, FindsZeroRadiusArcsAndLatheStartsElsewhere) {
 }
 
 TEST(NcCheck, LengthsLeaveOutThePositioningMoveAndCountFullCircles) {
-    const PathLengths lengths = MeasurePath(ReadNcProgram(
-        "G00X10000Y0\nG01X20000Y0\nG02X20000Y0I-5000J0\nG00X20000Y30000\n",
-        NumberForm::Thousandths));
+    const PathLengths lengths = MeasurePath(
+        ReadNcProgram("G00X10000Y0\nG01X20000Y0\nG02X20000Y0I-5000J0\nG00X20000Y30000\n",
+                      NumberForm::Thousandths));
     EXPECT_DOUBLE_EQ(lengths.rapid, 30);
     EXPECT_NEAR(lengths.cutting, 10 + 2 * kPi * 5, 1e-9);
 }

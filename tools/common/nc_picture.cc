@@ -44,8 +44,8 @@ void DrawMove(const NcMove& move, Point origin, const Style& style, Picture& pic
     const Point from = Shifted(move.from, origin);
     const Point to = Shifted(move.to, origin);
     if (IsArc(move.kind)) {
-        picture.AddArc(Shifted(move.centre, origin), from, to,
-                       move.kind == MoveKind::ArcClockwise, style);
+        picture.AddArc(Shifted(move.centre, origin), from, to, move.kind == MoveKind::ArcClockwise,
+                       style);
     } else if (Distance(from, to) > 0) {
         picture.AddLine(from, to, style);
     }

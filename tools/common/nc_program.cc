@@ -13,14 +13,21 @@ namespace {
 
 struct Word {
     char letter = 0;
-    double value = 0;       // converted to millimetres for coordinate letters
-    double rawValue = 0;    // as written
+    double value = 0;     // converted to millimetres for coordinate letters
+    double rawValue = 0;  // as written
     bool hasDecimalPoint = false;
 };
 
 bool IsCoordinateLetter(char letter) {
     switch (letter) {
-        case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'K': case 'U': case 'W':
+        case 'X':
+        case 'Y':
+        case 'Z':
+        case 'I':
+        case 'J':
+        case 'K':
+        case 'U':
+        case 'W':
             return true;
         default:
             return false;
@@ -31,7 +38,15 @@ bool IsCoordinateLetter(char letter) {
 // program number, dwell, offsets.
 bool IsPlainNumberLetter(char letter) {
     switch (letter) {
-        case 'N': case 'F': case 'S': case 'T': case 'M': case 'O': case 'P': case 'H': case 'D':
+        case 'N':
+        case 'F':
+        case 'S':
+        case 'T':
+        case 'M':
+        case 'O':
+        case 'P':
+        case 'H':
+        case 'D':
             return true;
         default:
             return false;
@@ -41,7 +56,15 @@ bool IsPlainNumberLetter(char letter) {
 // G codes that a controller accepts and that leave the drawn path as it is.
 bool IsNeutralGCode(int code) {
     switch (code) {
-        case 4: case 17: case 21: case 40: case 49: case 80: case 94: case 98: case 99:
+        case 4:
+        case 17:
+        case 21:
+        case 40:
+        case 49:
+        case 80:
+        case 94:
+        case 98:
+        case 99:
             return true;
         default:
             return code >= 54 && code <= 59;
@@ -68,7 +91,7 @@ std::string Trimmed(std::string_view text) {
 }
 
 class ProgramReader {
-public:
+  public:
     ProgramReader(NumberForm form, bool lathe) : form_(form) { program_.lathe = lathe; }
 
     void ReadBlock(std::string_view block, int lineNumber) {
@@ -83,7 +106,7 @@ public:
 
     NcProgram Finish() { return std::move(program_); }
 
-private:
+  private:
     void Problem(std::string message) {
         program_.problems.push_back({lineNumber_, block_, std::move(message)});
     }
@@ -185,14 +208,14 @@ private:
             motion_ = static_cast<MoveKind>(number);
         } else if (number >= 600 && number <= 603 && program_.lathe) {
             // The lathe codes swap the arc directions: G602 turns counter-clockwise.
-            static constexpr MoveKind kLatheMotions[] = {
-                MoveKind::Rapid, MoveKind::Cutting, MoveKind::ArcCounterClockwise,
-                MoveKind::ArcClockwise};
+            static constexpr MoveKind kLatheMotions[] = {MoveKind::Rapid, MoveKind::Cutting,
+                                                         MoveKind::ArcCounterClockwise,
+                                                         MoveKind::ArcClockwise};
             motion_ = kLatheMotions[number - 600];
         } else if ((number >= 0 && number <= 3) || (number >= 600 && number <= 603)) {
-            Problem("G" + std::to_string(number) + (program_.lathe
-                                                        ? " in a lathe program (G600 to G603)"
-                                                        : " in a milling program (G00 to G03)"));
+            Problem("G" + std::to_string(number) +
+                    (program_.lathe ? " in a lathe program (G600 to G603)"
+                                    : " in a milling program (G00 to G03)"));
             return false;
         } else if (number == 90) {
             incremental_ = false;
@@ -340,8 +363,8 @@ NcProgram ReadNcProgram(std::string_view text, NumberForm form) {
 double MoveLength(const NcMove& move) {
     if (!IsArc(move.kind)) return Distance(move.from, move.to);
     const double radius = Distance(move.from, move.centre);
-    const double sweep = ArcSweepDegrees(move.centre, move.from, move.to,
-                                         move.kind == MoveKind::ArcClockwise);
+    const double sweep =
+        ArcSweepDegrees(move.centre, move.from, move.to, move.kind == MoveKind::ArcClockwise);
     return radius * 2.0 * kPi * sweep / 360.0;
 }
 

@@ -30,8 +30,8 @@ struct NcMove {
     // In program coordinates (relative to the program origin); lathe X as a radius.
     Point from;
     Point to;
-    Point centre;                       // arcs only
-    std::optional<Point> declaredStart; // lathe arcs: the start point their U/W words name
+    Point centre;                        // arcs only
+    std::optional<Point> declaredStart;  // lathe arcs: the start point their U/W words name
     // NaN until the program has given a Z word.
     double zFrom = 0;
     double zTo = 0;

@@ -23,12 +23,13 @@ TEST(NcProgram, EndPoints) {
         {"decimal point among thousandths", "G00X10.Y-2.5\n", NumberForm::Thousandths, 10, -2.5},
         {"decimal form", "G00X10Y-2.5\n", NumberForm::Decimal, 10, -2.5},
         {"minus zero", "G00X-0Y-0.\n", NumberForm::Thousandths, 0, 0},
-        {"incremental after the first block",
-         "G00X10000Y0\nG91G01X5000Y5000\nX5000Y0\n", NumberForm::Thousandths, 20, 5},
+        {"incremental after the first block", "G00X10000Y0\nG91G01X5000Y5000\nX5000Y0\n",
+         NumberForm::Thousandths, 20, 5},
         {"modal motion continues", "G00X0Y0\nG01X1000\nY2000\n", NumberForm::Thousandths, 1, 2},
         {"N words, also a second one in the line",
          "N0002 G00X10000Y0\nN0004 G90N0006 G01X20000Y0F300\n", NumberForm::Thousandths, 20, 0},
-        {"semicolons end blocks", "G00X0Y0;G01X1000Y0;G01X1000Y3000;", NumberForm::Thousandths, 1, 3},
+        {"semicolons end blocks", "G00X0Y0;G01X1000Y0;G01X1000Y3000;", NumberForm::Thousandths, 1,
+         3},
         {"spaces and comments", "G00 X1000 (approach) Y2000\n", NumberForm::Thousandths, 1, 2},
         {"dwell does not move", "G00X1000Y0\nG04X5000\n", NumberForm::Thousandths, 1, 0},
         {"lathe: X is a diameter, Z runs along y", "G600X20000Z5000\nG601X30000Z-1000\n",
@@ -54,9 +55,9 @@ TEST(NcProgram, ArcsTakeTheirCentreFromTheStartOrTheLatheOrigin) {
     EXPECT_NEAR(milling.moves[1].centre.y, 0, 1e-12);
     EXPECT_NEAR(MoveLength(milling.moves[1]), 10 * kPi / 2, 1e-9);
 
-    const NcProgram lathe = ReadNcProgram(
-        "G600X20000Z0\nG602X0Z10000I0K0U20000W0\nG603X20000Z0I0K0U0W10000\n",
-        NumberForm::Thousandths);
+    const NcProgram lathe =
+        ReadNcProgram("G600X20000Z0\nG602X0Z10000I0K0U20000W0\nG603X20000Z0I0K0U0W10000\n",
+                      NumberForm::Thousandths);
     ASSERT_TRUE(lathe.lathe);
     ASSERT_EQ(lathe.moves.size(), 3u);
     EXPECT_EQ(lathe.moves[1].kind, MoveKind::ArcCounterClockwise);
@@ -67,9 +68,9 @@ TEST(NcProgram, ArcsTakeTheirCentreFromTheStartOrTheLatheOrigin) {
 }
 
 TEST(NcProgram, DepthWordsFollowTheMoves) {
-    const NcProgram program = ReadNcProgram(
-        "G00X0Y0\nG00Z2000\nG01Z-1500 F100\nG01X20000Y0Z-1500 F300\nG00Z10000\n",
-        NumberForm::Thousandths);
+    const NcProgram program =
+        ReadNcProgram("G00X0Y0\nG00Z2000\nG01Z-1500 F100\nG01X20000Y0Z-1500 F300\nG00Z10000\n",
+                      NumberForm::Thousandths);
     ASSERT_EQ(program.moves.size(), 5u);
     EXPECT_TRUE(std::isnan(program.moves[0].zTo));
     EXPECT_DOUBLE_EQ(program.moves[2].zTo, -1.5);

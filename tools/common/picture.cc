@@ -22,11 +22,20 @@ std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -158,9 +167,8 @@ std::string Picture::ToSvg() const {
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(width) +
-           "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " +
-           Number(height) + "\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(width) + "\" height=\"" +
+           Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " + Number(height) + "\">\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + Number(width) + "\" height=\"" + Number(height) +
            "\" fill=\"#ffffff\"/>\n";
     svg += "<g stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
@@ -168,9 +176,8 @@ std::string Picture::ToSvg() const {
         switch (figure.kind) {
             case Figure::Kind::Line:
                 svg += "<line x1=\"" + Number(sx(figure.a.x)) + "\" y1=\"" +
-                       Number(sy(figure.a.y)) + "\" x2=\"" + Number(sx(figure.b.x)) +
-                       "\" y2=\"" + Number(sy(figure.b.y)) + "\"" +
-                       StrokeAttributes(figure.style) + "/>\n";
+                       Number(sy(figure.a.y)) + "\" x2=\"" + Number(sx(figure.b.x)) + "\" y2=\"" +
+                       Number(sy(figure.b.y)) + "\"" + StrokeAttributes(figure.style) + "/>\n";
                 break;
             case Figure::Kind::Arc: {
                 const double r = figure.radius * scale;
@@ -188,9 +195,9 @@ std::string Picture::ToSvg() const {
                     }
                 } else {
                     const int largeArc = std::fabs(figure.sweep) > 180.0 ? 1 : 0;
-                    path += " A " + Number(r) + " " + Number(r) + " 0 " +
-                            std::to_string(largeArc) + " " + std::to_string(sweepFlag) + " " +
-                            Number(sx(figure.b.x)) + " " + Number(sy(figure.b.y));
+                    path += " A " + Number(r) + " " + Number(r) + " 0 " + std::to_string(largeArc) +
+                            " " + std::to_string(sweepFlag) + " " + Number(sx(figure.b.x)) + " " +
+                            Number(sy(figure.b.y));
                 }
                 svg += "<path d=\"" + path + "\"" + StrokeAttributes(figure.style) + "/>\n";
                 break;
@@ -203,9 +210,9 @@ std::string Picture::ToSvg() const {
                 break;
             case Figure::Kind::Text: {
                 const double size = std::fmax(figure.height * scale, 6.0);
-                svg += "<text x=\"" + Number(sx(figure.a.x)) + "\" y=\"" +
-                       Number(sy(figure.a.y)) + "\" font-family=\"sans-serif\" font-size=\"" +
-                       Number(size) + "\" fill=\"" + figure.style.fill + "\"";
+                svg += "<text x=\"" + Number(sx(figure.a.x)) + "\" y=\"" + Number(sy(figure.a.y)) +
+                       "\" font-family=\"sans-serif\" font-size=\"" + Number(size) + "\" fill=\"" +
+                       figure.style.fill + "\"";
                 if (figure.angle != 0) {
                     svg += " transform=\"rotate(" + Number(-figure.angle) + " " +
                            Number(sx(figure.a.x)) + " " + Number(sy(figure.a.y)) + ")\"";
@@ -215,8 +222,8 @@ std::string Picture::ToSvg() const {
             }
             case Figure::Kind::Marker:
                 svg += "<circle cx=\"" + Number(sx(figure.a.x)) + "\" cy=\"" +
-                       Number(sy(figure.a.y)) + "\" r=\"" + Number(kMarkerRadius) +
-                       "\" fill=\"" + figure.style.fill + "\" stroke=\"none\"/>\n";
+                       Number(sy(figure.a.y)) + "\" r=\"" + Number(kMarkerRadius) + "\" fill=\"" +
+                       figure.style.fill + "\" stroke=\"none\"/>\n";
                 svg += "<text x=\"" + Number(sx(figure.a.x) + 2 * kMarkerRadius) + "\" y=\"" +
                        Number(sy(figure.a.y) +
                               (figure.labelBelow ? 4 * kMarkerRadius : -2 * kMarkerRadius)) +

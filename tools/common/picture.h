@@ -11,13 +11,13 @@ namespace kopa::tools {
 
 struct Style {
     std::string stroke = "#000000";
-    double width = 1.0;       // pixels
-    std::string dash;         // SVG dash pattern in pixels, empty for a solid line
+    double width = 1.0;  // pixels
+    std::string dash;    // SVG dash pattern in pixels, empty for a solid line
     std::string fill = "none";
 };
 
 class Picture {
-public:
+  public:
     void AddLine(Point from, Point to, const Style& style);
     void AddArc(Point centre, Point from, Point to, bool clockwise, const Style& style);
     void AddCircle(Point centre, double radius, const Style& style);
@@ -32,12 +32,12 @@ public:
 
     std::string ToSvg() const;
 
-private:
+  private:
     struct Figure {
         enum class Kind { Line, Arc, Circle, Text, Marker } kind = Kind::Line;
         Point a, b, centre;
         double radius = 0;
-        double sweep = 0;      // arcs: degrees, negative for clockwise
+        double sweep = 0;  // arcs: degrees, negative for clockwise
         double height = 0;
         double angle = 0;
         bool labelBelow = false;

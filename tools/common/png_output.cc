@@ -10,8 +10,8 @@ namespace kopa::tools {
 
 std::string WritePng(const std::string& svg, const std::string& path) {
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
     if (handle == nullptr) {
         std::string message = error != nullptr ? error->message : "the picture does not parse";
         if (error != nullptr) g_error_free(error);
@@ -23,8 +23,9 @@ std::string WritePng(const std::string& svg, const std::string& path) {
         g_object_unref(handle);
         return "the picture has no size";
     }
-    cairo_surface_t* surface = cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width)),
+                                   static_cast<int>(std::ceil(height)));
     cairo_t* cairo = cairo_create(surface);
     const RsvgRectangle viewport{0, 0, width, height};
     std::string message;

@@ -31,7 +31,7 @@ bool IsShiftJisName(std::string_view encoding);
 // Converts a byte stream that arrives in pieces: a character split between two pieces is
 // kept back until the rest of it arrives.
 class StreamConverter {
-public:
+  public:
     StreamConverter(const char* from, const char* to);
     ~StreamConverter();
     StreamConverter(const StreamConverter&) = delete;
@@ -41,7 +41,7 @@ public:
     // What is left at the end of the stream (an incomplete character) as '?'.
     std::string Finish();
 
-private:
+  private:
     void* converter_;
     std::string pending_;
 };

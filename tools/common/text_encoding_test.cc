@@ -18,7 +18,10 @@ TEST(StreamConverter, KeepsACharacterSplitBetweenPiecesUntilItIsWhole) {
 }
 
 TEST(ConvertText, ReplacesWhatTheTargetCannotHold) {
-    const ConversionResult result = ConvertText("a\xE2\x88\x9A" "b", "UTF-8", "ASCII");
+    const ConversionResult result = ConvertText(
+        "a\xE2\x88\x9A"
+        "b",
+        "UTF-8", "ASCII");
     EXPECT_EQ(result.text, "a?b");
     EXPECT_EQ(result.replacedCharacters, 1u);
     EXPECT_EQ(ConvertText(kErrorUtf8, "UTF-8", kShiftJisEncoding).text, kErrorShiftJis);

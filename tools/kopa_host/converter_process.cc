@@ -28,8 +28,7 @@ std::string FindConverter(const std::string& chosen) {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         self[length] = '\0';
-        const std::string beside =
-            (std::filesystem::path(self).parent_path() / "kopa").string();
+        const std::string beside = (std::filesystem::path(self).parent_path() / "kopa").string();
         if (IsExecutable(beside)) return beside;
     }
     return "kopa";

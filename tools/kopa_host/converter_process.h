@@ -17,8 +17,8 @@ std::string FindConverter(const std::string& chosen);
 
 struct ConverterRun {
     bool started = false;
-    int status = 0;        // the converter's exit status, or 128 + the signal that ended it
-    std::string error;     // why it could not be started
+    int status = 0;     // the converter's exit status, or 128 + the signal that ended it
+    std::string error;  // why it could not be started
 };
 
 // `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the bytes unchanged.
@@ -29,13 +29,13 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
 // PC-98 control sequence that switches the cursor off left out, carriage returns kept so
 // that progress lines still overwrite each other.
 class ConsoleTranslator {
-public:
+  public:
     explicit ConsoleTranslator(const std::string& consoleEncoding);
 
     std::string Translate(const std::string& bytes);
     std::string Finish();
 
-private:
+  private:
     std::string WithoutCursorSequence(std::string text, bool atEnd);
 
     std::unique_ptr<StreamConverter> converter_;  // none when the terminal takes Shift-JIS

@@ -16,8 +16,8 @@ std::string TranslateByteByByte(ConsoleTranslator& translator, const std::string
 }
 
 TEST(ConsoleTranslator, ConvertsKeepsCarriageReturnsAndDropsTheCursorSequence) {
-    const std::string console = "wait\r\x1b[>5h\n" + kOutputShiftJis + " 1 / 2\r" +
-                                kOutputShiftJis + " 2 / 2\r\x1b[1m";
+    const std::string console =
+        "wait\r\x1b[>5h\n" + kOutputShiftJis + " 1 / 2\r" + kOutputShiftJis + " 2 / 2\r\x1b[1m";
     ConsoleTranslator toUtf8("UTF-8");
     EXPECT_EQ(TranslateByteByByte(toUtf8, console),
               "wait\r\n" + kOutputUtf8 + " 1 / 2\r" + kOutputUtf8 + " 2 / 2\r\x1b[1m");

@@ -50,8 +50,8 @@ std::string PointText(Point p) {
 }
 
 bool LooksDashed(const std::string& lineType) {
-    for (const char* word : {"DASH", "DOT", "HIDDEN", "CENTER", "CENTRE", "PHANTOM", "DIVIDE",
-                             "BORDER"}) {
+    for (const char* word :
+         {"DASH", "DOT", "HIDDEN", "CENTER", "CENTRE", "PHANTOM", "DIVIDE", "BORDER"}) {
         if (lineType.find(word) != std::string::npos) return true;
     }
     return false;
@@ -153,7 +153,7 @@ std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text)
 
 Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
     Drawing drawing;
-    std::map<std::string, int> badColours;   // "layer X, colour N" → count
+    std::map<std::string, int> badColours;  // "layer X, colour N" → count
     std::set<std::string> unmappedLayers;
     std::set<std::string> unknownLineTypes;
     for (const DrawingShape& figure : content.shapes) {
@@ -187,8 +187,9 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
         if (usable || figure.shape.kind == Shape::Kind::Circle) drawing.shapes.push_back(path);
     }
     for (const auto& [what, count] : badColours) {
-        drawing.errors.push_back(std::to_string(count) + (count == 1 ? " figure has " : " figures have ") +
-                                 what + ": pens are the colours 1 to 9 (or use --pen-from layer)");
+        drawing.errors.push_back(std::to_string(count) +
+                                 (count == 1 ? " figure has " : " figures have ") + what +
+                                 ": pens are the colours 1 to 9 (or use --pen-from layer)");
     }
     for (const std::string& layer : unmappedLayers) {
         drawing.errors.push_back("layer " + layer + " has no pen: give --layer-pen " + layer +

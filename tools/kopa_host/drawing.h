@@ -14,10 +14,10 @@ namespace kopa::tools {
 // A figure in drawing millimetres, before pens and roles are given to it.
 struct Shape {
     enum class Kind { Line, Arc, Circle } kind = Kind::Line;
-    Point from;            // lines
-    Point to;              // lines
-    Point centre;          // arcs and circles
-    double radius = 0;     // arcs and circles
+    Point from;               // lines
+    Point to;                 // lines
+    Point centre;             // arcs and circles
+    double radius = 0;        // arcs and circles
     double startDegrees = 0;  // arcs, counter-clockwise from start to end
     double endDegrees = 0;
 };
@@ -34,8 +34,8 @@ std::vector<Shape> SplitPolyline(const std::vector<PolylineVertex>& vertices, bo
 // How a figure's DXF attributes look once blocks and layers are resolved.
 struct Attributes {
     std::string layer;
-    int colour = 7;          // ACI colour number 1 to 255
-    std::string lineType;    // upper case, e.g. CONTINUOUS, DASHED
+    int colour = 7;        // ACI colour number 1 to 255
+    std::string lineType;  // upper case, e.g. CONTINUOUS, DASHED
 };
 
 struct DrawingShape {
@@ -44,8 +44,8 @@ struct DrawingShape {
 };
 
 struct DrawingText {
-    Point at;            // start of the text's base line
-    Point anchor;        // the point the text was placed by (its alignment point)
+    Point at;      // start of the text's base line
+    Point anchor;  // the point the text was placed by (its alignment point)
     double height = 0;
     double angleDegrees = 0;
     std::string utf8;
@@ -65,8 +65,8 @@ enum class PathRole { Cutting, Rapid };
 
 struct MappingOptions {
     bool penFromLayer = false;
-    std::map<std::string, int> layerPens;              // upper-case layer name → pen
-    std::map<std::string, PathRole> lineTypeRoles;     // upper-case line type → role
+    std::map<std::string, int> layerPens;           // upper-case layer name → pen
+    std::map<std::string, PathRole> lineTypeRoles;  // upper-case line type → role
     std::string depthLayer = "DEPTH";
     double depthSnap = 0.01;
 };

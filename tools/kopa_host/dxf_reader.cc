@@ -24,8 +24,8 @@ constexpr int kMaximumInsertDepth = 16;
 
 // Entities whose callbacks take them, and the records that only frame them.
 const std::set<std::string> kTakenEntities = {
-    "LINE", "ARC", "CIRCLE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "TEXT",
-    "MTEXT", "INSERT", "ATTRIB", "BLOCK", "ENDBLK", "ENDSEC", "EOF"};
+    "LINE",  "ARC",    "CIRCLE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "TEXT",
+    "MTEXT", "INSERT", "ATTRIB", "BLOCK",      "ENDBLK",   "ENDSEC", "EOF"};
 
 // An affine map of the plane: (x, y) → (a x + b y + c, d x + e y + f).
 struct Transform {
@@ -34,8 +34,9 @@ struct Transform {
     Point Apply(Point p) const { return {a * p.x + b * p.y + c, d * p.x + e * p.y + f}; }
     double Determinant() const { return a * e - b * d; }
     Transform Then(const Transform& outer) const {
-        return {outer.a * a + outer.b * d, outer.a * b + outer.b * e, outer.a * c + outer.b * f + outer.c,
-                outer.d * a + outer.e * d, outer.d * b + outer.e * e, outer.d * c + outer.e * f + outer.f};
+        return {outer.a * a + outer.b * d,           outer.a * b + outer.b * e,
+                outer.a * c + outer.b * f + outer.c, outer.d * a + outer.e * d,
+                outer.d * b + outer.e * e,           outer.d * c + outer.e * f + outer.f};
     }
     // The factor by which lengths grow, when it is the same in every direction.
     std::optional<double> UniformScale() const {
@@ -95,7 +96,7 @@ struct Context {
 };
 
 class DxfCollector : public DL_CreationAdapter {
-public:
+  public:
     explicit DxfCollector(DxfContent& content) : content_(content) {}
 
     void Finish() {
@@ -129,7 +130,8 @@ public:
         layer.colour = std::abs(attributes.getColor());  // negative: the layer is switched off
         if (layer.colour < 1 || layer.colour > 255) layer.colour = 7;
         layer.lineType = UpperCase(attributes.getLinetype());
-        if (layer.lineType == "BYLAYER" || layer.lineType == "BYBLOCK") layer.lineType = "CONTINUOUS";
+        if (layer.lineType == "BYLAYER" || layer.lineType == "BYBLOCK")
+            layer.lineType = "CONTINUOUS";
         layers_[UpperCase(data.name)] = layer;
     }
 
@@ -229,13 +231,15 @@ public:
         const int row = (data.attachmentPoint - 1) / 3;
         const double lineStep = data.height * 1.5;
         const double firstBaseline =
-            row == 0 ? -data.height
-                     : (row == 1 ? (static_cast<double>(lines.size() - 1) * lineStep - data.height) / 2
-                                 : static_cast<double>(lines.size() - 1) * lineStep);
+            row == 0
+                ? -data.height
+                : (row == 1 ? (static_cast<double>(lines.size() - 1) * lineStep - data.height) / 2
+                            : static_cast<double>(lines.size() - 1) * lineStep);
         const Transform rotate = Rotation(angle);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             TextItem text;
-            const Point offset = rotate.Apply({0, firstBaseline - static_cast<double>(i) * lineStep});
+            const Point offset =
+                rotate.Apply({0, firstBaseline - static_cast<double>(i) * lineStep});
             text.at = {data.ipx + offset.x, data.ipy + offset.y};
             text.anchor = i == 0 ? Point{data.ipx, data.ipy} : text.at;
             text.height = data.height;
@@ -253,7 +257,7 @@ public:
         StoreItem(std::move(item));
     }
 
-private:
+  private:
     struct PendingPolyline {
         std::vector<PolylineVertex> vertices;
         bool closed = false;
@@ -438,14 +442,13 @@ private:
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
                 // The array's spacing runs along the insert's rotated axes.
-                const Point step = Rotation(insert.angle).Apply(
-                    {column * insert.colSp, row * insert.rowSp});
-                const Transform local = Translation(-block->second.basePoint.x,
-                                                    -block->second.basePoint.y)
-                                            .Then(Scaling(sx, sy))
-                                            .Then(Rotation(insert.angle))
-                                            .Then(Translation(insert.ipx + step.x,
-                                                              insert.ipy + step.y));
+                const Point step =
+                    Rotation(insert.angle).Apply({column * insert.colSp, row * insert.rowSp});
+                const Transform local =
+                    Translation(-block->second.basePoint.x, -block->second.basePoint.y)
+                        .Then(Scaling(sx, sy))
+                        .Then(Rotation(insert.angle))
+                        .Then(Translation(insert.ipx + step.x, insert.ipy + step.y));
                 Context inner;
                 inner.transform = local.Then(context.transform);
                 inner.insertAttributes = resolved;
@@ -514,15 +517,28 @@ private:
         std::string out;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text.compare(i, 2, "%%") == 0 && i + 2 < text.size()) {
-                const char code = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 2])));
+                const char code =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 2])));
                 const char* replacement = nullptr;
                 switch (code) {
-                    case 'd': replacement = "\xC2\xB0"; break;
-                    case 'p': replacement = "\xC2\xB1"; break;
-                    case 'c': replacement = "\xCF\x86"; break;
-                    case '%': replacement = "%"; break;
-                    case 'u': case 'o': replacement = ""; break;
-                    default: break;
+                    case 'd':
+                        replacement = "\xC2\xB0";
+                        break;
+                    case 'p':
+                        replacement = "\xC2\xB1";
+                        break;
+                    case 'c':
+                        replacement = "\xCF\x86";
+                        break;
+                    case '%':
+                        replacement = "%";
+                        break;
+                    case 'u':
+                    case 'o':
+                        replacement = "";
+                        break;
+                    default:
+                        break;
                 }
                 if (replacement != nullptr) {
                     out += replacement;
@@ -547,20 +563,29 @@ private:
             }
             const char code = text[++i];
             switch (code) {
-                case 'P': case 'X':
+                case 'P':
+                case 'X':
                     lines.emplace_back();
                     break;
                 case '~':
                     lines.back() += ' ';
                     break;
-                case '\\': case '{': case '}':
+                case '\\':
+                case '{':
+                case '}':
                     lines.back() += code;
                     break;
-                case 'L': case 'l': case 'O': case 'o': case 'K': case 'k':
+                case 'L':
+                case 'l':
+                case 'O':
+                case 'o':
+                case 'K':
+                case 'k':
                     break;
                 case 'S': {  // stacked text a^b or a/b, up to ';'
                     const std::size_t end = text.find(';', i);
-                    std::string stacked = text.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+                    std::string stacked = text.substr(
+                        i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
                     for (char& s : stacked) {
                         if (s == '^' || s == '#') s = '/';
                     }

@@ -13,11 +13,11 @@ constexpr int kTextTypes = 10;
 constexpr int kLayerGroups = 16;
 
 class RecordWriter {
-public:
+  public:
     void Line(const std::string& record) { bytes_ += record + "\r\n"; }
     std::string& Bytes() { return bytes_; }
 
-private:
+  private:
     std::string bytes_;
 };
 

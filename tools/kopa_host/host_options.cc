@@ -104,7 +104,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             auto text = value();
             const std::size_t equals = text ? text->rfind('=') : std::string::npos;
             const std::string role = equals != std::string::npos ? text->substr(equals + 1) : "";
-            if (equals == std::string::npos || equals == 0 || (role != "cutting" && role != "rapid")) {
+            if (equals == std::string::npos || equals == 0 ||
+                (role != "cutting" && role != "rapid")) {
                 return "--line-type needs NAME=cutting or NAME=rapid";
             }
             options.mapping.lineTypeRoles[UpperCase(text->substr(0, equals))] =

@@ -18,8 +18,8 @@ struct HostOptions {
     std::optional<double> noteSize;
     std::string svgFile;
     std::string pngFile;
-    std::string converter;         // --kopa
-    std::string consoleEncoding;   // empty: the terminal's
+    std::string converter;        // --kopa
+    std::string consoleEncoding;  // empty: the terminal's
     bool exchangeOnly = false;
     std::vector<std::string> converterArguments;  // everything after "--"
     bool help = false;

@@ -32,7 +32,7 @@ constexpr const char* kExchangeFileName = "jwc_temp.txt";
 
 // Our own texts are UTF-8; a terminal in another encoding gets them converted.
 class Terminal {
-public:
+  public:
     Terminal(std::ostream& stream, std::string encoding)
         : stream_(stream), encoding_(std::move(encoding)) {}
 
@@ -44,7 +44,7 @@ public:
         }
     }
 
-private:
+  private:
     std::ostream& stream_;
     std::string encoding_;
 };
@@ -105,7 +105,8 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
                 return Point{shape.centre.x + shape.radius * std::cos(r),
                              shape.centre.y + shape.radius * std::sin(r)};
             };
-            picture.AddArc(shape.centre, at(shape.startDegrees), at(shape.endDegrees), false, style);
+            picture.AddArc(shape.centre, at(shape.startDegrees), at(shape.endDegrees), false,
+                           style);
         }
     }
     for (const DrawingText& text : drawing.texts) {
@@ -229,7 +230,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         for (const WriteBackCircle& circle : writeBack.circles) {
             picture.AddCircle(circle.centre, circle.radius, Style{"#dc2626", 2.0, "", "none"});
         }
-        if (found) DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), points.origin, picture);
+        if (found)
+            DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), points.origin, picture);
         picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
         if (!writeBack.circles.empty()) {
             picture.AddLegend(Style{"#dc2626", 2.0, "", "none"}, "break in the path");

@@ -69,12 +69,14 @@ WriteBack ReadWriteBack(const std::string& bytes) {
         first = false;
         if (line.rfind("ci ", 0) == 0) {
             const std::vector<double> numbers = NumbersOf(line.substr(3));
-            if (numbers.size() >= 3) writeBack.circles.push_back({{numbers[0], numbers[1]}, numbers[2]});
+            if (numbers.size() >= 3)
+                writeBack.circles.push_back({{numbers[0], numbers[1]}, numbers[2]});
         } else if (line.rfind("h#", 0) == 0) {
             const std::size_t start = line.size() > 2 && line[2] == ' ' ? 3 : 2;
             writeBack.messages.push_back(Utf8(line.substr(start)));
         } else if (line.rfind("he", 0) == 0) {
-            writeBack.errors.push_back(Utf8(line.substr(line.size() > 2 && line[2] == ' ' ? 3 : 2)));
+            writeBack.errors.push_back(
+                Utf8(line.substr(line.size() > 2 && line[2] == ' ' ? 3 : 2)));
         } else if (line.rfind("ch ", 0) == 0) {
             const std::size_t quote = line.find('"');
             if (quote == std::string::npos) continue;

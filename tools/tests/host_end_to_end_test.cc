@@ -19,7 +19,7 @@ const DxfStyle kPen1{"0", 1, ""};
 const DxfStyle kPen2{"0", 2, ""};
 
 class HostRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { folder_.Write("kopa.cfg", MachiningInformationFile()); }
 
     ProcessResult Host(const DxfBuilder& drawing, const std::vector<std::string>& arguments,
@@ -85,9 +85,14 @@ TEST_F(HostRun, ConvertsLinesAndArcsBothWays) {
 
 TEST_F(HostRun, ProgramsOfEveryNumberFormPassTheCheck) {
     // Sequence numbers, decimal words, incremental words, M codes, lathe output, delimiters.
-    for (const std::vector<std::string>& switches :
-         {std::vector<std::string>{"-N"}, {"-J"}, {"-I"}, {"-M3"}, {"-G"}, {"-G", "-J"},
-          {"-D1"}, {"-D2", "-N"}}) {
+    for (const std::vector<std::string>& switches : {std::vector<std::string>{"-N"},
+                                                     {"-J"},
+                                                     {"-I"},
+                                                     {"-M3"},
+                                                     {"-G"},
+                                                     {"-G", "-J"},
+                                                     {"-D1"},
+                                                     {"-D2", "-N"}}) {
         std::vector<std::string> arguments = {"--origin", "10,10", "--start", "10,10", "--"};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
         arguments.push_back("part.nc");
@@ -95,7 +100,8 @@ TEST_F(HostRun, ProgramsOfEveryNumberFormPassTheCheck) {
         ASSERT_EQ(run.status, 0) << switches[0] << "\n" << run.out;
         const std::string view = ViewChecked("part.nc");
         EXPECT_NE(view.find("cutting moves: 122.832 mm\n"), std::string::npos)
-            << switches[0] << "\n" << view;
+            << switches[0] << "\n"
+            << view;
     }
 }
 
@@ -160,8 +166,7 @@ TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
     // The converter's console in UTF-8: the error banner, its message and the progress
     // line that ends in a carriage return.
     EXPECT_TRUE(IsValidUtf8(run.out)) << run.out;
-    EXPECT_NE(run.out.find(" ### \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC 1 ### \n"),
-              std::string::npos)
+    EXPECT_NE(run.out.find(" ### \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC 1 ### \n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\xE5\x87\xBA\xE5\x8A\x9B\xE4\xB8\xAD\xEF\xBC\x9A 1 / 2\r"),
               std::string::npos);
@@ -180,11 +185,29 @@ TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
     EXPECT_EQ(folder_.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+TEST_F(HostRun, SaysSoWhenTheConverterStopsBeforeWritingBack) {
+    std::remove(folder_.PathOf("kopa.cfg").c_str());
+    DxfBuilder drawing;
+    drawing.Line(10, 10, 20, 10, kPen1);
+    const ProcessResult run = Host(drawing, {"--start", "10,10", "--", "part.nc"});
+    EXPECT_EQ(run.status, 19);
+    EXPECT_TRUE(IsValidUtf8(run.out)) << run.out;
+    // "加工情報ファイルがオープン出来ません": the machining information file does not open.
+    EXPECT_NE(run.out.find(" ### \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC 19 ### \n\n"
+                           "\xE5\x8A\xA0\xE5\xB7\xA5\xE6\x83\x85\xE5\xA0\xB1"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("kopa-host: kopa ended with exit status 19; it wrote back:\n"
+                           "  the converter stopped before it wrote anything back into "
+                           "jwc_temp.txt\n"),
+              std::string::npos);
+}
+
 TEST_F(HostRun, LeavesAShiftJisTerminalItsBytes) {
     DxfBuilder drawing;
     drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
-    const ProcessResult run = Host(drawing, {"--start", "10,10", "--console-encoding",
-                                             "SHIFT_JIS", "--", "part.nc"});
+    const ProcessResult run =
+        Host(drawing, {"--start", "10,10", "--console-encoding", "SHIFT_JIS", "--", "part.nc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(" ### \x83\x47\x83\x89\x81\x5B 1 ### \n"), std::string::npos);
 }
@@ -257,8 +280,16 @@ TEST_F(HostRun, ReadsMirroredArcsAndTheTextsOfAShiftJisDrawing) {
     // the left half in the drawing's.
     drawing.Variable("$ACADVER", 1, "AC1015")
         .Variable("$DWGCODEPAGE", 3, "ANSI_932")
-        .Entity("ARC", {{62, "1"}, {10, "-20"}, {20, "5"}, {30, "0"}, {40, "5"}, {50, "270"},
-                        {51, "90"}, {210, "0"}, {220, "0"}, {230, "-1"}})
+        .Entity("ARC", {{62, "1"},
+                        {10, "-20"},
+                        {20, "5"},
+                        {30, "0"},
+                        {40, "5"},
+                        {50, "270"},
+                        {51, "90"},
+                        {210, "0"},
+                        {220, "0"},
+                        {230, "-1"}})
         .Line(1, 2, 3, 4, kPen1)
         .Text(1, 2, 2.5, "\x8C\x8A", kPen1);  // 穴 in Shift-JIS
     const ProcessResult run = Host(drawing, {"--exchange-only"});

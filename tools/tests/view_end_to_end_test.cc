@@ -74,9 +74,12 @@ TEST(KopaView, CommandLine) {
     const ProcessResult version = View(folder, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("kopa-view ", 0), 0u);
-    for (const std::vector<std::string>& wrong :
-         {std::vector<std::string>{}, {"a.nc", "b.nc"}, {"a.nc", "--svg"},
-          {"a.nc", "--arc-tolerance", "x"}, {"a.nc", "--colour"}, {"missing.nc"}}) {
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{},
+                                                  {"a.nc", "b.nc"},
+                                                  {"a.nc", "--svg"},
+                                                  {"a.nc", "--arc-tolerance", "x"},
+                                                  {"a.nc", "--colour"},
+                                                  {"missing.nc"}}) {
         EXPECT_EQ(View(folder, wrong).status, 2) << (wrong.empty() ? "" : wrong.back());
     }
 }

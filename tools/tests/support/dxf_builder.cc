@@ -37,8 +37,8 @@ DxfBuilder& DxfBuilder::Variable(const std::string& name, int code, const std::s
 }
 
 DxfBuilder& DxfBuilder::LineType(const std::string& name, bool dashed) {
-    lineTypeTable_ += Pair(0, "LTYPE") + Pair(2, name) + Pair(70, "0") + Pair(3, name) +
-                         Pair(72, "65");
+    lineTypeTable_ +=
+        Pair(0, "LTYPE") + Pair(2, name) + Pair(70, "0") + Pair(3, name) + Pair(72, "65");
     if (dashed) {
         lineTypeTable_ += Pair(73, "2") + Pair(40, "0.75") + Pair(49, "0.5") + Pair(49, "-0.25");
     } else {
@@ -49,7 +49,7 @@ DxfBuilder& DxfBuilder::LineType(const std::string& name, bool dashed) {
 
 DxfBuilder& DxfBuilder::Layer(const std::string& name, int colour, const std::string& lineType) {
     layerTable_ += Pair(0, "LAYER") + Pair(2, name) + Pair(70, "0") +
-                      Pair(62, std::to_string(colour)) + Pair(6, lineType);
+                   Pair(62, std::to_string(colour)) + Pair(6, lineType);
     return *this;
 }
 
@@ -64,8 +64,8 @@ DxfBuilder& DxfBuilder::Line(double x1, double y1, double x2, double y2, const D
     return *this;
 }
 
-DxfBuilder& DxfBuilder::Arc(double cx, double cy, double r, double startDegrees,
-                            double endDegrees, const DxfStyle& style) {
+DxfBuilder& DxfBuilder::Arc(double cx, double cy, double r, double startDegrees, double endDegrees,
+                            const DxfStyle& style) {
     Common("ARC", style);
     Group(10, cx);
     Group(20, cy);
@@ -184,14 +184,16 @@ DxfBuilder& DxfBuilder::EndBlock() {
 
 std::string DxfBuilder::Build() const {
     std::string dxf;
-    if (!header_.empty()) dxf += Pair(0, "SECTION") + Pair(2, "HEADER") + header_ + Pair(0, "ENDSEC");
+    if (!header_.empty())
+        dxf += Pair(0, "SECTION") + Pair(2, "HEADER") + header_ + Pair(0, "ENDSEC");
     if (!lineTypeTable_.empty() || !layerTable_.empty()) {
         dxf += Pair(0, "SECTION") + Pair(2, "TABLES");
         dxf += Pair(0, "TABLE") + Pair(2, "LTYPE") + lineTypeTable_ + Pair(0, "ENDTAB");
         dxf += Pair(0, "TABLE") + Pair(2, "LAYER") + layerTable_ + Pair(0, "ENDTAB");
         dxf += Pair(0, "ENDSEC");
     }
-    if (!blocks_.empty()) dxf += Pair(0, "SECTION") + Pair(2, "BLOCKS") + blocks_ + Pair(0, "ENDSEC");
+    if (!blocks_.empty())
+        dxf += Pair(0, "SECTION") + Pair(2, "BLOCKS") + blocks_ + Pair(0, "ENDSEC");
     dxf += Pair(0, "SECTION") + Pair(2, "ENTITIES") + entities_ + Pair(0, "ENDSEC");
     dxf += Pair(0, "EOF");
     return dxf;

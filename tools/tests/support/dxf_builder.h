@@ -10,8 +10,8 @@ namespace kopa::tools::testing {
 
 struct DxfStyle {
     std::string layer = "0";
-    int colour = 1;                  // 256 for BYLAYER
-    std::string lineType = "";       // empty: none written (BYLAYER)
+    int colour = 1;             // 256 for BYLAYER
+    std::string lineType = "";  // empty: none written (BYLAYER)
 };
 
 struct DxfVertex {
@@ -21,7 +21,7 @@ struct DxfVertex {
 };
 
 class DxfBuilder {
-public:
+  public:
     // A header variable such as $ACADVER or $DWGCODEPAGE.
     DxfBuilder& Variable(const std::string& name, int code, const std::string& value);
     DxfBuilder& LineType(const std::string& name, bool dashed);
@@ -40,8 +40,8 @@ public:
                      const DxfStyle& style = {});
     DxfBuilder& MText(double x, double y, double height, const std::string& text,
                       const DxfStyle& style = {});
-    DxfBuilder& Insert(const std::string& block, double x, double y, double scaleX,
-                       double scaleY, double angleDegrees, const DxfStyle& style = {});
+    DxfBuilder& Insert(const std::string& block, double x, double y, double scaleX, double scaleY,
+                       double angleDegrees, const DxfStyle& style = {});
     // Any other entity, given as its group codes after the entity name.
     DxfBuilder& Entity(const std::string& name,
                        const std::vector<std::pair<int, std::string>>& groups = {});
@@ -52,7 +52,7 @@ public:
 
     std::string Build() const;
 
-private:
+  private:
     void Group(int code, const std::string& value);
     void Group(int code, double value);
     void Group(int code, int value);
