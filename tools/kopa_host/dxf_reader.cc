@@ -209,7 +209,8 @@ class DxfCollector : public DL_CreationAdapter {
         const bool justified = data.hJustification != 0 || data.vJustification != 0;
         text.anchor = justified ? Point{data.apx, data.apy} : text.at;
         text.height = data.height;
-        text.angleDegrees = data.angle;
+        // dxflib hands the angle of a TEXT over in radians.
+        text.angleDegrees = data.angle * 180.0 / kPi;
         text.utf8 = TextSpecialCodes(Decoded(data.text));
         StoreText(text, Mirrored());
     }
@@ -223,9 +224,10 @@ class DxfCollector : public DL_CreationAdapter {
         const std::string raw = mtextChunks_ + data.text;
         mtextChunks_.clear();
         if (!PlanarEntity("MTEXT")) return;
+        // An MTEXT's direction vector wins over its angle, which is in radians.
         const double angle = data.dirx != 0 || data.diry != 0
                                  ? std::atan2(data.diry, data.dirx) * 180.0 / kPi
-                                 : data.angle;
+                                 : data.angle * 180.0 / kPi;
         const std::vector<std::string> lines = MTextLines(Decoded(raw));
         // Attachment 1 to 3 hangs the text below its point, 4 to 6 centres it on it.
         const int row = (data.attachmentPoint - 1) / 3;

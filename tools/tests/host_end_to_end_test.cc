@@ -274,7 +274,7 @@ TEST_F(HostRun, ExpandsBlocksWithTheirTransform) {
               "ci 190 5 5 90 270 1 0\r\n");
 }
 
-TEST_F(HostRun, ReadsMirroredArcsAndTheTextsOfAShiftJisDrawing) {
+TEST_F(HostRun, ReadsTurnedFiguresAndTheTextsOfAShiftJisDrawing) {
     DxfBuilder drawing;
     // An arc seen from below (extrusion 0, 0, -1): the right half in its own coordinates is
     // the left half in the drawing's.
@@ -291,7 +291,10 @@ TEST_F(HostRun, ReadsMirroredArcsAndTheTextsOfAShiftJisDrawing) {
                         {220, "0"},
                         {230, "-1"}})
         .Line(1, 2, 3, 4, kPen1)
-        .Text(1, 2, 2.5, "\x8C\x8A", kPen1);  // 穴 in Shift-JIS
+        .Text(1, 2, 2.5, "\x8C\x8A", kPen1)  // 穴 in Shift-JIS
+        .Entity("TEXT", {{62, "1"}, {10, "0"}, {20, "0"}, {40, "2"}, {50, "90"}, {1, "UP"}})
+        .Entity("MTEXT",
+                {{10, "5"}, {20, "0"}, {40, "2"}, {71, "7"}, {11, "0"}, {21, "-1"}, {1, "DOWN"}});
     const ProcessResult run = Host(drawing, {"--exchange-only"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string exchange = folder_.Read("jwc_temp.txt");
@@ -299,7 +302,9 @@ TEST_F(HostRun, ReadsMirroredArcsAndTheTextsOfAShiftJisDrawing) {
               "lc1\r\nlt1\r\n"
               "ci 20 5 5 90 270 1 0\r\n"
               " 1 2 3 4\r\n"
-              "ch 1 2 2.5 0 \"\x8C\x8A\r\n");
+              "ch 1 2 2.5 0 \"\x8C\x8A\r\n"
+              "ch 0 0 0 2 \"UP\r\n"
+              "ch 5 0 0 -4 \"DOWN\r\n");
 }
 
 TEST_F(HostRun, ReportsWhatItCannotTake) {
