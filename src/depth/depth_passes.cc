@@ -1,6 +1,7 @@
 #include "depth/depth_passes.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "driver/errors.h"
@@ -42,9 +43,16 @@ float MarkerValue(std::string_view line) {
 
 // The code and the words of a line, without what follows the first tab or line end.
 std::string_view BlockWords(std::string_view line) {
-    std::size_t end = 0;
-    while (end < line.size() && line[end] != '\t' && line[end] != '\n') ++end;
-    return line.substr(0, end);
+    // A line written by the recorder has its tab; the end of the line bounds any other.
+    const void* tab = std::memchr(line.data(), '\t', line.size());
+    const std::size_t end =
+        tab != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab) - line.data())
+                       : line.size();
+    const void* newline = std::memchr(line.data(), '\n', end);
+    return line.substr(
+        0, newline != nullptr
+               ? static_cast<std::size_t>(static_cast<const char*>(newline) - line.data())
+               : end);
 }
 
 struct ReaderState {
@@ -124,7 +132,8 @@ void CutContour(Run& run, const PassTexts& texts, float straightDepth, char prog
         progress += progressMark;
         if (StartsWith(line, "##3")) break;
         if (!IsMotionLine(line)) continue;
-        block = NWord(run);
+        block.clear();
+        if (run.options.sequenceNumber != 0) block += NWord(run);
         block += BlockWords(line);
         // Arc blocks carry no Z word.
         if (StartsWith(line, "G01")) block += straightDepthWord;
