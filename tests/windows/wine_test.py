@@ -1,0 +1,214 @@
+"""kopa.exe under Wine, started as the CAD host starts it: through its batch file and cmd in
+the folder that holds jwc_temp.txt. Also the Windows sides of the platform layer that the
+end-to-end cases cannot reach: output names that Windows resolves to an input file, and
+the key wait of -T in a console and without one.
+
+Environment: KOPA_WINDOWS_EXE (kopa.exe), KOPA_NATIVE_BINARY (the Linux build, to compare
+with), and a Wine set up by run-under-wine.sh."""
+import os
+import pty
+import select
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from host_folder import DIST, HostFolder, expected_file, native_binary, shared_fixture  # noqa: E402
+
+EXE = os.environ.get("KOPA_WINDOWS_EXE", "")
+JAPANESE = os.environ.get("LANG", "").startswith("ja_JP")
+
+
+def exe_bytes():
+    with open(EXE, "rb") as file:
+        return file.read()
+
+
+def batch_folder(batch, drawing, config):
+    files = {batch: (DIST / batch).read_bytes(), "kopa.exe": exe_bytes(),
+             "jwc_temp.txt": drawing}
+    if config is not None:
+        files["kopa.cfg"] = config
+    return HostFolder(files)
+
+
+def outputs(files, batch):
+    """What a run left besides the programs and the machining information file it was given."""
+    return {name: data for name, data in files.items()
+            if name not in (batch, "kopa.exe", "kopa.cfg")}
+
+
+@unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
+class BatchFileRuns(unittest.TestCase):
+    def test_plain_batch_writes_the_program_and_the_write_back(self):
+        drawing = shared_fixture("worked-example.jwc")
+        with batch_folder("KOPA.BAT", drawing, shared_fixture("milling.cfg")) as folder:
+            status, console = folder.run(["wine", "cmd", "/c", "KOPA.BAT", "out.nc"])
+            self.assertEqual(status, 0, console)
+            self.assertEqual(outputs(folder.files(), "KOPA.BAT"), {
+                "out.nc": expected_file("worked-example-plain", "out.nc"),
+                "jwc_temp.txt": expected_file("worked-example-plain", "jwc_temp.txt"),
+            })
+        with batch_folder("KOPA.BAT", drawing, shared_fixture("milling.cfg")) as folder:
+            _, direct_console = folder.run(["wine", "kopa.exe", "out.nc"])
+        # The batch adds nothing to a successful run, and cmd passes the bytes unchanged.
+        self.assertEqual(console, direct_console)
+
+    @unittest.skipUnless(native_binary(), "KOPA_NATIVE_BINARY is not set")
+    def test_depth_batch_with_the_example_config_matches_the_linux_build(self):
+        drawing = shared_fixture("depth-example.jwc")
+        config = (DIST / "kopa.cfg").read_bytes()
+        with batch_folder("KOPAZ.BAT", drawing, config) as folder:
+            status, console = folder.run(["wine", "cmd", "/c", "KOPAZ.BAT", "out.nc"])
+            windows_files = outputs(folder.files(), "KOPAZ.BAT")
+        with HostFolder({"jwc_temp.txt": drawing, "kopa.cfg": config}) as folder:
+            native_status, native_console = folder.run([native_binary(), "-Z", "out.nc"])
+            native_files = outputs(folder.files(), "")
+        self.assertEqual(native_status, 0, native_console)
+        self.assertEqual((status, console), (native_status, native_console))
+        self.assertEqual(windows_files, native_files)
+        self.assertIn(b"G01Z-4000", windows_files["out.nc"])
+
+    def test_failed_run_keeps_the_console_open_and_returns_the_status(self):
+        drawing = shared_fixture("worked-example.jwc")
+        with batch_folder("KOPA.BAT", drawing, None) as folder:
+            status, console = folder.run(["wine", "cmd", "/c", "KOPA.BAT", "out.nc"])
+            files = folder.files()
+            _, direct_console = folder.run(["wine", "kopa.exe", "out.nc"])
+        self.assertEqual(status, 19)  # the machining information file is missing
+        self.assertEqual(files["jwc_temp.txt"], drawing, "the host must find its own file back")
+        self.assertTrue(console.startswith(direct_console), console)
+        self.assertNotEqual(console[len(direct_console):].strip(), b"",
+                            "no pause prompt after the message")
+
+    def test_batch_without_an_output_name_does_not_start_the_converter(self):
+        drawing = shared_fixture("worked-example.jwc")
+        with batch_folder("KOPA.BAT", drawing, shared_fixture("milling.cfg")) as folder:
+            status, console = folder.run(["wine", "cmd", "/c", "KOPA.BAT"])
+            files = outputs(folder.files(), "KOPA.BAT")
+        self.assertEqual(status, 2)
+        self.assertEqual(files, {"jwc_temp.txt": drawing})
+        self.assertNotIn("ＫＯＰＡ".encode("cp932"), console)
+
+    @unittest.skipUnless(JAPANESE, "needs Wine with the Japanese code page 932")
+    def test_japanese_output_name_reaches_the_file_system(self):
+        drawing = shared_fixture("worked-example.jwc")
+        with batch_folder("KOPA.BAT", drawing, shared_fixture("milling.cfg")) as folder:
+            status, console = folder.run(["wine", "cmd", "/c", "KOPA.BAT", "加工1.nc"])
+            files = outputs(folder.files(), "KOPA.BAT")
+        self.assertEqual(status, 0, console)
+        self.assertEqual(files.get("加工1.nc"), expected_file("worked-example-plain", "out.nc"),
+                         sorted(files))
+
+
+@unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
+class OutputNamesWindowsResolvesToAnInput(unittest.TestCase):
+    def test_names_of_the_exchange_and_config_files_are_refused(self):
+        drawing = shared_fixture("worked-example.jwc")
+        config = shared_fixture("milling.cfg")
+        with HostFolder({"jwc_temp.txt": drawing, "kopa.cfg": config}) as folder:
+            windows_folder = "Z:" + str(folder.path).replace("/", "\\")
+            names = [
+                ".\\JWC_TEMP.TXT",
+                "sub\\..\\Jwc_Temp.txt",
+                "jwc_temp.txt.",  # Windows drops trailing dots and blanks
+                "jwc_temp.txt  ",
+                windows_folder + "\\JWC_TEMP.TXT",
+                windows_folder.lower() + "\\kopa.CFG",
+            ]
+            for name in names:
+                with self.subTest(name=name):
+                    status, console = folder.run(["wine", EXE, name])
+                    self.assertEqual(status, 23, console)
+                    self.assertEqual(folder.files(), {"jwc_temp.txt": drawing, "kopa.cfg": config})
+            status, console = folder.run(["wine", EXE, "jwc_temp.nc"])
+            self.assertEqual(status, 0, console)
+
+    @unittest.skipUnless(JAPANESE, "needs Wine with the Japanese code page 932")
+    def test_japanese_names_compare_as_windows_resolves_them(self):
+        drawing = shared_fixture("worked-example.jwc")
+        config = shared_fixture("milling.cfg")
+        cases = [
+            # Full-width letters differ only in case: one file, whose emptying would lose
+            # the machining information.
+            ("ＡＢＣ.cfg", "ａｂｃ.cfg", 23),
+            # The second byte of ア is the letter A and that of ヂ the letter a; folding the
+            # case of bytes would make two different names one.
+            ("ア.cfg", "ヂ.cfg", 0),
+        ]
+        for config_name, output_name, expected in cases:
+            with self.subTest(config=config_name, output=output_name), \
+                    HostFolder({"jwc_temp.txt": drawing, config_name: config}) as folder:
+                status, console = folder.run(["wine", EXE, "-C" + config_name, output_name])
+                self.assertEqual(status, expected, console)
+                self.assertEqual(folder.files()[config_name], config)
+
+
+@unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
+class KeyWaitOfTestMode(unittest.TestCase):
+    def folder(self):
+        return HostFolder({"jwc_temp.txt": shared_fixture("worked-example.jwc"),
+                           "kopa.cfg": shared_fixture("milling.cfg")})
+
+    def test_waits_for_a_key_in_a_console(self):
+        expected_write_back = expected_file("worked-example-plain", "jwc_temp.txt")
+        with self.folder() as folder:
+            # Wine gives a program whose input is a terminal a console, as a batch window is.
+            terminal, program_side = pty.openpty()
+            process = subprocess.Popen(["wine", EXE, "-T", "out.nc"], cwd=folder.path,
+                                       stdin=program_side, stdout=program_side,
+                                       stderr=program_side, start_new_session=True)
+            os.close(program_side)
+            try:
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline and process.poll() is None:
+                    if select.select([terminal], [], [], 0.2)[0]:
+                        os.read(terminal, 4096)
+                    if folder.files().get("jwc_temp.txt") == expected_write_back:
+                        break
+                self.assertEqual(folder.files().get("jwc_temp.txt"), expected_write_back)
+                time.sleep(1)
+                self.assertIsNone(process.poll(), "did not wait for a key")
+                os.write(terminal, b"x")
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline and process.poll() is None:
+                    if select.select([terminal], [], [], 0.2)[0]:
+                        try:
+                            os.read(terminal, 4096)
+                        except OSError:
+                            break
+                self.assertEqual(process.wait(timeout=30), 0)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                os.close(terminal)
+
+    def test_does_not_wait_when_input_is_a_pipe(self):
+        with self.folder() as folder:
+            # Output goes to a console, so one is there to read a key from; but the input
+            # is an open, empty pipe, as in a batch run fed from a file, and nobody types.
+            terminal, program_side = pty.openpty()
+            process = subprocess.Popen(["wine", EXE, "-T", "out.nc"], cwd=folder.path,
+                                       stdin=subprocess.PIPE, stdout=program_side,
+                                       stderr=program_side, start_new_session=True)
+            os.close(program_side)
+            try:
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline and process.poll() is None:
+                    if select.select([terminal], [], [], 0.2)[0]:
+                        try:
+                            os.read(terminal, 4096)
+                        except OSError:
+                            break
+                self.assertEqual(process.poll(), 0, "waited for a key")
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                process.stdin.close()
+                os.close(terminal)
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
