@@ -19,6 +19,29 @@ test: build
 demo: build
 	sh examples/run-demo.sh $(BUILD_DIR)
 
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer. A report
+# stops the process with a status of its own (86 to 88), which no expected status matches, so
+# a report in the converter binary run by an end-to-end case fails that case too.
+SANITIZE_DIR ?= build-sanitize
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86:abort_on_error=0 \
+	LSAN_OPTIONS=exitcode=87 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=88
+
+test-sanitize:
+	cmake -S . -B $(SANITIZE_DIR) -DKOPA_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# libFuzzer harnesses (clang), each run for FUZZ_SECONDS on a corpus seeded from tests/e2e.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DKOPA_FUZZ=ON \
+		-DKOPA_SANITIZE=address,undefined -DKOPA_BUILD_TESTS=OFF -DKOPA_BUILD_BENCHMARKS=OFF \
+		-DKOPA_BUILD_TOOLS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kopa_fuzzers
+	$(SANITIZER_ENV) sh fuzz/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 # Windows: kopa.exe cross-built with MinGW-w64 (the converter alone: the companion programs
 # need librsvg and cairo), the release zip with the batch files, and the tests under Wine.
 # test-windows also needs the native build, whose test runner drives kopa.exe.

@@ -86,20 +86,21 @@ constexpr gid_t kUnprivilegedGroup = 65534;
 bool RunningAsRoot() { return geteuid() == 0; }
 
 const std::string& ReachableBinary() {
-    static const std::string binary = [] {
-        std::string folder = (fs::temp_directory_path() / "kopa-binary-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
-        const fs::path copy = fs::path(folder) / "kopa";
-        fs::copy_file(ConverterBinary(), copy);
+    // Kept until the exit handler has removed the folder, so never destroyed.
+    static const std::string* const folder = [] {
+        std::string name = (fs::temp_directory_path() / "kopa-binary-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        fs::permissions(name, fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+        fs::copy_file(ConverterBinary(), fs::path(name) / "kopa");
         std::atexit([] {
             std::error_code error;
-            fs::remove_all(fs::path(binary).parent_path(), error);
+            fs::remove_all(*folder, error);
         });
-        return copy.string();
+        return new std::string(name);
     }();
+    static const std::string binary = (fs::path(*folder) / "kopa").string();
     return binary;
 }
 

@@ -1,0 +1,45 @@
+// The depth pass expansion on a fuzzed intermediate file. The first byte chooses -N (bit 0)
+// and -J (bit 1); the machining information file has every section.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "depth/depth_passes.h"
+#include "driver/errors.h"
+#include "fuzz_support.h"
+#include "platform/console.h"
+#include "state/run.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kopa::fuzzing::EnterScratchFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kopa::fuzzing;
+    if (size == 0) return 0;
+    EmptyScratchFolder();
+    WriteScratchFile("kopa.cfg", MachiningInfoForEveryPen());
+    WriteScratchFile("kopa_tmp.$$$", AsText(data + 1, size - 1));
+
+    kopa::platform::CapturingConsole console;
+    auto run = std::make_unique<kopa::Run>(console);
+    run->options.sequenceNumber = (data[0] & 1) != 0 ? 2 : 0;
+    run->options.decimalPoint = (data[0] & 2) != 0 ? 1 : 0;
+    run->options.depthMode = 1;
+    run->state.rapidHeight = 10.0f;
+    run->state.approachOffset = 2.0f;
+    run->files.output = kopa::platform::DosTextWriter::Create("out.nc");
+    run->info.file = kopa::platform::DosTextReader::Open("kopa.cfg");
+    if (!run->files.output || !run->info.file) Fail("cannot open the files of the run");
+    try {
+        kopa::ExpandDepthPasses(*run);
+    } catch (const kopa::RunStop& stop) {
+        // Word overflow, reopening, pass count, sections, read positions, depths, line kind.
+        static const int kStatuses[] = {3, 14, 16, 20, 22, 31, 99};
+        bool known = false;
+        for (int status : kStatuses) known = known || stop.status == status;
+        if (!known) Fail("the expansion stopped with status " + std::to_string(stop.status));
+    }
+    return 0;
+}

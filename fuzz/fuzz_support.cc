@@ -1,0 +1,185 @@
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kopa::fuzzing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path& ScratchFolder() {
+    static fs::path* const folder = new fs::path;  // still needed by the exit handler
+    return *folder;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "\nkopa fuzz check failed: %s\n", message.c_str());
+    std::abort();
+}
+
+void EnterScratchFolder() {
+    std::error_code error;
+    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
+                                                              : fs::temp_directory_path();
+    std::string pattern = (base / "kopa-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder");
+    ScratchFolder() = pattern;
+    fs::current_path(ScratchFolder());
+    std::atexit([] {
+        std::error_code ignored;
+        fs::current_path("/", ignored);
+        fs::remove_all(ScratchFolder(), ignored);
+    });
+}
+
+void EmptyScratchFolder() {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder(), error)) {
+        fs::remove_all(entry.path(), error);
+    }
+}
+
+void WriteScratchFile(const std::string& name, std::string_view bytes) {
+    std::ofstream file(name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) Fail("cannot write " + name);
+}
+
+std::optional<std::string> ReadScratchFile(const std::string& name) {
+    std::error_code error;
+    if (!fs::is_regular_file(name, error)) return std::nullopt;
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::string_view AsText(const unsigned char* data, std::size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+SwitchesAndFile TakeSwitches(std::string_view data) {
+    SwitchesAndFile result;
+    const std::size_t lineEnd = data.find('\n');
+    const bool hasSwitchLine = lineEnd != std::string_view::npos && lineEnd <= 80;
+    std::string word;
+    for (std::size_t i = 0; hasSwitchLine && i < lineEnd; ++i) {
+        if (data[i] == ' ') {
+            if (!word.empty()) result.switches.push_back(word);
+            word.clear();
+        } else {
+            word += data[i] == '/' ? '_' : data[i];
+        }
+    }
+    if (!word.empty()) result.switches.push_back(word);
+    result.file = std::string(data.substr(hasSwitchLine ? lineEnd + 1 : 0));
+    std::replace(result.file.begin(), result.file.end(), '/', '_');
+    return result;
+}
+
+std::string DosLines(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string MachiningInfoForEveryPen() {
+    std::string text = "KOPA machining information for every pen\n";
+    const auto section = [&text](int code, const std::string& body) {
+        text += "##" + std::to_string(code) + "##\n{\n" + body + "}\n";
+    };
+    section(1, "0.01\n");
+    section(4, "%\nO0001\nG00}");
+    section(5, "10\n");
+    section(6, "2\n");
+    section(8, "M09\n");
+    const char* const steps[] = {"-1.5", "-2", "-0.5", "-1", "-3", "-0.25", "-4", "-1.25", "-2.5"};
+    for (int pen = 1; pen <= 9; ++pen) {
+        const std::string digit = std::to_string(pen);
+        section(pen * 10 + 1, "T0" + digit + "\nM03\n");
+        section(pen * 10 + 3, " F" + digit + "00\n");
+        section(pen * 10 + 4, " F" + digit + "0\n");
+        section(pen * 10 + 5, " F" + digit + "50\n");
+        section(pen * 10 + 6, std::string(steps[pen - 1]) + "\n");
+        if (pen != 9) section(pen * 10 + 8, "M05\n");
+    }
+    section(98, "M30\n");  // also the end text of pen 9
+    text += "' pen 99, read before any lc record: every code of it begins with ##99\n";
+    text += "##99##\n{\n(pen 99)\n}\n";
+    return DosLines(text);
+}
+
+std::string DrawingOfTwoContours() {
+    return DosLines(
+        "hq\n"
+        "hs 1 2\n"
+        "lg1\n"
+        "hcw 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5\n"
+        "hcd 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n"
+        "hp1   100 50\n"
+        "hp2   100 50\n"
+        "hp3   100 30\n"
+        "lt1\n"
+        "lc1\n"
+        " 100 50 120 50\n"
+        "ci 120 55 5 270 90 1 0\n"
+        " 120 60 100 60\n"
+        " 100 60 100 50\n"
+        "lt2\n"
+        "lc2\n"
+        " 100 50 140 50\n"
+        "lt1\n"
+        " 140 50 150 50\n"
+        "ci 150 60 10 270 0 1 0\n"
+        "cn1\n"
+        "c2 100 50 \"0,-4\n"
+        "c2 150 60 \"1,-3\n");
+}
+
+void CheckWholeRun(int status, const std::string& console, const std::vector<std::string>& switches,
+                   const std::string& drawing, bool textsMayHoldInfOrNan) {
+    static const int kStatuses[] = {0, 1, 2, 3, 4, 5, 10, 11, 14, 16, 19, 20, 21, 22, 23, 30, 31, 99};
+    if (std::find(std::begin(kStatuses), std::end(kStatuses), status) == std::end(kStatuses)) {
+        Fail("exit status " + std::to_string(status) + " is not one the program documents");
+    }
+    if (status == 0 && Contains(console, "\a\n ### ")) Fail("status 0 after an error report");
+
+    bool testMode = false;
+    for (const std::string& word : switches) {
+        if (word.size() >= 2 && word[0] == '-' && (word[1] == 'T' || word[1] == 't')) testMode = true;
+    }
+    const std::optional<std::string> exchange = ReadScratchFile("jwc_temp.txt");
+    const std::optional<std::string> kept = ReadScratchFile("kopa.$$2");
+    std::error_code error;
+    const bool keptGone = !fs::exists("kopa.$$2", error);
+    if (exchange != drawing && kept != drawing && (testMode || !keptGone)) {
+        Fail("the host's drawing is in neither jwc_temp.txt nor kopa.$$2");
+    }
+
+    if (textsMayHoldInfOrNan) return;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "jwc_temp.txt" || name == "kopa.$$2" || name == "kopa.cfg") continue;
+        const std::optional<std::string> bytes = ReadScratchFile(name);
+        if (bytes && (Contains(*bytes, "inf") || Contains(*bytes, "nan"))) {
+            Fail("file " + name + " holds a word of a value that is not finite");
+        }
+    }
+}
+
+}  // namespace kopa::fuzzing

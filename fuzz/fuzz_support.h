@@ -1,0 +1,50 @@
+// What the fuzz harnesses share: a scratch folder of their own, the fixed inputs, the switches
+// taken from the first bytes, and the checks every whole run must pass.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kopa::fuzzing {
+
+// Makes a folder for this process (in /dev/shm where there is one) the current folder; it is
+// removed when the process ends. Called once, from LLVMFuzzerInitialize.
+void EnterScratchFolder();
+// Removes everything in the current folder, so that every run starts as the host leaves it.
+void EmptyScratchFolder();
+void WriteScratchFile(const std::string& name, std::string_view bytes);
+std::optional<std::string> ReadScratchFile(const std::string& name);
+
+std::string_view AsText(const unsigned char* data, std::size_t size);
+
+// The first line of the data (at most 80 bytes up to a line feed) split at blanks gives the
+// switches, the rest of the data is the file under test. A "/" in either becomes "_": file names
+// from switches and drawing notes then stay inside the scratch folder.
+struct SwitchesAndFile {
+    std::vector<std::string> switches;
+    std::string file;
+};
+SwitchesAndFile TakeSwitches(std::string_view data);
+
+// Every newline as CR LF, as the host writes its files.
+std::string DosLines(std::string_view text);
+
+// A machining information file with every section any pen 0 to 9 (and 99) can ask for, in
+// depth mode too.
+std::string MachiningInfoForEveryPen();
+// Two contours of pens 1 and 2 joined by a rapid line, with arcs and a depth note each.
+std::string DrawingOfTwoContours();
+
+// The checks of a whole run: its status is one the program documents, a status of 0 shows no
+// error banner, and the host's drawing survives (in jwc_temp.txt, or from the replacement on
+// in kopa.$$2, which only a run without -T deletes). The NC files must not carry "inf" or
+// "nan" unless the machining information texts do. Aborts with a message when one fails.
+void CheckWholeRun(int status, const std::string& console, const std::vector<std::string>& switches,
+                   const std::string& drawing, bool textsMayHoldInfOrNan);
+
+// Aborts with the message: libFuzzer then keeps the input as a crash.
+[[noreturn]] void Fail(const std::string& message);
+
+}  // namespace kopa::fuzzing
