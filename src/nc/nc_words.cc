@@ -42,6 +42,12 @@ std::string IntegerWord(char letter, float value) {
     return word;
 }
 
+std::string DecimalWord(char letter, float value) {
+    std::string word(1, letter);
+    word += FormatDecimal(value);
+    return word;
+}
+
 void WriteIntegerWords(Run& run, platform::DosTextWriter& target, const std::string& words) {
     if (!target.Write(words)) FailWithError(run, kErrorFile);
 }
@@ -108,8 +114,8 @@ void WriteXY(Run& run, platform::DosTextWriter& target, double x, double y) {
         wordY = WordValue(run, absoluteY - run.state.lastAbsolute.y);
     }
     if (DecimalForm(run)) {
-        target.Write("X" + FormatDecimal(wordX));
-        target.Write("Y" + FormatDecimal(wordY));
+        target.Write(DecimalWord('X', wordX));
+        target.Write(DecimalWord('Y', wordY));
     } else {
         WriteIntegerWords(run, target, IntegerWord('X', wordX) + IntegerWord('Y', wordY));
     }
@@ -121,7 +127,7 @@ void WriteXY(Run& run, platform::DosTextWriter& target, double x, double y) {
 
 std::string ZWord(Run& run, double z) {
     const float word = WordValue(run, z);
-    return DecimalForm(run) ? "Z" + FormatDecimal(word) : IntegerWord('Z', word);
+    return DecimalForm(run) ? DecimalWord('Z', word) : IntegerWord('Z', word);
 }
 
 void WriteZ(Run& run, platform::DosTextWriter& target, double z) {
@@ -136,8 +142,8 @@ void WriteIJ(Run& run, platform::DosTextWriter& target, double i, double j) {
     const float wordI = WordValue(run, i);
     const float wordJ = WordValue(run, j);
     if (DecimalForm(run)) {
-        target.Write("I" + FormatDecimal(wordI));
-        target.Write("J" + FormatDecimal(wordJ));
+        target.Write(DecimalWord('I', wordI));
+        target.Write(DecimalWord('J', wordJ));
     } else {
         WriteIntegerWords(run, target, IntegerWord('I', wordI) + IntegerWord('J', wordJ));
     }
