@@ -31,8 +31,8 @@ void Fail(const std::string& message) {
 
 void EnterScratchFolder() {
     std::error_code error;
-    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
-                                                              : fs::temp_directory_path();
+    const fs::path base =
+        fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "kopa-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder");
     ScratchFolder() = pattern;
@@ -153,7 +153,8 @@ std::string DrawingOfTwoContours() {
 
 void CheckWholeRun(int status, const std::string& console, const std::vector<std::string>& switches,
                    const std::string& drawing, bool textsMayHoldInfOrNan) {
-    static const int kStatuses[] = {0, 1, 2, 3, 4, 5, 10, 11, 14, 16, 19, 20, 21, 22, 23, 30, 31, 99};
+    static const int kStatuses[] = {0,  1,  2,  3,  4,  5,  10, 11, 14,
+                                    16, 19, 20, 21, 22, 23, 30, 31, 99};
     if (std::find(std::begin(kStatuses), std::end(kStatuses), status) == std::end(kStatuses)) {
         Fail("exit status " + std::to_string(status) + " is not one the program documents");
     }
@@ -161,7 +162,8 @@ void CheckWholeRun(int status, const std::string& console, const std::vector<std
 
     bool testMode = false;
     for (const std::string& word : switches) {
-        if (word.size() >= 2 && word[0] == '-' && (word[1] == 'T' || word[1] == 't')) testMode = true;
+        if (word.size() >= 2 && word[0] == '-' && (word[1] == 'T' || word[1] == 't'))
+            testMode = true;
     }
     const std::optional<std::string> exchange = ReadScratchFile("jwc_temp.txt");
     const std::optional<std::string> kept = ReadScratchFile("kopa.$$2");

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kopa::platform::CapturingConsole console;
     const int status = kopa::RunKopa(arguments, console);
     // Texts of the file go into the program unchanged, so they may spell "inf" themselves.
-    const bool textsMayHoldInfOrNan = input.file.find("inf") != std::string::npos ||
-                                      input.file.find("nan") != std::string::npos;
+    const bool textsMayHoldInfOrNan =
+        input.file.find("inf") != std::string::npos || input.file.find("nan") != std::string::npos;
     CheckWholeRun(status, console.Bytes(), input.switches, drawing, textsMayHoldInfOrNan);
     return 0;
 }

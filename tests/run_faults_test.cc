@@ -2,11 +2,10 @@
 // disk, and inputs too large to keep as fixtures (generated here), all through the real binary.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ std::string SharedFile(const std::string& name) {
     return DosLines(ToShiftJis(ReadBytes(kCasesFolder / "shared" / name)));
 }
 
+// The UTF-8 text of a shared file with one part replaced, as the host writes it.
+std::string SharedFileWith(const std::string& name, const std::string& part,
+                           const std::string& replacement) {
+    std::string text = ReadBytes(kCasesFolder / "shared" / name);
+    const std::size_t at = text.find(part);
+    if (at == std::string::npos) throw std::runtime_error(part + " is not in " + name);
+    text.replace(at, part.size(), replacement);
+    return DosLines(ToShiftJis(text));
+}
+
 // The file names left in the folder, for a readable failure.
 std::string Names(const std::map<std::string, std::string>& files) {
     std::string names;
@@ -75,6 +86,22 @@ std::string Fixture(const std::string& utf8) { return DosLines(ToShiftJis(utf8))
 // A drawing with one cutting line from the start point, converted without a break.
 const std::string kOneLine = Fixture("hq\nlt1\nlc1\n 0 0 10 0\n");
 
+// Writes the files into a fresh folder and runs the binary there.
+HostRun RunWith(const std::map<std::string, std::string>& files,
+                const std::vector<std::string>& arguments) {
+    TestHost host;
+    for (const auto& [name, bytes] : files) host.WriteFile(name, bytes);
+    return host.RunProgram(arguments);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Running as an ordinary user. Tests run as root in CI, and root ignores file permissions; the
 // converter is then started as "nobody", from a copy of the binary that user can reach, in a
@@ -90,9 +117,8 @@ const std::string& ReachableBinary() {
     static const std::string* const folder = [] {
         std::string name = (fs::temp_directory_path() / "kopa-binary-XXXXXX").string();
         if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        fs::permissions(name, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+        fs::permissions(name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
         fs::copy_file(ConverterBinary(), fs::path(name) / "kopa");
         std::atexit([] {
             std::error_code error;
@@ -187,7 +213,8 @@ TEST(FileSystemFaults, OutputNameTakenByAFolder) {
     fs::create_directory(fs::path(host.Folder()) / "out.nc");
     const HostRun run = host.RunProgram({"out.nc"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.console, Console(kBanner + kWait + Report(2, "出力ファイルがオープン出来ません")));
+    EXPECT_EQ(run.console,
+              Console(kBanner + kWait + Report(2, "出力ファイルがオープン出来ません")));
     ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}});
 }
 
@@ -200,12 +227,10 @@ TEST(FileSystemFaults, KeptCopyNameTakenByAFolderLeavesTheDrawingUntouched) {
     fs::create_directories(fs::path(host.Folder()) / "kopa.$$2" / "inside");
     const HostRun run = host.RunProgram({"out.nc"});
     EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.console,
-              Console(kBanner + kWait +
-                      Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
-    ExpectFiles(run, {{"jwc_temp.txt", kOneLine},
-                      {"kopa.cfg", SharedFile("milling.cfg")},
-                      {"out.nc", ""}});
+    EXPECT_EQ(run.console, Console(kBanner + kWait +
+                                   Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+    ExpectFiles(
+        run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}, {"out.nc", ""}});
 }
 
 TEST(FileSystemFaults, IntermediateFileNameTakenByAFolder) {
@@ -289,9 +314,8 @@ TEST(FileSystemFaults, OldKeptCopyInAReadOnlyFolderLeavesTheDrawingUntouched) {
     SetMode(host, "", 0555);
     const HostRun run = RunUnprivileged(host, {"programs/out.nc"});
     EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.console,
-              Console(kBanner + kWait +
-                      Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+    EXPECT_EQ(run.console, Console(kBanner + kWait +
+                                   Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
     ExpectFiles(run, {{"jwc_temp.txt", kOneLine},
                       {"kopa.$$2", oldDrawing},
                       {"kopa.cfg", SharedFile("milling.cfg")}});
@@ -344,6 +368,411 @@ TEST(FileSystemFaults, IntermediateFileThatCannotBeDeletedIsAnError) {
                           {"kopa.cfg", c.cfg},
                           {"kopa_tmp.$$$", testMode.files.at("kopa_tmp.$$$")},
                           {"out.nc", complete.files.at("out.nc")}});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input limits: long lines, the element table's capacity, numbers beyond the float range, pass
+// counts and sequence numbers near 16 bits, and garbage.
+
+const std::string kNoPathProgram = "G00X0Y0\nM30\n";
+const std::string kOneLineProgram = "G00X0Y0\nS1000M03\nG90G01X10000Y0F300\nM05\nM30\n";
+
+// A line is read in pieces of 399 characters, each a record of its own: a line record after a
+// text of k characters is one only where a piece begins.
+TEST(InputLimits, DrawingLinesAreReadInPiecesOf399Characters) {
+    const struct {
+        std::size_t textLength;
+        std::string program;
+    } cases[] = {{398, kNoPathProgram},
+                 {399, kOneLineProgram},
+                 {400, kNoPathProgram},
+                 {4788, kOneLineProgram},
+                 {4789, kNoPathProgram}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textLength);
+        const std::string drawing =
+            Fixture("hq\nlt1\nlc1\nh#" + std::string(c.textLength - 2, 'x') + " 0 0 10 0\n");
+        const HostRun run = RunWith(
+            {{"jwc_temp.txt", drawing}, {"kopa.cfg", SharedFile("milling.cfg")}}, {"out.nc"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.files.count("out.nc") ? run.files.at("out.nc") : "(missing)",
+                  DosLines(c.program));
+    }
+}
+
+// The name of a note runs to the end of its piece, not of its 5000-character line, and does
+// not fit.
+TEST(InputLimits, OutputNameFromALongNoteIsRefused) {
+    const std::string drawing = Fixture("hq\nch 0 0 1 0 \"_OUT=" + std::string(5000, 'a') + "\n");
+    const HostRun run =
+        RunWith({{"jwc_temp.txt", drawing}, {"kopa.cfg", SharedFile("milling.cfg")}}, {"out.nc"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.console, Console(kBanner + kWait +
+                                   Report(5, "ファイル名が見つかりません 又はオープン出来ません") +
+                                   std::string(399 - 17, 'a') + "\n"));
+    ExpectFiles(run, {{"jwc_temp.txt", drawing}, {"kopa.cfg", SharedFile("milling.cfg")}});
+}
+
+TEST(InputLimits, MachiningInfoLinesAndSectionTexts) {
+    const std::string signature = "KOPA machining information: milling, two tools";
+    const std::string startText = "##4##\n{\nG00}";
+    const std::string refused = Report(20, "加工情報ファイルに誤りがあります");
+    const std::string refusedText = kBanner + kWait + refused + "cfg コードは4です\n";
+    const std::string a398(398, 'a');
+    struct Case {
+        const char* name;
+        std::string part;
+        std::string replacement;
+        int status;
+        std::string programStart;  // of a complete run
+        std::string console;       // of a refused one
+    };
+    const Case cases[] = {
+        {"KOPA ends at character 399", signature, std::string(395, 'x') + "KOPA", 0, "G00X0Y0\n",
+         ""},
+        {"KOPA ends at character 400", signature, std::string(396, 'x') + "KOPA", 20, "",
+         kBanner + kWait + refused},
+        {"a 5000-character comment between sections", startText,
+         "'" + std::string(4999, 'x') + "\n" + startText, 0, "G00X0Y0\n", ""},
+        {"a text of 399 characters", startText, "##4##\n{\n" + a398 + "\n}", 0, a398 + "\nX0Y0\n",
+         ""},
+        {"a text of 400 characters", startText, "##4##\n{\n" + a398 + "a\n}", 20, "", refusedText},
+        {"two lines of 399 characters", startText,
+         "##4##\n{\n" + std::string(199, 'a') + "\n" + std::string(198, 'b') + "\n}", 0,
+         std::string(199, 'a') + "\n" + std::string(198, 'b') + "\nX0Y0\n", ""},
+        {"two lines of 400 characters", startText,
+         "##4##\n{\n" + std::string(199, 'a') + "\n" + std::string(199, 'b') + "\n}", 20, "",
+         refusedText},
+        {"a text line of 5000 characters", startText, "##4##\n{\n" + std::string(5000, 'a') + "\n}",
+         20, "", refusedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run =
+            RunWith({{"jwc_temp.txt", kOneLine},
+                     {"kopa.cfg", SharedFileWith("milling.cfg", c.part, c.replacement)}},
+                    {"out.nc"});
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            const std::string program = run.files.count("out.nc") ? run.files.at("out.nc") : "";
+            EXPECT_EQ(program.substr(0, DosLines(c.programStart).size()), DosLines(c.programStart));
+        } else {
+            EXPECT_EQ(run.console, Console(c.console));
+        }
+    }
+}
+
+// Under -G -N the first line of the intermediate file is the N word and section 4: a code cut
+// by the 399-character piece is not rewritten.
+TEST(InputLimits, LatheRewriteReadsTheIntermediateFileInPieces) {
+    for (const std::size_t length : {390, 391}) {
+        SCOPED_TRACE(length);
+        const std::string cfg = SharedFileWith("milling.cfg", "##4##\n{\nG00}",
+                                               "##4##\n{\n" + std::string(length, 'a') + "G01\n}");
+        const HostRun run =
+            RunWith({{"jwc_temp.txt", kOneLine}, {"kopa.cfg", cfg}}, {"-G", "-N", "out.nc"});
+        EXPECT_EQ(run.status, 0);
+        const std::string firstLine =
+            "N0002 " + std::string(length, 'a') + (length == 390 ? "G601" : "G01") + "\r\n";
+        const std::string program = run.files.count("out.nc") ? run.files.at("out.nc") : "";
+        EXPECT_EQ(program.substr(0, firstLine.size()), firstLine);
+    }
+}
+
+// A path of lines from (0,0) along x, then half circles, then depth notes (the first one where
+// the path ends, or the notes first).
+std::string GeneratedDrawing(int lines, int arcs, int notes, bool notesFirst) {
+    std::string elements;
+    int x = 0;
+    for (int i = 0; i < lines; ++i, x += 1) {
+        elements += " " + std::to_string(x) + " 0 " + std::to_string(x + 1) + " 0\n";
+    }
+    for (int i = 0; i < arcs; ++i, x += 2) {
+        elements += "ci " + std::to_string(x + 1) + " 0 1 180 0 1 0\n";
+    }
+    // A contour that ends in an arc has its note at the arc's centre.
+    const int noteX = arcs > 0 ? x - 1 : x;
+    std::string noteRecords;
+    for (int i = 0; i < notes; ++i) {
+        noteRecords += i == 0 ? "c2 " + std::to_string(noteX) + " 0 \"0,-1\n"
+                              : "c2 -10 " + std::to_string(i) + " \"0,-1\n";
+    }
+    return Fixture("hq\nhp1   0 0\nhp2   0 0\nlt1\nlc1\n" +
+                   (notesFirst ? noteRecords + elements : elements + noteRecords));
+}
+
+TEST(InputLimits, AThousandElementsInEveryMixAndNoMore) {
+    struct Case {
+        const char* name;
+        int lines;
+        int arcs;
+        int notes;
+        bool notesFirst;
+        bool depthMode;
+        int status;
+    };
+    const Case cases[] = {
+        {"1000 lines", 1000, 0, 0, false, false, 0},
+        {"1001 lines", 1001, 0, 0, false, false, 4},
+        {"1000 arcs", 0, 1000, 0, false, false, 0},
+        {"1001 arcs", 0, 1001, 0, false, false, 4},
+        {"1000 depth notes", 0, 0, 1000, false, false, 0},
+        {"1001 depth notes", 0, 0, 1001, false, false, 4},
+        {"999 lines and a note", 999, 0, 1, false, true, 0},
+        {"1000 lines, then a note", 1000, 0, 1, false, true, 4},
+        {"a note, then 1000 lines", 1000, 0, 1, true, true, 4},
+        {"500 lines, 499 arcs and a note", 500, 499, 1, true, true, 0},
+        {"500 lines, 500 arcs and a note", 500, 500, 1, true, true, 4},
+        {"a line and 999 notes", 1, 0, 999, true, true, 0},
+        {"a line and 1000 notes", 1, 0, 1000, true, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string drawing = GeneratedDrawing(c.lines, c.arcs, c.notes, c.notesFirst);
+        const std::string cfg = SharedFile(c.depthMode ? "depth.cfg" : "milling.cfg");
+        std::vector<std::string> arguments{"out.nc"};
+        if (c.depthMode) arguments.insert(arguments.begin(), "-Z");
+        const HostRun run = RunWith({{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}}, arguments);
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            const int elements = c.lines + c.arcs;
+            const std::string last = Console("出力中： " + std::to_string(elements) + " / " +
+                                             std::to_string(elements) + "\r");
+            if (elements > 0) {
+                EXPECT_EQ(Occurrences(run.console, last), 1u);
+            }
+            continue;
+        }
+        EXPECT_EQ(run.console, Console(kBanner + kWait +
+                                       Report(4, "要素数オーバーです (出力量は1000要素迄です)")));
+        std::map<std::string, std::string> expected{{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}};
+        if (c.depthMode) expected.emplace("kopa_tmp.$$$", "");
+        ExpectFiles(run, expected);
+    }
+}
+
+// Values stored as 32-bit floats that do not fit stop the reading with error 3 before anything
+// is written; a drawing scale that does not fit stops once the drawing has been put aside.
+TEST(InputLimits, DrawingNumbersBeyondTheFloatRange) {
+    const std::string base =
+        "hq\nhs 1\nlg0\nhcw   2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5\n"
+        "hcd   0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\nhp1   0 0\nhp2   0 0\nhp3   0 -20\n"
+        "lt1\nlc1\n 0 0 10 0\nc2 10 0 \"0,-1\n";
+    const struct {
+        std::string line;
+        std::string replacement;
+    } cases[] = {
+        {"hp1   0 0", "hp1   1e39 0"},
+        {"hp2   0 0", "hp2   0 -1e39"},
+        {"hp1   0 0\nhp2   0 0", "hp1   -3e38 0\nhp2   3e38 0"},  // the start offset
+        {"hp3   0 -20", "hp3   1e39 0"},
+        {"hcw   2.5 2.5 2.5", "hcw   2.5 2.5 1e39"},
+        {"hcd   0.5", "hcd   -1e39"},
+        {" 0 0 10 0", " 0 0 10 1e39"},
+        {" 0 0 10 0", "ci 1e39 0 5 0 90 1 0"},
+        {" 0 0 10 0", "ci 0 0 1e39 0 90 1 0"},
+        {" 0 0 10 0", "ci 0 0 5 0 90 1 1e39"},  // the rotation turns the angles infinite
+        {"c2 10 0 \"0,-1", "c2 1e39 0 \"0,-1"},
+        {"c2 10 0 \"0,-1", "c2 10 0 \"1e39,-1"},
+        {"c2 10 0 \"0,-1", "c2 10 0 \"0,-1e39"},
+    };
+    const std::string cfg = SharedFile("milling.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        std::string text = base;
+        text.replace(text.find(c.line), c.line.size(), c.replacement);
+        const std::string drawing = Fixture(text);
+        const HostRun run = RunWith({{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}}, {"out.nc"});
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.console,
+                  Console(kBanner + kWait + Report(3, "入力ファイルの形式が定が違います")));
+        ExpectFiles(run, {{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}});
+    }
+
+    std::string scale = base;
+    scale.replace(scale.find("hs 1"), 4, "hs 1e39");
+    const std::string drawing = Fixture(scale);
+    const HostRun run = RunWith({{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}}, {"out.nc"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.console,
+              Console(kBanner + kWait + Report(3, "入力ファイルの形式が定が違います")));
+    ExpectFiles(run,
+                {{"jwc_temp.txt", ""}, {"kopa.$$2", drawing}, {"kopa.cfg", cfg}, {"out.nc", ""}});
+}
+
+// "inf" and "nan" are no decimal numbers: they read as 0, so the drawing converts as one that
+// holds 0 in their place.
+TEST(InputLimits, InfAndNanTextsReadAsZero) {
+    const std::string cfg = SharedFile("milling.cfg");
+    const HostRun plain =
+        RunWith({{"jwc_temp.txt", Fixture("hq\nhp1   0 0\nhp2   0 0\nlt1\nlc1\n 0 0 10 0\n")},
+                 {"kopa.cfg", cfg}},
+                {"out.nc"});
+    const HostRun texts = RunWith(
+        {{"jwc_temp.txt", Fixture("hq\nhp1   nan 0\nhp2   inf -nan\nlt1\nlc1\n inf 0 10 NAN\n")},
+         {"kopa.cfg", cfg}},
+        {"out.nc"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(texts.status, 0);
+    EXPECT_EQ(texts.console, plain.console);
+    EXPECT_EQ(texts.files.at("out.nc"), DosLines(kOneLineProgram));
+    EXPECT_EQ(texts.files.at("jwc_temp.txt"), plain.files.at("jwc_temp.txt"));
+}
+
+TEST(InputLimits, MachiningInfoNumbersBeyondTheFloatRange) {
+    const std::string depthDrawing =
+        Fixture("hq\nhp1   0 0\nhp2   0 0\nlt1\nlc1\n 0 0 10 0\n 10 0 0 0\nc2 0 0 \"0,-1\n");
+    const std::string refused = Report(20, "加工情報ファイルに誤りがあります");
+    const std::string passes =
+        kChaining + "出力中： 1 / 2\r出力中： 2 / 2\r" + "\n開始高さ: 0.000      深さ :-1.000\n";
+    struct Case {
+        const char* name;
+        std::string cfg;
+        bool depthMode;
+        int status;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"tolerance 1e39", SharedFileWith("milling.cfg", "0.01", "1e39"), false, 21,
+         kBanner + kWait + Report(21, "##1## 許容誤差の指定が正しくありません")},
+        {"tolerance inf", SharedFileWith("milling.cfg", "0.01", "inf"), false, 21,
+         kBanner + kWait + Report(21, "##1## 許容誤差の指定が正しくありません")},
+        {"rapid height 1e39", SharedFileWith("depth.cfg", "##5##\n{\n10", "##5##\n{\n1e39"), true,
+         20, kBanner + kWait + refused + "cfg コードは5です\n"},
+        {"approach offset -1e39", SharedFileWith("depth.cfg", "##6##\n{\n2", "##6##\n{\n-1e39"),
+         true, 20, kBanner + kWait + refused + "cfg コードは6です\n"},
+        {"step -1e39", SharedFileWith("depth.cfg", "##16##\n{\n-1.5", "##16##\n{\n-1e39"), true, 20,
+         kBanner + kWait + passes + refused + "cfg コードは16です\n"},
+        {"step nan, read as 0", SharedFileWith("depth.cfg", "##16##\n{\n-1.5", "##16##\n{\nnan"),
+         true, 20, kBanner + kWait + passes + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"out.nc"};
+        if (c.depthMode) arguments.insert(arguments.begin(), "-Z");
+        const HostRun run =
+            RunWith({{"jwc_temp.txt", c.depthMode ? depthDrawing : kOneLine}, {"kopa.cfg", c.cfg}},
+                    arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.console, Console(c.console));
+    }
+}
+
+// The N numbers of every word in the program, in order.
+std::vector<long> SequenceNumbers(const std::string& program) {
+    std::vector<long> numbers;
+    for (std::size_t at = 0; (at = program.find('N', at)) != std::string::npos; ++at) {
+        std::size_t end = at + 1;
+        while (end < program.size() && program[end] >= '0' && program[end] <= '9') ++end;
+        if (end > at + 1 && end < program.size() && program[end] == ' ') {
+            numbers.push_back(std::stol(program.substr(at + 1, end - at - 1)));
+        }
+    }
+    return numbers;
+}
+
+// With a step of -1 a depth of -32767 takes exactly the most passes there can be; -N then
+// counts far past N32766.
+TEST(InputLimits, PassCountsAroundSixteenBits) {
+    const std::string cfg = SharedFileWith("depth.cfg", "##16##\n{\n-1.5", "##16##\n{\n-1");
+    const auto drawing = [](const std::string& depth) {
+        return Fixture("hq\nhp1   0 0\nhp2   0 0\nlt1\nlc1\n 0 0 10 0\n 10 0 0 0\nc2 0 0 \"0," +
+                       depth + "\n");
+    };
+    const struct {
+        std::string depth;
+        int status;
+        std::size_t passes;
+    } cases[] = {{"-32767", 0, 32767}, {"-32767.5", 0, 32768}, {"-32768", 16, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const HostRun run = RunWith({{"jwc_temp.txt", drawing(c.depth)}, {"kopa.cfg", cfg}},
+                                    {"-Z", "-N", "out.nc"});
+        EXPECT_EQ(run.status, c.status);
+        const std::string program = run.files.count("out.nc") ? run.files.at("out.nc") : "";
+        if (c.status != 0) {
+            EXPECT_EQ(run.console,
+                      Console(kBanner + kWait + kChaining + "出力中： 1 / 2\r出力中： 2 / 2\r" +
+                              "\n開始高さ: 0.000      深さ :" + c.depth + ".000\n" +
+                              Report(16, "その他のエラーです???\n作者までご連絡下さい")));
+            continue;
+        }
+        EXPECT_EQ(Occurrences(program, " F100\r\n"), c.passes) << "plunge blocks";
+        const std::vector<long> numbers = SequenceNumbers(program);
+        ASSERT_FALSE(numbers.empty());
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            ASSERT_EQ(numbers[i], static_cast<long>(2 * (i + 1))) << "N word " << i + 1;
+        }
+        EXPECT_GT(numbers.back(), 32766 * 10);
+        EXPECT_NE(program.find("\nN32768 "), std::string::npos);
+    }
+}
+
+// Bytes of every value, NUL included, after the first line of the drawing or the machining
+// information file: whatever they hold, the status is one the program documents and the
+// host's drawing survives (-T keeps kopa.$$2 from the replacement on).
+TEST(InputLimits, GarbageInTheDrawingAndTheMachiningInfo) {
+    const std::set<int> statuses{0, 1, 2, 3, 4, 5, 10, 11, 14, 16, 19, 20, 21, 22, 23, 30, 31, 99};
+    std::mt19937 generator(20261220);
+    const auto garbage = [&generator](std::size_t size) {
+        std::string bytes;
+        for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(generator() & 0xFF);
+        return bytes;
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const bool drawingGarbage = round % 3 != 1;
+        const bool cfgGarbage = round % 3 != 0;
+        const std::string drawing =
+            drawingGarbage ? "hq\r\nlt1\r\nlc1\r\n" + garbage(4000) : kOneLine;
+        const std::string cfg = cfgGarbage ? "KOPA\r\n" + garbage(4000) : SharedFile("depth.cfg");
+        const std::vector<std::string> switches[] = {{}, {"-Z"}, {"-G", "-N"}, {"-D2", "-J"}};
+        std::vector<std::string> arguments = switches[round % 4];
+        arguments.push_back("-T");
+        arguments.push_back("out.nc");
+        const HostRun run = RunWith({{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}}, arguments);
+        EXPECT_TRUE(statuses.count(run.status)) << "status " << run.status;
+        const bool drawingSurvives =
+            (run.files.count("jwc_temp.txt") && run.files.at("jwc_temp.txt") == drawing) ||
+            (run.files.count("kopa.$$2") && run.files.at("kopa.$$2") == drawing);
+        EXPECT_TRUE(drawingSurvives);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every exit status of the program, and the case that reaches it through the real binary: a
+// folder under tests/e2e, or a test above (named with its suite).
+TEST(ExitStatuses, EveryStatusIsReachedEndToEnd) {
+    const struct {
+        int status;
+        const char* caseName;
+    } table[] = {
+        {0, "worked-example-plain"},
+        {1, "break-reported"},
+        {2, "no-arguments"},
+        {3, "header-in-capitals"},
+        {4, "InputLimits.AThousandElementsInEveryMixAndNoMore"},
+        {5, "missing-exchange-file"},
+        {10, "switch-without-dash"},
+        {11, "unknown-switch"},
+        {14, "FileSystemFaults.IntermediateFileNameTakenByAFolder"},
+        {16, "depth-too-many-passes"},
+        {19, "missing-config-file"},
+        {20, "missing-section-98"},
+        {21, "tolerance-out-of-range"},
+        {22, "output-on-a-full-disk"},
+        {23, "output-named-exchange-file"},
+        {30, "depth-note-off-by-a-thousandth"},
+        {31, "depth-start-height-equals-depth"},
+        {99, "depth-contour-under-pen-zero"},
+    };
+    for (const auto& entry : table) {
+        const std::string name = entry.caseName;
+        if (name.find('.') != std::string::npos) continue;  // a test above asserts its status
+        const fs::path statusFile = kCasesFolder / name / "status";
+        ASSERT_TRUE(fs::exists(statusFile)) << name << " is no end-to-end case";
+        EXPECT_EQ(std::stoi(ReadBytes(statusFile)), entry.status) << name;
     }
 }
 
