@@ -659,6 +659,31 @@ TEST(InputLimits, MachiningInfoNumbersBeyondTheFloatRange) {
     }
 }
 
+// The scale of a layer group beyond the fields of the "hs" record: the fields are read round
+// the line again, its key "hs" (0) included, up to group 32767.
+TEST(InputLimits, LayerGroupsFarBeyondTheScalesOfTheRecord) {
+    const struct {
+        const char* layerGroup;
+        const char* noteY;  // of the second note: 1.5 character widths of 2 times the scale
+    } cases[] = {{"0", "3.000000e+00"},    {"2", "9.000000e+00"},    {"3", "0.000000e+00"},
+                 {"7ffd", "6.000000e+00"}, {"7ffe", "9.000000e+00"}, {"7fff", "0.000000e+00"},
+                 {"ffff", "0.000000e+00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layerGroup);
+        const HostRun run =
+            RunWith({{"jwc_temp.txt", Fixture("hq\nhs 1 2 3\nlg" + std::string(c.layerGroup) +
+                                              "\nhcw   2 2 2 2 2 2 2 2 2 2\nhp3   0 0\n")},
+                     {"kopa.cfg", SharedFile("milling.cfg")}},
+                    {"out.nc"});
+        EXPECT_EQ(run.status, 0);
+        const std::string notes =
+            run.files.count("jwc_temp.txt") ? run.files.at("jwc_temp.txt") : "";
+        const std::size_t second = notes.rfind("ch 0.000000e+00 ");
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_EQ(notes.substr(second + 16, 12), c.noteY);
+    }
+}
+
 // The N numbers of every word in the program, in order.
 std::vector<long> SequenceNumbers(const std::string& program) {
     std::vector<long> numbers;

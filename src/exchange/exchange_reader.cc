@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "driver/errors.h"
 #include "exchange/fields.h"
@@ -57,6 +59,28 @@ private:
     int position_;
     bool shortRecord_;
 };
+
+// The field that call number `call` (from 0) of a cursor from `start` gives. Once a field has
+// ended at the line end, the cursor reads the line again from its first character, so from then
+// on the fields repeat: a layer group of up to 32767 then costs one pass over the line, not
+// thousands.
+std::string FieldOfCall(std::string_view line, int start, int call) {
+    FieldCursor fields(line, start);
+    std::vector<std::string> seen;  // the fields up to the first line end, then one whole round
+    std::size_t firstRound = 0;
+    for (int i = 0;; ++i) {
+        FieldResult result = fields.Next();
+        if (i == call) return result.field;
+        seen.push_back(std::move(result.field));
+        if (result.stop != -1) continue;
+        if (firstRound == 0) {
+            firstRound = seen.size();
+            continue;
+        }
+        const std::size_t round = seen.size() - firstRound;
+        return seen[firstRound + (static_cast<std::size_t>(call) - firstRound) % round];
+    }
+}
 
 void ReadLineRecord(Run& run, std::string_view line) {
     FieldCursor fields(line, 1);
@@ -236,9 +260,7 @@ void ScanDrawingScale(Run& run) {
         if (StartsWith(line, "hq")) continue;
         if (StartsWith(line, "#")) break;
         if (!StartsWith(line, "hs") || run.state.layerGroup < 0) continue;
-        FieldCursor fields(line, 3);
-        std::string scale;
-        for (int i = 0; i <= run.state.layerGroup; ++i) scale = fields.Next().field;
+        const std::string scale = FieldOfCall(line, 3, run.state.layerGroup);
         const float drawingScale = NarrowToFloat(ConvertDecimal(scale));
         if (!std::isfinite(drawingScale)) FailWithError(run, kErrorInputFormat);
         run.state.drawingScale = drawingScale;
