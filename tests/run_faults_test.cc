@@ -300,26 +300,32 @@ TEST(FileSystemFaults, PermissionsRefusedBeforeTheDrawingIsReplaced) {
     }
 }
 
-// In a read-only folder an old kopa.$$2 (left by a -T run) can be neither deleted nor replaced,
-// but it still opens, and jwc_temp.txt itself is writable: creating it anew would empty the
-// host's drawing while the old copy stood in for it.
-TEST(FileSystemFaults, OldKeptCopyInAReadOnlyFolderLeavesTheDrawingUntouched) {
-    TestHost host;
+// In a read-only folder jwc_temp.txt cannot take the name kopa.$$2. An old kopa.$$2 (left by a
+// -T run) can be neither deleted nor replaced there, but it still opens, and jwc_temp.txt itself
+// is writable: creating it anew would empty the host's drawing while the old copy stood in for
+// it. Either way the run stops with jwc_temp.txt untouched.
+TEST(FileSystemFaults, KeptCopyCannotBeMadeInAReadOnlyFolder) {
     const std::string oldDrawing = Fixture("hq\nhs 9\nlg0\n");
-    host.WriteFile("jwc_temp.txt", kOneLine);
-    host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
-    host.WriteFile("kopa.$$2", oldDrawing);
-    fs::create_directory(fs::path(host.Folder()) / "programs");
-    GiveToUnprivilegedUser(host);
-    SetMode(host, "", 0555);
-    const HostRun run = RunUnprivileged(host, {"programs/out.nc"});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.console, Console(kBanner + kWait +
-                                   Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
-    ExpectFiles(run, {{"jwc_temp.txt", kOneLine},
-                      {"kopa.$$2", oldDrawing},
-                      {"kopa.cfg", SharedFile("milling.cfg")}});
-    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs" / "out.nc"), "");
+    for (const bool oldCopy : {false, true}) {
+        SCOPED_TRACE(oldCopy ? "old kopa.$$2" : "no kopa.$$2");
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        if (oldCopy) host.WriteFile("kopa.$$2", oldDrawing);
+        fs::create_directory(fs::path(host.Folder()) / "programs");
+        GiveToUnprivilegedUser(host);
+        SetMode(host, "", 0555);
+        const HostRun run = RunUnprivileged(host, {"programs/out.nc"});
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.console,
+                  Console(kBanner + kWait +
+                          Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+        std::map<std::string, std::string> expected{{"jwc_temp.txt", kOneLine},
+                                                    {"kopa.cfg", SharedFile("milling.cfg")}};
+        if (oldCopy) expected.emplace("kopa.$$2", oldDrawing);
+        ExpectFiles(run, expected);
+        EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs" / "out.nc"), "");
+    }
 }
 
 // In a folder with the sticky bit a user cannot delete another user's file: the intermediate
