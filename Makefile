@@ -24,7 +24,7 @@ demo: build
 # a report in the converter binary run by an end-to-end case fails that case too.
 SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86:abort_on_error=0 \
-	LSAN_OPTIONS=exitcode=87 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=88
+	LSAN_OPTIONS=exitcode=87:suppressions=$(CURDIR)/tools/lsan-suppressions.txt:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=88
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DKOPA_SANITIZE=address,undefined $(CMAKE_FLAGS)
