@@ -21,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> arguments = input.switches;
     arguments.push_back("out.nc");
     kopa::platform::CapturingConsole console;
-    const int status = kopa::RunKopa(arguments, console);
-    CheckWholeRun(status, console.Bytes(), input.switches, input.file, false);
+    WholeRun run;
+    run.status = kopa::RunKopa(arguments, console);
+    run.console = console.Bytes();
+    run.switches = input.switches;
+    run.drawing = input.file;
+    CheckWholeRun(run);
     return 0;
 }

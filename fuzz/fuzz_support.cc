@@ -22,6 +22,10 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 }  // namespace
 
 void Fail(const std::string& message) {
@@ -151,17 +155,17 @@ std::string DrawingOfTwoContours() {
         "c2 150 60 \"1,-3\n");
 }
 
-void CheckWholeRun(int status, const std::string& console, const std::vector<std::string>& switches,
-                   const std::string& drawing, bool textsMayHoldInfOrNan) {
+void CheckWholeRun(const WholeRun& run) {
     static const int kStatuses[] = {0,  1,  2,  3,  4,  5,  10, 11, 14,
                                     16, 19, 20, 21, 22, 23, 30, 31, 99};
-    if (std::find(std::begin(kStatuses), std::end(kStatuses), status) == std::end(kStatuses)) {
-        Fail("exit status " + std::to_string(status) + " is not one the program documents");
+    if (std::find(std::begin(kStatuses), std::end(kStatuses), run.status) == std::end(kStatuses)) {
+        Fail("exit status " + std::to_string(run.status) + " is not one the program documents");
     }
-    if (status == 0 && Contains(console, "\a\n ### ")) Fail("status 0 after an error report");
+    if (run.status == 0 && Contains(run.console, "\a\n ### "))
+        Fail("status 0 after an error report");
 
     bool testMode = false;
-    for (const std::string& word : switches) {
+    for (const std::string& word : run.switches) {
         if (word.size() >= 2 && word[0] == '-' && (word[1] == 'T' || word[1] == 't'))
             testMode = true;
     }
@@ -169,11 +173,25 @@ void CheckWholeRun(int status, const std::string& console, const std::vector<std
     const std::optional<std::string> kept = ReadScratchFile("kopa.$$2");
     std::error_code error;
     const bool keptGone = !fs::exists("kopa.$$2", error);
-    if (exchange != drawing && kept != drawing && (testMode || !keptGone)) {
+    if (exchange != run.drawing && kept != run.drawing && (testMode || !keptGone)) {
         Fail("the host's drawing is in neither jwc_temp.txt nor kopa.$$2");
     }
+    // "h# エラー 1  丸印部分の接続チェック"
+    const std::string breakMessage =
+        "h# \x83G\x83\x89\x81[ 1  \x8A\xDB\x88\xF3\x95\x94\x95\xAA\x82\xCC\x90\xDA\x91\xB1"
+        "\x83`\x83"
+        "F\x83"
+        "b\x83N\r\n";
+    if (run.status == 1 && !(exchange && EndsWith(*exchange, breakMessage))) {
+        Fail("status 1 without the break message at the end of jwc_temp.txt");
+    }
+    const std::optional<std::string> program = ReadScratchFile("out.nc");
+    if (run.status == 0 && run.fixedMachiningInfo && program && !EndsWith(*program, "M30\r\n") &&
+        !EndsWith(*program, "M30;") && !EndsWith(*program, "M30;\r\n")) {
+        Fail("status 0 but out.nc does not end with the program end text");
+    }
 
-    if (textsMayHoldInfOrNan) return;
+    if (run.textsMayHoldInfOrNan) return;
     for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder(), error)) {
         const std::string name = entry.path().filename().string();
         if (name == "jwc_temp.txt" || name == "kopa.$$2" || name == "kopa.cfg") continue;

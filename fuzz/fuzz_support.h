@@ -39,10 +39,19 @@ std::string DrawingOfTwoContours();
 
 // The checks of a whole run: its status is one the program documents, a status of 0 shows no
 // error banner, and the host's drawing survives (in jwc_temp.txt, or from the replacement on
-// in kopa.$$2, which only a run without -T deletes). The NC files must not carry "inf" or
-// "nan" unless the machining information texts do. Aborts with a message when one fails.
-void CheckWholeRun(int status, const std::string& console, const std::vector<std::string>& switches,
-                   const std::string& drawing, bool textsMayHoldInfOrNan);
+// in kopa.$$2, which only a run without -T deletes). After a break the exchange file ends with
+// the break message; after a complete run with the fixed machining information file, out.nc
+// ends with its program end text (M30 and the delimiter). The NC files must not carry "inf"
+// or "nan" unless the machining information texts do. Aborts with a message when one fails.
+struct WholeRun {
+    int status = 0;
+    std::string console;
+    std::vector<std::string> switches;
+    std::string drawing;
+    bool fixedMachiningInfo = true;
+    bool textsMayHoldInfOrNan = false;
+};
+void CheckWholeRun(const WholeRun& run);
 
 // Aborts with the message: libFuzzer then keeps the input as a crash.
 [[noreturn]] void Fail(const std::string& message);

@@ -22,10 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> arguments = input.switches;
     arguments.push_back("out.nc");
     kopa::platform::CapturingConsole console;
-    const int status = kopa::RunKopa(arguments, console);
+    WholeRun run;
+    run.status = kopa::RunKopa(arguments, console);
+    run.console = console.Bytes();
+    run.switches = input.switches;
+    run.drawing = drawing;
+    run.fixedMachiningInfo = false;
     // Texts of the file go into the program unchanged, so they may spell "inf" themselves.
-    const bool textsMayHoldInfOrNan =
+    run.textsMayHoldInfOrNan =
         input.file.find("inf") != std::string::npos || input.file.find("nan") != std::string::npos;
-    CheckWholeRun(status, console.Bytes(), input.switches, drawing, textsMayHoldInfOrNan);
+    CheckWholeRun(run);
     return 0;
 }
