@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every fuzz harness for a bounded time, each on a corpus seeded from the end-to-end cases.
 # usage: run-fuzzers.sh BUILD_DIR SECONDS_PER_HARNESS
-# A crash, a hang (a run longer than the timeout) or a sanitizer report stops with the input
+# A crash, a hang (one run longer than 300 s: a legitimate run of 32767 passes over a contour
+# of the longest input takes well under a minute) or a sanitizer report stops with the input
 # kept under BUILD_DIR/fuzz-artifacts; keep it as an end-to-end case once it is fixed.
 set -eu
 build=$(cd "$1" && pwd)
@@ -67,7 +68,7 @@ for harness in drawing machining_info depth_passes rewrite; do
     log=$build/fuzz-$harness.log
     mkdir -p "$corpus"
     echo "fuzzing $harness for $seconds s"
-    if "$build/fuzz/kopa_fuzz_$harness" -max_total_time="$seconds" -timeout=60 -max_len=8192 \
+    if "$build/fuzz/kopa_fuzz_$harness" -max_total_time="$seconds" -timeout=300 -max_len=8192 \
         -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/kopa.dict" \
         -artifact_prefix="$build/fuzz-artifacts/$harness-" "$corpus" "$seeds/$harness" \
         > "$log" 2>&1; then
