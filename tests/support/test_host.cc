@@ -1,7 +1,6 @@
 #include "support/test_host.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/text_encoding.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
 
@@ -22,44 +22,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Convert(std::string_view text, const char* from, const char* to, bool lenient) {
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
-    std::string out;
-    std::string input(text);
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    while (inLeft > 0) {
-        char buffer[4096];
-        char* outPointer = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPointer - buffer));
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            if (!lenient) {
-                iconv_close(converter);
-                throw std::runtime_error("text does not convert at byte " +
-                                         std::to_string(input.size() - inLeft));
-            }
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*in));
-            out += escaped;
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(converter);
-    return out;
+// The strict form: a test fixture or expected file that does not convert is a fault of the
+// test, not something to paper over.
+std::string ConvertStrictly(std::string_view text, const char* from, const char* to) {
+    tools::ConversionResult result = tools::ConvertText(text, from, to);
+    if (result.replacedCharacters != 0) throw std::runtime_error("text does not convert");
+    return std::move(result.text);
 }
 
 }  // namespace
 
-std::string ToShiftJis(std::string_view utf8) { return Convert(utf8, "UTF-8", "CP932", false); }
+std::string ToShiftJis(std::string_view utf8) {
+    return ConvertStrictly(utf8, "UTF-8", tools::kShiftJisEncoding);
+}
 std::string FromShiftJis(std::string_view shiftJis) {
-    return Convert(shiftJis, "CP932", "UTF-8", false);
+    return ConvertStrictly(shiftJis, tools::kShiftJisEncoding, "UTF-8");
 }
 std::string ReadableShiftJis(std::string_view shiftJis) {
-    return Convert(shiftJis, "CP932", "UTF-8", true);
+    return tools::ConvertText(shiftJis, tools::kShiftJisEncoding, "UTF-8").text;
 }
 
 std::string DosLines(std::string_view text) {

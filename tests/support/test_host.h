@@ -13,7 +13,7 @@ namespace kopa::testing {
 // not convert.
 std::string ToShiftJis(std::string_view utf8);
 std::string FromShiftJis(std::string_view shiftJis);
-// Shift-JIS to UTF-8 for messages, with unconvertible bytes shown as \xNN.
+// Shift-JIS to UTF-8 for messages, with bytes that do not convert shown as '?'.
 std::string ReadableShiftJis(std::string_view shiftJis);
 
 // Every newline as CR LF, as the host writes its files.
