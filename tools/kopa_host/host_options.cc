@@ -66,14 +66,9 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
                                               arguments.end());
             break;
         }
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            return arguments[++i];
-        };
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
+        auto value = [&] { return OptionValue(arguments, i); };
+        if (ReadStandardOption(argument, options.standard)) {
+            continue;
         } else if (argument == "--origin" || argument == "--start" || argument == "--note") {
             auto text = value();
             auto point = text ? ParsePoint(*text) : std::nullopt;
@@ -142,7 +137,7 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
                    "); kopa's switches go after --";
         }
     }
-    if (!options.help && !options.version && options.drawing.empty()) return "no drawing named";
+    if (!options.standard.help && !options.standard.version && options.drawing.empty()) return "no drawing named";
     return std::nullopt;
 }
 

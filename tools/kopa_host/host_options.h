@@ -1,6 +1,8 @@
 // The command line of kopa-host.
 #pragma once
 
+#include "common/command_line.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +24,7 @@ struct HostOptions {
     std::string consoleEncoding;  // empty: the terminal's
     bool exchangeOnly = false;
     std::vector<std::string> converterArguments;  // everything after "--"
-    bool help = false;
-    bool version = false;
+    StandardOptions standard;
 };
 
 // Returns an error text, or nothing when the arguments are good.

@@ -11,7 +11,6 @@
 #include "common/nc_program.h"
 #include "common/picture.h"
 #include "common/text_encoding.h"
-#include "common/version.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
 #include "kopa_host/dxf_reader.h"
@@ -122,17 +121,10 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
 int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     // 1. The command line.
     HostOptions options;
-    if (auto error = ParseHostOptions(arguments, options)) {
-        err << "kopa-host: " << *error << "\n\n" << kHostUsage;
-        return kStatusUsage;
-    }
-    if (options.help) {
-        out << kHostUsage;
-        return 0;
-    }
-    if (options.version) {
-        out << "kopa-host " << kVersion << "\n";
-        return 0;
+    if (const auto answer =
+            AnswerInsteadOfRunning("kopa-host", ParseHostOptions(arguments, options),
+                                   options.standard, kHostUsage, kStatusUsage, out, err)) {
+        return *answer;
     }
     const std::string encoding =
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;

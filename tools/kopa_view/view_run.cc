@@ -6,11 +6,11 @@
 #include <optional>
 #include <sstream>
 
+#include "common/command_line.h"
 #include "common/nc_check.h"
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
 #include "common/picture.h"
-#include "common/version.h"
 
 namespace kopa::tools {
 
@@ -44,8 +44,7 @@ struct ViewOptions {
     std::string pngFile;
     bool check = false;
     double arcTolerance = kDefaultArcTolerance;
-    bool help = false;
-    bool version = false;
+    StandardOptions standard;
 };
 
 // Returns an error text, or nothing when the arguments are good.
@@ -53,14 +52,9 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
                                             ViewOptions& options) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            return arguments[++i];
-        };
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
+        auto value = [&] { return OptionValue(arguments, i); };
+        if (ReadStandardOption(argument, options.standard)) {
+            continue;
         } else if (argument == "--thousandths") {
             options.form = NumberForm::Thousandths;
         } else if (argument == "--decimal") {
@@ -87,7 +81,7 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
             return "only one program at a time (" + options.program + " and " + argument + ")";
         }
     }
-    if (!options.help && !options.version && options.program.empty()) {
+    if (!options.standard.help && !options.standard.version && options.program.empty()) {
         return "no program named";
     }
     return std::nullopt;
@@ -103,17 +97,10 @@ std::string Millimetres(double value) {
 
 int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     ViewOptions options;
-    if (auto error = ParseViewOptions(arguments, options)) {
-        err << "kopa-view: " << *error << "\n\n" << kUsage;
-        return kStatusUsage;
-    }
-    if (options.help) {
-        out << kUsage;
-        return 0;
-    }
-    if (options.version) {
-        out << "kopa-view " << kVersion << "\n";
-        return 0;
+    if (const auto answer =
+            AnswerInsteadOfRunning("kopa-view", ParseViewOptions(arguments, options),
+                                   options.standard, kUsage, kStatusUsage, out, err)) {
+        return *answer;
     }
 
     std::ifstream file(options.program, std::ios::binary);

@@ -1,0 +1,31 @@
+// What kopa-host and kopa-view share on their command lines.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kopa::tools {
+
+struct StandardOptions {
+    bool help = false;
+    bool version = false;
+};
+
+// True when the argument is --help, -h or --version, which it then notes.
+bool ReadStandardOption(const std::string& argument, StandardOptions& options);
+
+// The argument after position i, moving i on to it; nothing when there is none.
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments,
+                                       std::size_t& i);
+
+// The answer a program gives instead of running: its usage after a bad command line (with
+// usageStatus) or for --help, its version for --version. Nothing when it should run.
+std::optional<int> AnswerInsteadOfRunning(const char* program,
+                                          const std::optional<std::string>& error,
+                                          const StandardOptions& options, const char* usage,
+                                          int usageStatus, std::ostream& out, std::ostream& err);
+
+}  // namespace kopa::tools
