@@ -39,6 +39,18 @@ def outputs(files, batch):
             if name not in (batch, "kopa.exe", "kopa.cfg")}
 
 
+def drain_until_exit(terminal, process, seconds):
+    """Reads what the program writes to its console until it ends or the time is up, so that
+    a full pseudo-terminal never holds it up."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.poll() is None:
+        if select.select([terminal], [], [], 0.2)[0]:
+            try:
+                os.read(terminal, 4096)
+            except OSError:
+                break
+
+
 @unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
 class BatchFileRuns(unittest.TestCase):
     def test_plain_batch_writes_the_program_and_the_write_back(self):
@@ -171,13 +183,7 @@ class KeyWaitOfTestMode(unittest.TestCase):
                 time.sleep(1)
                 self.assertIsNone(process.poll(), "did not wait for a key")
                 os.write(terminal, b"x")
-                deadline = time.monotonic() + 30
-                while time.monotonic() < deadline and process.poll() is None:
-                    if select.select([terminal], [], [], 0.2)[0]:
-                        try:
-                            os.read(terminal, 4096)
-                        except OSError:
-                            break
+                drain_until_exit(terminal, process, 30)
                 self.assertEqual(process.wait(timeout=30), 0)
             finally:
                 if process.poll() is None:
@@ -195,13 +201,7 @@ class KeyWaitOfTestMode(unittest.TestCase):
                                        stderr=program_side, start_new_session=True)
             os.close(program_side)
             try:
-                deadline = time.monotonic() + 60
-                while time.monotonic() < deadline and process.poll() is None:
-                    if select.select([terminal], [], [], 0.2)[0]:
-                        try:
-                            os.read(terminal, 4096)
-                        except OSError:
-                            break
+                drain_until_exit(terminal, process, 60)
                 self.assertEqual(process.poll(), 0, "waited for a key")
             finally:
                 if process.poll() is None:
