@@ -233,6 +233,31 @@ TEST(FileSystemFaults, KeptCopyNameTakenByAFolderLeavesTheDrawingUntouched) {
         run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}, {"out.nc", ""}});
 }
 
+// A folder in place of an input is no file to read: it reads as one that cannot be opened.
+TEST(FileSystemFaults, InputNamesTakenByFolders) {
+    {
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        fs::create_directory(fs::path(host.Folder()) / "kopa.cfg");
+        const HostRun run = host.RunProgram({"out.nc"});
+        EXPECT_EQ(run.status, 19);
+        EXPECT_EQ(run.console, Console(kBanner + kWait +
+                                       Report(19, "加工情報ファイルがオープン出来ません") +
+                                       "kopa.cfg\n"));
+        ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"out.nc", ""}});
+    }
+    {
+        TestHost host;
+        fs::create_directory(fs::path(host.Folder()) / "jwc_temp.txt");
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        const HostRun run = host.RunProgram({"out.nc"});
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.console,
+                  Console(kBanner + Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+        ExpectFiles(run, {{"kopa.cfg", SharedFile("milling.cfg")}});
+    }
+}
+
 TEST(FileSystemFaults, IntermediateFileNameTakenByAFolder) {
     TestHost host;
     host.WriteFile("jwc_temp.txt", kOneLine);

@@ -19,6 +19,9 @@ constexpr std::size_t kBufferSize = 1 << 16;
 }  // namespace
 
 std::unique_ptr<DosTextReader> DosTextReader::Open(const std::string& name) {
+    // A folder opens for reading on some systems, and would read as an empty file.
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) return nullptr;
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) return nullptr;
     return std::unique_ptr<DosTextReader>(new DosTextReader(file));

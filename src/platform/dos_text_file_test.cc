@@ -42,6 +42,11 @@ TEST(DosTextReader, ANulByteEndsTheTextOfItsPiece) {
     EXPECT_EQ(ReadAll(host.Folder() + "/nul.txt"), (std::vector<std::string>{"ab", "ef\n"}));
 }
 
+TEST(DosTextReader, AFolderDoesNotOpenAsAFile) {
+    kopa::testing::TestHost host;
+    EXPECT_EQ(DosTextReader::Open(host.Folder()), nullptr);
+}
+
 TEST(DosTextReader, PositionsCanBeRememberedAndReturnedTo) {
     kopa::testing::TestHost host;
     host.WriteFile("pos.txt", "one\r\ntwo\r\n");
