@@ -154,43 +154,11 @@ void SetMode(const TestHost& host, const std::string& name, mode_t mode) {
 HostRun RunUnprivileged(const TestHost& host, const std::vector<std::string>& arguments) {
     std::vector<std::string> command{ReachableBinary()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child == 0) {
-        if (RunningAsRoot()) {
-            if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedGroup) != 0 ||
-                setuid(kUnprivilegedUser) != 0) {
-                _exit(126);
-            }
-        }
-        if (chdir(host.Folder().c_str()) != 0) _exit(127);
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        const int nullInput = open("/dev/null", O_RDONLY);
-        dup2(nullInput, STDIN_FILENO);
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        alarm(120);
-        execv(argv[0], argv.data());
-        _exit(127);
+    TestHost::ChildIdentity identity;
+    if (RunningAsRoot()) {
+        identity = {static_cast<int>(kUnprivilegedUser), static_cast<int>(kUnprivilegedGroup)};
     }
-    close(pipeEnds[1]);
-    HostRun result;
-    char buffer[65536];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        result.console.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    HostRun result = host.RunCommand(command, identity);
     // Let root read and later remove everything again.
     std::error_code error;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host.Folder())) {

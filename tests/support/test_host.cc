@@ -1,6 +1,7 @@
 #include "support/test_host.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,11 +100,22 @@ HostRun TestHost::RunProgram(const std::vector<std::string>& arguments) const {
     }
     command.push_back(ConverterBinary());
     command.insert(command.end(), arguments.begin(), arguments.end());
+    HostRun result = RunCommand(command);
+    result.files = Files();
+    return result;
+}
 
+HostRun TestHost::RunCommand(std::vector<std::string> command, const ChildIdentity& identity) const {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child == 0) {
+        if (identity.user >= 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(identity.group)) != 0 ||
+                setuid(static_cast<uid_t>(identity.user)) != 0) {
+                _exit(126);
+            }
+        }
         if (chdir(folder_.c_str()) != 0) _exit(127);
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
@@ -131,7 +143,6 @@ HostRun TestHost::RunProgram(const std::vector<std::string>& arguments) const {
     int status = 0;
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.files = Files();
     return result;
 }
 

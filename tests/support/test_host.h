@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kopa::testing {
@@ -41,6 +42,16 @@ public:
     // Runs the converter binary (KOPA_TEST_BINARY, or the one built beside the tests; with
     // KOPA_TEST_RUNNER, e.g. "wine", put in front) in the folder with the arguments.
     HostRun RunProgram(const std::vector<std::string>& arguments) const;
+    // Who a command runs as: by default the user of the tests.
+    struct ChildIdentity {
+        int user = -1;
+        int group = -1;
+    };
+    // Runs a command in the folder with no input; hands back its status and console only.
+    HostRun RunCommand(std::vector<std::string> command, const ChildIdentity& identity) const;
+    HostRun RunCommand(std::vector<std::string> command) const {
+        return RunCommand(std::move(command), ChildIdentity{});
+    }
     // Runs the converter inside this process, in the folder.
     HostRun RunInProcess(const std::vector<std::string>& arguments) const;
 
