@@ -10,11 +10,6 @@
 #include "platform/console.h"
 #include "state/run.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kopa::fuzzing::EnterScratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kopa::fuzzing;
     if (size == 0) return 0;

@@ -1,11 +1,20 @@
 #include "fuzz_support.h"
 
+#include "driver/run_sequence.h"
+#include "platform/console.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+// Every harness runs in a scratch folder of its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kopa::fuzzing::EnterScratchFolder();
+    return 0;
+}
 
 namespace kopa::fuzzing {
 
@@ -91,15 +100,6 @@ SwitchesAndFile TakeSwitches(std::string_view data) {
     result.file = std::string(data.substr(hasSwitchLine ? lineEnd + 1 : 0));
     std::replace(result.file.begin(), result.file.end(), '/', '_');
     return result;
-}
-
-std::string DosLines(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 std::string MachiningInfoForEveryPen() {
@@ -200,6 +200,22 @@ void CheckWholeRun(const WholeRun& run) {
             Fail("file " + name + " holds a word of a value that is not finite");
         }
     }
+}
+
+WholeRun RunWholeConversion(const std::vector<std::string>& switches, const std::string& drawing,
+                            std::string_view machiningInfo) {
+    EmptyScratchFolder();
+    WriteScratchFile("jwc_temp.txt", drawing);
+    WriteScratchFile("kopa.cfg", machiningInfo);
+    std::vector<std::string> arguments = switches;
+    arguments.push_back("out.nc");
+    platform::CapturingConsole console;
+    WholeRun run;
+    run.status = RunKopa(arguments, console);
+    run.console = console.Bytes();
+    run.switches = switches;
+    run.drawing = drawing;
+    return run;
 }
 
 }  // namespace kopa::fuzzing

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/dos_lines.h"
+
 namespace kopa::fuzzing {
 
 // Makes a folder for this process (in /dev/shm where there is one) the current folder; it is
@@ -28,8 +30,7 @@ struct SwitchesAndFile {
 };
 SwitchesAndFile TakeSwitches(std::string_view data);
 
-// Every newline as CR LF, as the host writes its files.
-std::string DosLines(std::string_view text);
+using testing::DosLines;
 
 // A machining information file with every section any pen 0 to 9 (and 99) can ask for, in
 // depth mode too.
@@ -52,6 +53,11 @@ struct WholeRun {
     bool textsMayHoldInfOrNan = false;
 };
 void CheckWholeRun(const WholeRun& run);
+
+// A whole run in the emptied scratch folder on the drawing and machining information file,
+// with the switches and the output name out.nc.
+WholeRun RunWholeConversion(const std::vector<std::string>& switches, const std::string& drawing,
+                            std::string_view machiningInfo);
 
 // Aborts with the message: libFuzzer then keeps the input as a crash.
 [[noreturn]] void Fail(const std::string& message);

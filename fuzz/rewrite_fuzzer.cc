@@ -40,11 +40,6 @@ std::vector<std::string> LinePieces(std::string_view bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kopa::fuzzing::EnterScratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kopa::fuzzing;
     if (size == 0) return 0;

@@ -43,15 +43,6 @@ std::string ReadableShiftJis(std::string_view shiftJis) {
     return tools::ConvertText(shiftJis, tools::kShiftJisEncoding, "UTF-8").text;
 }
 
-std::string DosLines(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 std::string ConverterBinary() {
     if (const char* binary = std::getenv("KOPA_TEST_BINARY")) return binary;
     return KOPA_BINARY;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/dos_lines.h"
+
 namespace kopa::testing {
 
 // Shift-JIS bytes of a UTF-8 text, and back. Throws std::runtime_error on bytes that do
@@ -17,8 +19,6 @@ std::string FromShiftJis(std::string_view shiftJis);
 // Shift-JIS to UTF-8 for messages, with bytes that do not convert shown as '?'.
 std::string ReadableShiftJis(std::string_view shiftJis);
 
-// Every newline as CR LF, as the host writes its files.
-std::string DosLines(std::string_view text);
 
 struct HostRun {
     int status = -1;
