@@ -16,12 +16,23 @@ namespace kopa::platform {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+
+bool IsFolder(const std::string& name) {
+#ifdef _WIN32
+    // The ANSI call takes the name in the system code page, as fopen does.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+    std::error_code error;
+    return std::filesystem::is_directory(name, error);
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<DosTextReader> DosTextReader::Open(const std::string& name) {
     // A folder opens for reading on some systems, and would read as an empty file.
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) return nullptr;
+    if (IsFolder(name)) return nullptr;
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) return nullptr;
     return std::unique_ptr<DosTextReader>(new DosTextReader(file));
