@@ -60,8 +60,8 @@ struct BenchmarkRun {
 ElementTable WorstOrderTable() {
     ElementTable table;
     for (int i = 999; i >= 0; --i) {
-        const ElementRecord line{static_cast<float>(i), 0.0f, static_cast<float>(i + 1), 0.0f,
-                                 0.0f, 0.0f};
+        const ElementRecord line{
+            static_cast<float>(i), 0.0f, static_cast<float>(i + 1), 0.0f, 0.0f, 0.0f};
         AddPathElement(table, line, 1, ElementKind::CuttingLine);
     }
     return table;
@@ -88,8 +88,8 @@ void BM_WriteHundredThousandBlocks(benchmark::State& benchmarkState) {
         run.state.currentPen = 1;
         for (int i = 0; i < 100000; ++i) {
             const double x = i * 0.001;
-            WriteMotionBlock(run, x, 12.5, i % 2 == 0 ? ElementKind::CuttingLine
-                                                      : ElementKind::ArcCcw);
+            WriteMotionBlock(run, x, 12.5,
+                             i % 2 == 0 ? ElementKind::CuttingLine : ElementKind::ArcCcw);
         }
     }
     benchmarkState.SetItemsProcessed(benchmarkState.iterations() * 100000);
@@ -101,8 +101,7 @@ struct ProcessResult {
     long peakKilobytes;
 };
 
-ProcessResult RunProcess(const fs::path& folder, const char* const* argv,
-                         const char* outputFile) {
+ProcessResult RunProcess(const fs::path& folder, const char* const* argv, const char* outputFile) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {

@@ -8,8 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kopa::fuzzing;
     const SwitchesAndFile input = TakeSwitches(AsText(data, size));
-    const WholeRun run =
-        RunWholeConversion(input.switches, input.file, MachiningInfoForEveryPen());
+    const WholeRun run = RunWholeConversion(input.switches, input.file, MachiningInfoForEveryPen());
     CheckWholeRun(run);
     return 0;
 }

@@ -1,14 +1,14 @@
 #include "fuzz_support.h"
 
-#include "driver/run_sequence.h"
-#include "platform/console.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "driver/run_sequence.h"
+#include "platform/console.h"
 
 // Every harness runs in a scratch folder of its own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -95,7 +95,8 @@ std::vector<Block> ParseBlocks(const std::string& program) {
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
         if (!std::regex_search(line, match, word)) continue;
-        blocks.push_back({std::stoi(match[1]), std::stod(match[2]) / 1000, std::stod(match[3]) / 1000,
+        blocks.push_back({std::stoi(match[1]), std::stod(match[2]) / 1000,
+                          std::stod(match[3]) / 1000,
                           match[4].matched ? std::stod(match[4]) / 1000 : 0,
                           match[5].matched ? std::stod(match[5]) / 1000 : 0});
     }

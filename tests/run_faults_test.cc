@@ -209,9 +209,9 @@ TEST(FileSystemFaults, InputNamesTakenByFolders) {
         fs::create_directory(fs::path(host.Folder()) / "kopa.cfg");
         const HostRun run = host.RunProgram({"out.nc"});
         EXPECT_EQ(run.status, 19);
-        EXPECT_EQ(run.console, Console(kBanner + kWait +
-                                       Report(19, "加工情報ファイルがオープン出来ません") +
-                                       "kopa.cfg\n"));
+        EXPECT_EQ(run.console,
+                  Console(kBanner + kWait + Report(19, "加工情報ファイルがオープン出来ません") +
+                          "kopa.cfg\n"));
         ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"out.nc", ""}});
     }
     {
@@ -220,8 +220,9 @@ TEST(FileSystemFaults, InputNamesTakenByFolders) {
         host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
         const HostRun run = host.RunProgram({"out.nc"});
         EXPECT_EQ(run.status, 5);
-        EXPECT_EQ(run.console,
-                  Console(kBanner + Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+        EXPECT_EQ(
+            run.console,
+            Console(kBanner + Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
         ExpectFiles(run, {{"kopa.cfg", SharedFile("milling.cfg")}});
     }
 }

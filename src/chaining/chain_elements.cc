@@ -13,8 +13,10 @@ namespace {
 
 void PrintProgress(Run& run) {
     // "出力中： %d / %d\r"
-    run.console.Write(platform::FormatText("\x8Fo\x97\xCD\x92\x86\x81" "F %d / %d\r",
-                                           run.state.writtenCount, run.table.elementCount));
+    run.console.Write(
+        platform::FormatText("\x8Fo\x97\xCD\x92\x86\x81"
+                             "F %d / %d\r",
+                             run.state.writtenCount, run.table.elementCount));
 }
 
 void WriteMove(Run& run, ElementKind motionType, const Point& lookupAfterMove) {
@@ -113,10 +115,11 @@ void ReportBreak(Run& run) {
     // "座標：X %.3f  Y %.3f を調べて下さい\n"
     const float x = state.currentPoint.x - state.origin.x;
     const float y = state.currentPoint.y - state.origin.y;
-    run.console.Write(platform::FormatText(
-        "\x8D\xC0\x95W\x81" "FX %.3f  Y %.3f \x82\xF0\x92\xB2\x82\xD7\x82\xC4\x89\xBA\x82\xB3"
-        "\x82\xA2\n",
-        static_cast<double>(x), static_cast<double>(y)));
+    run.console.Write(
+        platform::FormatText("\x8D\xC0\x95W\x81"
+                             "FX %.3f  Y %.3f \x82\xF0\x92\xB2\x82\xD7\x82\xC4\x89\xBA\x82\xB3"
+                             "\x82\xA2\n",
+                             static_cast<double>(x), static_cast<double>(y)));
 }
 
 }  // namespace

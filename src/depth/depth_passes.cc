@@ -49,10 +49,9 @@ std::string_view BlockWords(std::string_view line) {
         tab != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab) - line.data())
                        : line.size();
     const void* newline = std::memchr(line.data(), '\n', end);
-    return line.substr(
-        0, newline != nullptr
-               ? static_cast<std::size_t>(static_cast<const char*>(newline) - line.data())
-               : end);
+    return line.substr(0, newline != nullptr ? static_cast<std::size_t>(
+                                                   static_cast<const char*>(newline) - line.data())
+                                             : end);
 }
 
 struct ReaderState {

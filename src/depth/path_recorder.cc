@@ -12,8 +12,8 @@ namespace kopa {
 namespace {
 
 void WriteAbsolutePart(platform::DosTextWriter& file, float x, float y) {
-    file.Write(platform::FormatText("\t||ABS||%f,%f\n", static_cast<double>(x),
-                                    static_cast<double>(y)));
+    file.Write(
+        platform::FormatText("\t||ABS||%f,%f\n", static_cast<double>(x), static_cast<double>(y)));
 }
 
 }  // namespace

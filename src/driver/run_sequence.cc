@@ -50,9 +50,9 @@ void RefuseOutputOverInput(Run& run, const std::string& outputName) {
     const std::string configName = run.options.configSource == 0
                                        ? std::string(kDefaultConfigFileName)
                                        : run.options.configFileName;
-    for (const std::string& input : {std::string(kExchangeFileName),
-                                     std::string(kKeptExchangeFileName),
-                                     std::string(kIntermediateFileName), configName}) {
+    for (const std::string& input :
+         {std::string(kExchangeFileName), std::string(kKeptExchangeFileName),
+          std::string(kIntermediateFileName), configName}) {
         if (platform::SameFileName(outputName, input)) FailWithError(run, kErrorOutputName);
     }
 }
@@ -65,8 +65,11 @@ void OpenOutputFile(Run& run) {
     if (!run.files.output) {
         if (fromDrawing) {
             // "  出力ファイル名： %s \n"
-            run.console.Write(platform::FormatText(
-                "  \x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x81" "F %s \n", name.c_str()));
+            run.console.Write(
+                platform::FormatText("  \x8Fo\x97\xCD\x83t\x83@\x83"
+                                     "C\x83\x8B\x96\xBC\x81"
+                                     "F %s \n",
+                                     name.c_str()));
         }
         FailWithError(run, kErrorOutputOpen);
     }
@@ -91,9 +94,9 @@ void ReplaceExchangeFile(Run& run) {
 
 void WriteFirstPositioningBlock(Run& run) {
     const RunOptions& options = run.options;
-    platform::DosTextWriter& target =
-        (options.lathe != 0 || options.delimiterMode != 0) ? *run.files.intermediate
-                                                           : *run.files.output;
+    platform::DosTextWriter& target = (options.lathe != 0 || options.delimiterMode != 0)
+                                          ? *run.files.intermediate
+                                          : *run.files.output;
     const double xScale = options.lathe != 0 ? 2.0 : 1.0;
     WriteXY(run, target, run.state.startOffset.x * xScale, run.state.startOffset.y);
     target.Write("\n");
@@ -114,7 +117,8 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         // "\n出力ファイル名を入力して下さい　\n"
         run.console.Write(
-            "\n\x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5"
+            "\n\x8Fo\x97\xCD\x83t\x83@\x83"
+            "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5"
             "\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81@\n");
         PrintUsage(run);
         StopRun(2);

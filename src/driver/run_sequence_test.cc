@@ -32,9 +32,8 @@ TEST(RunKopa, ToleranceLimits) {
         int status;
     };
     // A written 0.001 passes: its nearest float lies just above 0.001.
-    const Case cases[] = {{"1.0\n", 0},     {"0.001\n", 0}, {"1.0001\n", 21},
-                          {"0.0009\n", 21}, {"0\n", 21},    {"", 21},
-                          {"tight\n", 21},  {"1e39\n", 21}};
+    const Case cases[] = {{"1.0\n", 0}, {"0.001\n", 0}, {"1.0001\n", 21}, {"0.0009\n", 21},
+                          {"0\n", 21},  {"", 21},       {"tight\n", 21},  {"1e39\n", 21}};
     for (const Case& c : cases) {
         TestHost host;
         host.WriteHostText("jwc_temp.txt", SharedFixture("worked-example.jwc"));

@@ -111,9 +111,9 @@ float ElementLength(const ElementTable& table, int slot) {
     const double startDegrees = AngleInDegrees(dx1, dy1);
     double endDegrees = AngleInDegrees(r.x2 - r.cx, r.y2 - r.cy);
     if (endDegrees == 0.0) endDegrees = 360.0;
-    const float sweep = NarrowToFloat(endDegrees > startDegrees
-                                          ? endDegrees - startDegrees
-                                          : 360.0 - (startDegrees - endDegrees));
+    const float sweep =
+        NarrowToFloat(endDegrees > startDegrees ? endDegrees - startDegrees
+                                                : 360.0 - (startDegrees - endDegrees));
     return NarrowToFloat(radius * 2.0 * kPi * (sweep / 360.0));
 }
 

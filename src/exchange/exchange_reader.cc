@@ -40,7 +40,7 @@ float StoredFloat(Run& run, double value) {
 // A record shorter than the position of its first field reads empty fields only; otherwise
 // a field asked for after the line end starts again at the beginning of the line.
 class FieldCursor {
-public:
+  public:
     FieldCursor(std::string_view line, int position)
         : line_(line), position_(position), shortRecord_(position > TextLength(line)) {}
     FieldResult Next() {
@@ -51,7 +51,7 @@ public:
     }
     double NextNumber() { return ConvertDecimal(Next().field); }
 
-private:
+  private:
     static int TextLength(std::string_view line) {
         return static_cast<int>(line.substr(0, line.find('\n')).size());
     }
@@ -106,8 +106,7 @@ bool ReadArcRecord(Run& run, std::string_view line) {
     const double endAngle = fields.NextNumber();
     if (NarrowToFloat(fields.NextNumber()) != 1.0f) return false;  // flatness: an ellipse
     const float rotation = NarrowToFloat(fields.NextNumber());
-    const ArcPoints points =
-        ArcEndPoints(centreX, centreY, radius, startAngle, endAngle, rotation);
+    const ArcPoints points = ArcEndPoints(centreX, centreY, radius, startAngle, endAngle, rotation);
     ElementRecord record;
     record.x1 = StoredFloat(run, points.x1);
     record.y1 = StoredFloat(run, points.y1);
@@ -176,7 +175,8 @@ void ReadTextRecord(Run& run, std::string_view line) {
         run.console.Write(kWaitMessage);
         // "   CFGファイルは %sを使用します \n"
         run.console.Write(platform::FormatText(
-            "   CFG\x83t\x83@\x83" "C\x83\x8B\x82\xCD %s\x82\xF0\x8Eg\x97p\x82\xB5\x82\xDC\x82\xB7 \n",
+            "   CFG\x83t\x83@\x83"
+            "C\x83\x8B\x82\xCD %s\x82\xF0\x8Eg\x97p\x82\xB5\x82\xDC\x82\xB7 \n",
             name->c_str()));
     } else if (Contains(line, "_OUT") || Contains(line, "_out")) {
         const std::optional<std::string> name = NameAfterMarker(line, "ut=", "UT=");
@@ -185,10 +185,12 @@ void ReadTextRecord(Run& run, std::string_view line) {
         run.options.outputFileName = *name;
         run.console.Write(kWaitMessage);
         // "  出力ファイル名を変更します： %s \n"
-        run.console.Write(platform::FormatText(
-            "  \x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC"
-            "\x82\xB7\x81" "F %s \n",
-            name->c_str()));
+        run.console.Write(
+            platform::FormatText("  \x8Fo\x97\xCD\x83t\x83@\x83"
+                                 "C\x83\x8B\x96\xBC\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC"
+                                 "\x82\xB7\x81"
+                                 "F %s \n",
+                                 name->c_str()));
     }
 }
 

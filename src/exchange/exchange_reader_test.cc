@@ -30,8 +30,8 @@ TEST(ReadExchangeFile, LineTypesDecideWhatIsReadAndHow) {
         {"line type 3 is rapid", "lt3\n 0 0 1 1\n", 1, ElementKind::RapidLine},
         {"before any lt record nothing is read", " 0 0 1 1\nci 0 0 5 0 90 1 0\n", 0,
          ElementKind::RapidLine},
-        {"line types 0, 5 and 9 are not read", "lt0\n 0 0 1 1\nlt5\n 0 0 1 1\nlt9\n 1 1 2 2\n",
-         0, ElementKind::RapidLine},
+        {"line types 0, 5 and 9 are not read", "lt0\n 0 0 1 1\nlt5\n 0 0 1 1\nlt9\n 1 1 2 2\n", 0,
+         ElementKind::RapidLine},
         {"an arc of any line type is counter-clockwise", "lt2\nci 0 0 5 0 90 1 0\n", 1,
          ElementKind::ArcCcw},
         {"a full circle is ignored", "lt1\nci 0 0 5\n", 0, ElementKind::RapidLine},
@@ -88,8 +88,9 @@ TEST(ReadExchangeFile, StateRecordsAndIndicatedPoints) {
 
 TEST(ReadExchangeFile, FileNameNotes) {
     RunFixture fixture;
-    ASSERT_EQ(ReadDrawing(fixture, "ch 0 0 1 0 \"_CFG=mill.cfg _OUT=x.nc\nch 0 0 1 0 \"_out=a b.nc\n"
-                                   "ch 0 0 1 0 \"_OUT without its marker\n"),
+    ASSERT_EQ(ReadDrawing(fixture,
+                          "ch 0 0 1 0 \"_CFG=mill.cfg _OUT=x.nc\nch 0 0 1 0 \"_out=a b.nc\n"
+                          "ch 0 0 1 0 \"_OUT without its marker\n"),
               -1);
     const RunOptions& options = fixture.run().options;
     EXPECT_EQ(options.configFileName, "mill.cfg _OUT=x.nc");  // blanks belong to the name

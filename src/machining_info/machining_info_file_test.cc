@@ -25,14 +25,14 @@ TEST(FetchSection, HeadersTextsAndClosings) {
         {"empty text", "KOPA\n##8##\n{\n}\n", 8, ""},
         {"several lines, comment left out", "KOPA\n##98##\n{\nM05\n' note\nM30\n}\n", 98,
          "M05\nM30\n"},
-        {"lines between header and brace are skipped", "KOPA\n##11##\nfree\n{ignored\nS1\n}\n",
-         11, "S1\n"},
+        {"lines between header and brace are skipped", "KOPA\n##11##\nfree\n{ignored\nS1\n}\n", 11,
+         "S1\n"},
         {"four characters decide: ##13 whatever", "KOPA\n##13 pen one\n{\nA\n}\n", 13, "A\n"},
         {"##1 and a blank is not section 1", "KOPA\n##1 \n{\nA\n}\n", 1, nullptr},
         {"##13## is not section 1", "KOPA\n##13##\n{\nA\n}\n", 1, nullptr},
         {"##1## is not section 13", "KOPA\n##1##\n{\nA\n}\n", 13, nullptr},
-        {"a later section's text answers a header without brace",
-         "KOPA\n##13##\n##23##\n{\nB\n}\n", 13, "B\n"},
+        {"a later section's text answers a header without brace", "KOPA\n##13##\n##23##\n{\nB\n}\n",
+         13, "B\n"},
         {"never closed", "KOPA\n##13##\n{\nF300\n", 13, nullptr},
         {"order in the file does not matter", "KOPA\n##98##\n{\nM30\n}\n##4##\n{\n%\n}\n", 4,
          "%\n"},
@@ -56,7 +56,9 @@ TEST(FetchSection, HeadersTextsAndClosings) {
 TEST(FetchSection, AClosingByteInsideAShiftJisCharacterStillCloses) {
     RunFixture fixture;
     // 0x7D is the second byte of this double-byte character.
-    fixture.host().WriteFile("kopa.cfg", "KOPA\r\n##13##\r\n{\r\nA\x81\x7D" "B\r\n}\r\n");
+    fixture.host().WriteFile("kopa.cfg",
+                             "KOPA\r\n##13##\r\n{\r\nA\x81\x7D"
+                             "B\r\n}\r\n");
     fixture.run().info.file = platform::DosTextReader::Open(fixture.host().Folder() + "/kopa.cfg");
     FetchSection(fixture.run(), 13);
     EXPECT_EQ(fixture.run().info.sectionText, "A\x81");

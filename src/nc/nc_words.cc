@@ -30,8 +30,8 @@ void AppendWholeNumber(std::string& text, double value) {
         return;
     }
     char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits,
-                                      static_cast<long long>(rounded));
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(rounded));
     text.append(digits, result.ptr);
 }
 

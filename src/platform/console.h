@@ -7,7 +7,7 @@
 namespace kopa::platform {
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
     virtual void Write(std::string_view bytes) = 0;
     // Waits for one key, read without echo.
@@ -18,7 +18,7 @@ public:
 // On Windows standard output is switched to binary mode for that, and a console window is
 // set to show Shift-JIS and to take escape sequences for the run; the destructor restores it.
 class StandardConsole : public Console {
-public:
+  public:
     StandardConsole();
     ~StandardConsole() override;
     StandardConsole(const StandardConsole&) = delete;
@@ -28,7 +28,7 @@ public:
     // Does not block when standard input is not a terminal (on Windows: not a console).
     void WaitForKey() override;
 
-private:
+  private:
 #ifdef _WIN32
     bool restoreConsole_ = false;
     unsigned int savedCodePage_ = 0;
@@ -38,13 +38,13 @@ private:
 
 // Collects the bytes, for runs inside one process (tests, fuzzers).
 class CapturingConsole : public Console {
-public:
+  public:
     void Write(std::string_view bytes) override { bytes_.append(bytes); }
     void WaitForKey() override { ++keyWaits_; }
     const std::string& Bytes() const { return bytes_; }
     int KeyWaits() const { return keyWaits_; }
 
-private:
+  private:
     std::string bytes_;
     int keyWaits_ = 0;
 };

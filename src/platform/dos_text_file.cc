@@ -67,7 +67,8 @@ bool DosTextReader::ReadLine(std::string_view& line, std::string& storage) {
     const char* start = buffer_.data() + index_;
     const std::size_t window = available < kLinePieceLimit ? available : kLinePieceLimit;
     if (const void* found = window > 0 ? std::memchr(start, '\n', window) : nullptr) {
-        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        const std::size_t length =
+            static_cast<std::size_t>(static_cast<const char*>(found) - start);
         std::size_t textLength = length;
         if (textLength > 0 && start[textLength - 1] == '\r') --textLength;
         if (std::memchr(start, '\r', textLength) == nullptr &&

@@ -15,7 +15,7 @@ inline constexpr std::size_t kLinePieceLimit = 399;
 using FilePosition = long long;
 
 class DosTextReader {
-public:
+  public:
     // Returns nullptr when the file cannot be opened for reading.
     static std::unique_ptr<DosTextReader> Open(const std::string& name);
     ~DosTextReader();
@@ -34,7 +34,7 @@ public:
     std::optional<FilePosition> Tell();
     bool Seek(FilePosition position);
 
-private:
+  private:
     explicit DosTextReader(std::FILE* file);
     // Fills the buffer with the bytes that follow it in the file; false at the end.
     bool Fill();
@@ -48,7 +48,7 @@ private:
 };
 
 class DosTextWriter {
-public:
+  public:
     // Returns nullptr when the file cannot be created.
     static std::unique_ptr<DosTextWriter> Create(const std::string& name);
     ~DosTextWriter();
@@ -61,7 +61,7 @@ public:
     // Flushes and closes; false when anything written was lost.
     bool Close();
 
-private:
+  private:
     explicit DosTextWriter(std::FILE* file);
     void FlushBuffer();
 

@@ -19,11 +19,12 @@ enum class JoinState : std::int16_t { Searching = 0, Found = 1, ForcedJoinPendin
 struct ConversionState {
     // Filled by the exchange file reader.
     std::int16_t currentPen = kPenBeforeAnyLcRecord;
-    std::int16_t currentLineType = 99;  // 1 cutting, 0 rapid, 5 other: elements are read for 0 and 1
-    Point origin;                       // hp1
-    Point currentPoint;                 // hp2, then the point the path has reached
-    Point startOffset;                  // hp2 - hp1
-    Point notePoint;                    // hp3, moved on after each note
+    std::int16_t currentLineType =
+        99;              // 1 cutting, 0 rapid, 5 other: elements are read for 0 and 1
+    Point origin;        // hp1
+    Point currentPoint;  // hp2, then the point the path has reached
+    Point startOffset;   // hp2 - hp1
+    Point notePoint;     // hp3, moved on after each note
     std::array<float, 10> charWidths{};
     std::array<float, 10> charSpacings{};
     std::int16_t layerGroup = kNoLayerGroup;

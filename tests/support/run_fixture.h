@@ -11,7 +11,7 @@
 namespace kopa::testing {
 
 class RunFixture {
-public:
+  public:
     RunFixture();
     Run& run() { return run_; }
     platform::CapturingConsole& console() { return console_; }
@@ -23,7 +23,7 @@ public:
     // Opens the machining information file from a UTF-8 text with LF line ends.
     void UseMachiningInfo(const std::string& text);
 
-private:
+  private:
     TestHost host_;
     platform::CapturingConsole console_;
     Run run_;

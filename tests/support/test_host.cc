@@ -96,7 +96,8 @@ HostRun TestHost::RunProgram(const std::vector<std::string>& arguments) const {
     return result;
 }
 
-HostRun TestHost::RunCommand(std::vector<std::string> command, const ChildIdentity& identity) const {
+HostRun TestHost::RunCommand(std::vector<std::string> command,
+                             const ChildIdentity& identity) const {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();

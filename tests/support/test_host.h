@@ -19,15 +19,14 @@ std::string FromShiftJis(std::string_view shiftJis);
 // Shift-JIS to UTF-8 for messages, with bytes that do not convert shown as '?'.
 std::string ReadableShiftJis(std::string_view shiftJis);
 
-
 struct HostRun {
     int status = -1;
-    std::string console;                        // raw bytes
+    std::string console;                       // raw bytes
     std::map<std::string, std::string> files;  // every file left in the folder, raw bytes
 };
 
 class TestHost {
-public:
+  public:
     TestHost();
     ~TestHost();
     TestHost(const TestHost&) = delete;
@@ -55,7 +54,7 @@ public:
     // Runs the converter inside this process, in the folder.
     HostRun RunInProcess(const std::vector<std::string>& arguments) const;
 
-private:
+  private:
     std::string folder_;
 };
 
