@@ -21,14 +21,6 @@ constexpr std::size_t kPassTextLimit = 49;
 constexpr std::size_t kMarkerLabelBytes = 16;
 constexpr int kMostPasses = 32767;
 
-bool StartsWith(std::string_view line, std::string_view key) {
-    if (line.size() < key.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        if (line[i] != key[i]) return false;
-    }
-    return true;
-}
-
 bool IsMotionLine(std::string_view line) {
     return line.size() >= 3 && line[0] == 'G' && line[1] == '0' && line[2] >= '1' && line[2] <= '3';
 }
@@ -129,13 +121,13 @@ void CutContour(Run& run, const PassTexts& texts, float straightDepth, char prog
     std::string progress;
     while (run.files.intermediateInput->ReadLine(line, storage)) {
         progress += progressMark;
-        if (StartsWith(line, "##3")) break;
+        if (line.starts_with("##3")) break;
         if (!IsMotionLine(line)) continue;
         block.clear();
         if (run.options.sequenceNumber != 0) block += NWord(run);
         block += BlockWords(line);
         // Arc blocks carry no Z word.
-        if (StartsWith(line, "G01")) block += straightDepthWord;
+        if (line.starts_with("G01")) block += straightDepthWord;
         block += texts.tail;
         if (!output.Write(block)) FailWithError(run, kErrorFile);
     }
@@ -236,7 +228,7 @@ LinePoint ReadLinePoint(std::string_view text) {
 }
 
 std::string ToRapidLine(Run& run, std::string_view text) {
-    if (!(text.size() >= 3 && StartsWith(text, "G0") && text[2] >= '0' && text[2] <= '3')) {
+    if (!(text.size() >= 3 && text.starts_with("G0") && text[2] >= '0' && text[2] <= '3')) {
         run.console.Write(platform::FormatText("\n????? %s\n", std::string(text).c_str()));
         FailWithError(run, kErrorIntermediateLine);
     }
@@ -262,28 +254,28 @@ void ExpandDepthPasses(Run& run) {
     ReaderState reader;
     std::string line;
     while (run.files.intermediateInput->ReadLine(line)) {
-        if (StartsWith(line, "##0")) {
+        if (line.starts_with("##0")) {
             reader.contourStartPos = RememberPosition(run);
             reader.contourStartLine = "G0" + line.substr(2);
             WriteRapidBlock(run, line);
             reader.rapidSeen = true;
-        } else if (StartsWith(line, "##1")) {
+        } else if (line.starts_with("##1")) {
             reader.contourStartPos = RememberPosition(run);
             // The pen is the one character at byte 16: pen 99 reads back as pen 9.
             const char digit = line.size() > kMarkerLabelBytes ? line[kMarkerLabelBytes] : '\0';
             state.currentPen = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
             WritePenChange(run);
             state.previousPen = state.currentPen;
-        } else if (StartsWith(line, "G00")) {
+        } else if (line.starts_with("G00")) {
             reader.contourStartLine = line;
             WriteRapidBlock(run, line);
             reader.contourStartPos = RememberPosition(run);
             reader.rapidSeen = true;
         } else if (IsMotionLine(line)) {
             reader.lastMotionLine = line;
-        } else if (StartsWith(line, "##2")) {
+        } else if (line.starts_with("##2")) {
             state.startHeight = MarkerValue(line);
-        } else if (StartsWith(line, "##3")) {
+        } else if (line.starts_with("##3")) {
             state.zDepth = MarkerValue(line);
             // "\n開始高さ: %.3f      深さ :%.3f\n"
             run.console.Write(platform::FormatText(

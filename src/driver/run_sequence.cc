@@ -1,7 +1,5 @@
 #include "driver/run_sequence.h"
 
-#include <cmath>
-
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
 #include "depth/path_recorder.h"
@@ -18,11 +16,6 @@
 namespace kopa {
 
 namespace {
-
-// "＊＊ しばらくお待ち下さい ＊＊\r"
-constexpr const char* kWaitMessage =
-    "\x81\x96\x81\x96 \x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xA8\x91\xD2\x82\xBF\x89\xBA\x82\xB3"
-    "\x82\xA2 \x81\x96\x81\x96\r";
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -93,11 +86,8 @@ void ReplaceExchangeFile(Run& run) {
 }
 
 void WriteFirstPositioningBlock(Run& run) {
-    const RunOptions& options = run.options;
-    platform::DosTextWriter& target = (options.lathe != 0 || options.delimiterMode != 0)
-                                          ? *run.files.intermediate
-                                          : *run.files.output;
-    const double xScale = options.lathe != 0 ? 2.0 : 1.0;
+    platform::DosTextWriter& target = NcStream(run);
+    const double xScale = run.options.lathe != 0 ? 2.0 : 1.0;
     WriteXY(run, target, run.state.startOffset.x * xScale, run.state.startOffset.y);
     target.Write("\n");
 }
@@ -176,7 +166,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     FetchSection(run, 98);
     WriteTextLines(run, run.info.sectionText);
 
-    if ((options.lathe != 0 || options.delimiterMode != 0) && !broken) {
+    if (RewritesIntoOutput(options) && !broken) {
         CloseWriterOrFail(run, run.files.intermediate);
         run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
         if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);

@@ -16,15 +16,6 @@ namespace kopa {
 
 namespace {
 
-// "＊＊ しばらくお待ち下さい ＊＊\r"
-constexpr const char* kWaitMessage =
-    "\x81\x96\x81\x96 \x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xA8\x91\xD2\x82\xBF\x89\xBA\x82\xB3"
-    "\x82\xA2 \x81\x96\x81\x96\r";
-
-bool StartsWith(std::string_view line, std::string_view key) {
-    return line.substr(0, key.size()) == key;
-}
-
 bool Contains(std::string_view line, std::string_view text) {
     return line.find(text) != std::string_view::npos;
 }
@@ -208,23 +199,23 @@ void ReadExchangeFile(Run& run) {
     while (run.files.exchangeInput->ReadLine(buffer)) {
         const std::string_view line = buffer;
         const char third = line.size() > 2 ? line[2] : '\0';
-        if (StartsWith(line, "lc")) {
+        if (line.starts_with("lc")) {
             state.currentPen = (third >= '0' && third <= '9') ? third - '0' : 0;
             continue;
         }
-        if (StartsWith(line, "lt")) {
+        if (line.starts_with("lt")) {
             state.currentLineType = LineTypeOf(third);
             continue;
         }
         const bool readingElements = state.currentLineType == 0 || state.currentLineType == 1;
         bool mayHaveStored = false;
-        if (readingElements && StartsWith(line, " ")) {
+        if (readingElements && line.starts_with(" ")) {
             ReadLineRecord(run, line);
             mayHaveStored = true;
-        } else if (readingElements && StartsWith(line, "ci")) {
+        } else if (readingElements && line.starts_with("ci")) {
             if (!ReadArcRecord(run, line)) continue;
             mayHaveStored = true;
-        } else if (StartsWith(line, "c2")) {
+        } else if (line.starts_with("c2")) {
             ReadDepthNote(run, line);
             mayHaveStored = true;
         }
@@ -232,24 +223,24 @@ void ReadExchangeFile(Run& run) {
             if (!HasElementCapacity(run.table)) FailWithError(run, kErrorTooManyElements);
             continue;
         }
-        if (StartsWith(line, "hp1")) {
+        if (line.starts_with("hp1")) {
             state.origin = ReadPoint(run, line);
-        } else if (StartsWith(line, "hp2")) {
+        } else if (line.starts_with("hp2")) {
             state.currentPoint = ReadPoint(run, line);
             state.startOffset.x = StoredFloat(run, state.currentPoint.x - state.origin.x);
             state.startOffset.y = StoredFloat(run, state.currentPoint.y - state.origin.y);
-        } else if (StartsWith(line, "hp3")) {
+        } else if (line.starts_with("hp3")) {
             state.notePoint = ReadPoint(run, line);
-        } else if (StartsWith(line, "hcw")) {
+        } else if (line.starts_with("hcw")) {
             ReadTenValues(run, line, state.charWidths);
-        } else if (StartsWith(line, "hcd")) {
+        } else if (line.starts_with("hcd")) {
             ReadTenValues(run, line, state.charSpacings);
-        } else if (StartsWith(line, "lg")) {
+        } else if (line.starts_with("lg")) {
             if (state.layerGroup < 0) {
                 state.layerGroup =
                     static_cast<std::int16_t>(HexadecimalWholeNumber(NextField(line, 2).field));
             }
-        } else if (StartsWith(line, "ch")) {
+        } else if (line.starts_with("ch")) {
             ReadTextRecord(run, line);
         }
     }
@@ -259,9 +250,9 @@ void ScanDrawingScale(Run& run) {
     std::string buffer;
     while (run.files.exchangeInput->ReadLine(buffer)) {
         const std::string_view line = buffer;
-        if (StartsWith(line, "hq")) continue;
-        if (StartsWith(line, "#")) break;
-        if (!StartsWith(line, "hs") || run.state.layerGroup < 0) continue;
+        if (line.starts_with("hq")) continue;
+        if (line.starts_with("#")) break;
+        if (!line.starts_with("hs") || run.state.layerGroup < 0) continue;
         const std::string scale = FieldOfCall(line, 3, run.state.layerGroup);
         const float drawingScale = NarrowToFloat(ConvertDecimal(scale));
         if (!std::isfinite(drawingScale)) FailWithError(run, kErrorInputFormat);

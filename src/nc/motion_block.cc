@@ -35,7 +35,7 @@ void WriteMotionBlock(Run& run, double x, double y, ElementKind motionType) {
     const bool lathe = options.lathe != 0;
     // Lathe X words carry diameters.
     const double xScale = lathe ? 2.0 : 1.0;
-    platform::DosTextWriter& target = WordTarget(run);
+    platform::DosTextWriter& target = NcStream(run);
 
     const float relativeX = NarrowToFloat(x) - state.origin.x;
     const float relativeY = NarrowToFloat(y) - state.origin.y;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_fixture.h"
+
 namespace kopa {
 namespace {
 
@@ -43,6 +45,19 @@ TEST(RewriteLine, DelimitersReplaceTheLineEnd) {
     EXPECT_EQ(RewriteLine("M30", one, toggle), "M30");  // a last line without its line end
     RewriteRules two{true, true, ";\n"};
     EXPECT_EQ(RewriteLine("G01X0Y0\n", two, toggle), "G601X0Z0;\n");
+}
+
+TEST(RewriteOutput, AnEmptyIntermediateFileGivesAnEmptyOutputFile) {
+    testing::RunFixture fixture;
+    kopa::Run& run = fixture.run();
+    run.options.lathe = 1;
+    run.options.delimiterMode = 2;
+    run.options.delimiter = ";\n";
+    fixture.IntermediateText();  // closes the empty file
+    run.files.intermediateInput =
+        platform::DosTextReader::Open(fixture.host().Folder() + "/kopa_tmp.$$$");
+    RewriteOutput(run);
+    EXPECT_EQ(fixture.OutputText(), "");
 }
 
 }  // namespace

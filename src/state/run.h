@@ -38,14 +38,15 @@ struct Run {
     std::string outputArgument;  // the last command-line argument
 };
 
-// The file that receives the NC program while it is generated: the intermediate file under
-// -G or -D, otherwise the output file.
-inline platform::DosTextWriter& NcStream(Run& run) {
-    if (run.options.lathe != 0 || run.options.delimiterMode != 0) return *run.files.intermediate;
-    return *run.files.output;
+// Under -G and -D the program is generated into the intermediate file and rewritten into the
+// output file at the end.
+inline bool RewritesIntoOutput(const RunOptions& options) {
+    return options.lathe != 0 || options.delimiterMode != 0;
 }
 
-// The target of the word writers in the motion blocks: the same choice as the NC stream.
-inline platform::DosTextWriter& WordTarget(Run& run) { return NcStream(run); }
+// The file that receives the NC program while it is generated.
+inline platform::DosTextWriter& NcStream(Run& run) {
+    return RewritesIntoOutput(run.options) ? *run.files.intermediate : *run.files.output;
+}
 
 }  // namespace kopa

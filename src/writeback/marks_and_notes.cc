@@ -6,18 +6,12 @@
 
 namespace kopa {
 
-namespace {
-
-void WriteCircleAtCurrentPoint(Run& run) {
+void WriteBreakCircle(Run& run) {
     platform::DosTextWriter& writeBack = *run.files.writeBack;
     writeBack.Write("lt5\nlc1\n");
     writeBack.Write(platform::FormatText("ci %e %e %e\n", run.state.currentPoint.x,
                                          run.state.currentPoint.y, run.state.markRadius));
 }
-
-}  // namespace
-
-void WriteBreakCircle(Run& run) { WriteCircleAtCurrentPoint(run); }
 
 void WriteBreakMessage(Run& run) {
     // "h# エラー 1  丸印部分の接続チェック\n"
@@ -34,7 +28,7 @@ void WriteDepthNoteError(Run& run) {
         "h# \x83G\x83\x89\x81[ 30  \x89\xC1\x8DH\x90[\x82\xB3\x93\xFC\x97\xCD\x83`\x83"
         "F\x83"
         "b\x83N\n");
-    WriteCircleAtCurrentPoint(run);
+    WriteBreakCircle(run);
 }
 
 void WriteTextNote(Run& run, std::string_view text) {
