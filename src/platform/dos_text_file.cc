@@ -345,8 +345,10 @@ bool SameFileName(const std::string& first, const std::string& second) {
         return true;
     }
     // Links, and another case of a link's name.
-    for (const fs::path& firstFile : ExistingSpellings(firstAbsolute)) {
-        for (const fs::path& secondFile : ExistingSpellings(secondAbsolute)) {
+    const std::vector<fs::path> firstFiles = ExistingSpellings(firstAbsolute);
+    if (firstFiles.empty()) return false;
+    for (const fs::path& secondFile : ExistingSpellings(secondAbsolute)) {
+        for (const fs::path& firstFile : firstFiles) {
             if (fs::equivalent(firstFile, secondFile, error) && !error) return true;
         }
     }
