@@ -113,13 +113,14 @@ void ReportBreak(Run& run) {
         " \x90\xFC\x82\xC6\x90\xFC\x82\xAA\x8Cq\x82\xAA\x82\xC1\x82\xC4\x82\xA2\x82\xC8\x82\xA2"
         "\x89\xC2\x94\\\x90\xAB\x91\xE5\x82\xC5\x82\xB7\n\n");
     // "座標：X %.3f  Y %.3f を調べて下さい\n"
-    const float x = state.currentPoint.x - state.origin.x;
-    const float y = state.currentPoint.y - state.origin.y;
+    // Taken in double: rounding the difference to a float first can change the last digit.
+    const double x = double{state.currentPoint.x} - state.origin.x;
+    const double y = double{state.currentPoint.y} - state.origin.y;
     run.console.Write(
         platform::FormatText("\x8D\xC0\x95W\x81"
                              "FX %.3f  Y %.3f \x82\xF0\x92\xB2\x82\xD7\x82\xC4\x89\xBA\x82\xB3"
                              "\x82\xA2\n",
-                             static_cast<double>(x), static_cast<double>(y)));
+                             x, y));
 }
 
 }  // namespace

@@ -11,9 +11,8 @@ namespace kopa {
 
 namespace {
 
-void WriteAbsolutePart(platform::DosTextWriter& file, float x, float y) {
-    file.Write(
-        platform::FormatText("\t||ABS||%f,%f\n", static_cast<double>(x), static_cast<double>(y)));
+void WriteAbsolutePart(platform::DosTextWriter& file, double x, double y) {
+    file.Write(platform::FormatText("\t||ABS||%f,%f\n", x, y));
 }
 
 }  // namespace
@@ -44,8 +43,10 @@ void CloseContour(Run& run) {
 void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
     ConversionState& state = run.state;
     platform::DosTextWriter& file = *run.files.intermediate;
-    const float endX = NarrowToFloat(x) - state.origin.x;
-    const float endY = NarrowToFloat(y) - state.origin.y;
+    // The point is a float, its difference from the origin a double: the words round it to a
+    // float again, the ABS part shows it as it is.
+    const double endX = double{NarrowToFloat(x)} - state.origin.x;
+    const double endY = double{NarrowToFloat(y)} - state.origin.y;
     const ElementRecord& element = run.table.records[state.currentElement];
     const bool rapidElement = run.table.kinds[state.currentElement] == ElementKind::RapidLine;
     const bool penChanges = state.currentPen != state.previousPen;

@@ -65,19 +65,17 @@ BoundingBox ComputeBoundingBox(const ElementTable& table) {
 }
 
 float MarkRadius(const BoundingBox& box) {
-    float byWidth = (box.xmax - box.xmin) / 40.0f;
-    float byHeight = (box.ymax - box.ymin) / 40.0f;
-    // A box wider than the float range would give the host a circle of radius "inf"; the
-    // difference taken in double still fits once it is divided.
-    if (!std::isfinite(byWidth)) byWidth = NarrowToFloat((double{box.xmax} - box.xmin) / 40.0);
-    if (!std::isfinite(byHeight)) byHeight = NarrowToFloat((double{box.ymax} - box.ymin) / 40.0);
-    return byWidth > byHeight ? byWidth : byHeight;
+    // Formed from the float box in double and rounded once; the double difference also stays
+    // finite for a box wider than the float range.
+    const double byWidth = (double{box.xmax} - box.xmin) / 40.0;
+    const double byHeight = (double{box.ymax} - box.ymin) / 40.0;
+    return NarrowToFloat(byWidth > byHeight ? byWidth : byHeight);
 }
 
 namespace {
 
 // Angle of the point (dx, dy) seen from the centre, in degrees from 0 to below 360.
-double AngleInDegrees(float dx, float dy) {
+double AngleInDegrees(double dx, double dy) {
     double degrees = std::atan2(dy, dx) * kDegreesPerRadian;
     if (degrees < 0.0) degrees += 360.0;
     return degrees;
@@ -96,20 +94,21 @@ float ElementLength(const ElementTable& table, int slot) {
         return NarrowToFloat(
             std::sqrt(static_cast<double>(dxSquared) + static_cast<double>(dySquared)));
     }
-    const float dx1 = r.x1 - r.cx;
-    const float dy1 = r.y1 - r.cy;
+    // Only the sine is held as a float; everything else of an arc is double.
+    const double dx1 = double{r.x1} - r.cx;
+    const double dy1 = double{r.y1} - r.cy;
     const double a1 = std::atan2(dy1, dx1);
     // The radius comes from the start point; the sine test keeps the division defined.
     const float sine = NarrowToFloat(std::sin(a1));
-    float radius;
+    double radius;
     if (sine == 0.0f) {
         radius = dx1;
     } else {
         radius = dy1 / sine;
-        if (radius == 0.0f) radius = NarrowToFloat(dx1 / std::cos(a1));
+        if (radius == 0.0) radius = dx1 / std::cos(a1);
     }
     const double startDegrees = AngleInDegrees(dx1, dy1);
-    double endDegrees = AngleInDegrees(r.x2 - r.cx, r.y2 - r.cy);
+    double endDegrees = AngleInDegrees(double{r.x2} - r.cx, double{r.y2} - r.cy);
     if (endDegrees == 0.0) endDegrees = 360.0;
     const float sweep =
         NarrowToFloat(endDegrees > startDegrees ? endDegrees - startDegrees

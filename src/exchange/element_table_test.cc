@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace kopa {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+
+// Every bit of a float, readable in a failure.
+std::string HexFloat(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
+    return text;
+}
 
 ElementTable TableWithArc(float x1, float y1, float x2, float y2, float cx, float cy) {
     ElementTable table;
@@ -39,6 +49,27 @@ TEST(ElementLength, ArcsAreMeasuredCounterClockwiseFromTheirFirstPoint) {
     // A start point left of the centre, where the sine of the angle is not exactly zero.
     EXPECT_NEAR(ElementLength(TableWithArc(-10, 0, 10, 0, 0, 0), 0), 10 * kPi, 1e-4);
     EXPECT_EQ(ElementLength(TableWithArc(0, 0, 0, 0, 0, 0), 0), 0.0f);
+}
+
+// Arcs whose length comes out one float off when a step before the sweep is rounded to a
+// float: the start point's differences from the centre, the radius, the end point's differences.
+TEST(ElementLength, AnArcIsMeasuredInDoublePrecisionUpToItsSweep) {
+    struct Case {
+        double cx, cy, r, start, end;
+        float length;
+    };
+    const Case cases[] = {
+        {-0.142, 0.924, 16.393, 19, 202, 0x1.a2de24p+5f},    // 0x1.a2de22p+5 with float dx1, dy1
+        {-0.159, -0.736, 21.975, 121, 255, 0x1.9b2696p+5f},  // 0x1.9b2694p+5 with a float radius
+        {0.811, -0.758, 16.371, 155, 156, 0x1.2495cp-2f},    // 0x1.2495c4p-2 with float dx2, dy2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "arc from " << c.start << " to " << c.end << " degrees");
+        const ArcPoints p = ArcEndPoints(c.cx, c.cy, c.r, c.start, c.end, 0);
+        const ElementTable table = TableWithArc(p.x1, p.y1, p.x2, p.y2, static_cast<float>(c.cx),
+                                                static_cast<float>(c.cy));
+        EXPECT_EQ(HexFloat(ElementLength(table, 0)), HexFloat(c.length));
+    }
 }
 
 TEST(ElementLength, LinesFromTheirEndPoints) {

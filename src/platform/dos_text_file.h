@@ -74,10 +74,10 @@ bool RemoveFile(const std::string& name);
 bool RenameFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& name);
 
-// True when the two names lead to the same file: after resolving directory prefixes, and
-// ignoring the case of the letters a to z, as the DOS file system does. On Windows the full
-// path names are compared as Windows resolves them, ignoring case, and two names of one
-// existing file (a short 8.3 name, a link) count as the same too.
+// True when the two names lead to the same file as the DOS file system sees them: both taken
+// from the root with "." and ".." folded, ignoring the case of the letters a to z, whether
+// the files exist yet or not. Two names of one existing file (a link, a hard link, a short
+// 8.3 name on Windows) count as the same too, also under another case of the link's name.
 bool SameFileName(const std::string& first, const std::string& second);
 
 }  // namespace kopa::platform

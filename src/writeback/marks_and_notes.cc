@@ -37,9 +37,9 @@ void WriteTextNote(Run& run, std::string_view text) {
     const float characterSpacing = state.charSpacings[2];
     const int bytes = static_cast<int>(text.size());
     // A full-width character is two bytes, so it counts a whole width, a half-width one half.
-    const float widthPart = NarrowToFloat(static_cast<double>(characterWidth / 2.0f) * bytes);
-    const float width =
-        NarrowToFloat(widthPart + static_cast<double>(characterSpacing / 2.0f) * (bytes - 1));
+    // The halves are doubles: halving a float rounds where the width is below the normal range.
+    const float widthPart = NarrowToFloat(double{characterWidth} / 2.0 * bytes);
+    const float width = NarrowToFloat(widthPart + double{characterSpacing} / 2.0 * (bytes - 1));
     platform::DosTextWriter& writeBack = *run.files.writeBack;
     writeBack.Write("cn3\n");
     writeBack.Write(platform::FormatText("ch %e %e %e 0.000000e+000 \"", state.notePoint.x,
