@@ -1,6 +1,6 @@
 #include "common/command_line.h"
 
-#include "common/version.h"
+#include "kopa_version.h"
 
 namespace kopa::tools {
 
