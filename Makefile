@@ -3,11 +3,21 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test demo test-sanitize fuzz bench clean windows dist test-windows
+.PHONY: all build test demo install package format-check test-sanitize fuzz bench clean windows \
+	dist test-windows FORCE
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# The CMAKE_FLAGS BUILD_DIR was last configured with: rewritten only when they change, so
+# that a change configures again and the same flags leave the build alone.
+CONFIGURED_FLAGS = $(BUILD_DIR)/make-cmake-flags.txt
+
+$(CONFIGURED_FLAGS): export KOPA_CMAKE_FLAGS = $(CMAKE_FLAGS)
+$(CONFIGURED_FLAGS): FORCE
+	@mkdir -p $(@D)
+	@printf '%s\n' "$$KOPA_CMAKE_FLAGS" | cmp -s - $@ || printf '%s\n' "$$KOPA_CMAKE_FLAGS" > $@
+
+$(BUILD_DIR)/CMakeCache.txt: $(CONFIGURED_FLAGS)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
@@ -15,6 +25,20 @@ build: $(BUILD_DIR)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Installs under /usr/local, or PREFIX; DESTDIR stages the files in another root.
+install: build
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package, in BUILD_DIR.
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+# Every C++ source as the committed .clang-format writes it.
+CLANG_FORMAT ?= clang-format-14
+
+format-check:
+	git ls-files -z '*.cc' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
 
 demo: build
 	sh examples/run-demo.sh $(BUILD_DIR)
@@ -69,4 +93,6 @@ test-windows: build dist
 	sh tests/windows/run-under-wine.sh $(BUILD_DIR) $(WINDOWS_DIR) $(DIST_FOLDER)/kopa.exe
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) build-release build-sanitize build-fuzz $(WINDOWS_DIR)
+
+FORCE:
