@@ -70,7 +70,8 @@ fuzz:
 # need librsvg and cairo), the release zip with the batch files, and the tests under Wine.
 # test-windows also needs the native build, whose test runner drives kopa.exe.
 WINDOWS_DIR ?= build-windows
-KOPA_VERSION := $(shell sed -n '/^project/s/.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version CMake read from project() when it configured the Windows build.
+KOPA_VERSION = $(shell sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_DIR)/CMakeCache.txt)
 DIST_ZIP = $(WINDOWS_DIR)/kopa-$(KOPA_VERSION)-windows.zip
 DIST_FOLDER = $(WINDOWS_DIR)/dist/KOPA
 
@@ -80,13 +81,14 @@ windows:
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 dist: windows
+	$(if $(KOPA_VERSION),,$(error no project version in $(WINDOWS_DIR)/CMakeCache.txt))
 	rm -rf $(WINDOWS_DIR)/dist $(DIST_ZIP)
 	mkdir -p $(DIST_FOLDER)
 	x86_64-w64-mingw32-strip -o $(DIST_FOLDER)/kopa.exe $(WINDOWS_DIR)/kopa.exe
 	cp dist/KOPA.BAT dist/KOPAZ.BAT dist/kopa.cfg dist/README.txt $(DIST_FOLDER)/
 	cd $(WINDOWS_DIR)/dist && zip -q -X -r ../$(notdir $(DIST_ZIP)) KOPA
-	KOPA_ZIP=$(DIST_ZIP) KOPA_NATIVE_BINARY=$(abspath $(wildcard $(BUILD_DIR)/kopa)) \
-		python3 tests/windows/dist_test.py
+	KOPA_ZIP=$(DIST_ZIP) KOPA_VERSION=$(KOPA_VERSION) \
+		KOPA_NATIVE_BINARY=$(abspath $(wildcard $(BUILD_DIR)/kopa)) python3 tests/windows/dist_test.py
 	@echo "release zip: $(DIST_ZIP)"
 
 test-windows: build dist
