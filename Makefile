@@ -3,11 +3,21 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test demo test-sanitize fuzz bench clean windows dist test-windows
+.PHONY: all build test demo install package format-check test-sanitize fuzz bench clean windows \
+	dist test-windows FORCE
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# The CMAKE_FLAGS BUILD_DIR was last configured with: rewritten only when they change, so
+# that a change configures again and the same flags leave the build alone.
+CONFIGURED_FLAGS = $(BUILD_DIR)/make-cmake-flags.txt
+
+$(CONFIGURED_FLAGS): export KOPA_CMAKE_FLAGS = $(CMAKE_FLAGS)
+$(CONFIGURED_FLAGS): FORCE
+	@mkdir -p $(@D)
+	@printf '%s\n' "$$KOPA_CMAKE_FLAGS" | cmp -s - $@ || printf '%s\n' "$$KOPA_CMAKE_FLAGS" > $@
+
+$(BUILD_DIR)/CMakeCache.txt: $(CONFIGURED_FLAGS)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
@@ -15,6 +25,20 @@ build: $(BUILD_DIR)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Installs under /usr/local, or PREFIX; DESTDIR stages the files in another root.
+install: build
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package, in BUILD_DIR.
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+# Every C++ source as the committed .clang-format writes it.
+CLANG_FORMAT ?= clang-format-14
+
+format-check:
+	git ls-files -z '*.cc' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
 
 demo: build
 	sh examples/run-demo.sh $(BUILD_DIR)
@@ -46,7 +70,8 @@ fuzz:
 # need librsvg and cairo), the release zip with the batch files, and the tests under Wine.
 # test-windows also needs the native build, whose test runner drives kopa.exe.
 WINDOWS_DIR ?= build-windows
-KOPA_VERSION := $(shell sed -n '/^project/s/.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version CMake read from project() when it configured the Windows build.
+KOPA_VERSION = $(shell sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_DIR)/CMakeCache.txt)
 DIST_ZIP = $(WINDOWS_DIR)/kopa-$(KOPA_VERSION)-windows.zip
 DIST_FOLDER = $(WINDOWS_DIR)/dist/KOPA
 
@@ -56,17 +81,20 @@ windows:
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 dist: windows
+	$(if $(KOPA_VERSION),,$(error no project version in $(WINDOWS_DIR)/CMakeCache.txt))
 	rm -rf $(WINDOWS_DIR)/dist $(DIST_ZIP)
 	mkdir -p $(DIST_FOLDER)
 	x86_64-w64-mingw32-strip -o $(DIST_FOLDER)/kopa.exe $(WINDOWS_DIR)/kopa.exe
 	cp dist/KOPA.BAT dist/KOPAZ.BAT dist/kopa.cfg dist/README.txt $(DIST_FOLDER)/
 	cd $(WINDOWS_DIR)/dist && zip -q -X -r ../$(notdir $(DIST_ZIP)) KOPA
-	KOPA_ZIP=$(DIST_ZIP) KOPA_NATIVE_BINARY=$(abspath $(wildcard $(BUILD_DIR)/kopa)) \
-		python3 tests/windows/dist_test.py
+	KOPA_ZIP=$(DIST_ZIP) KOPA_VERSION=$(KOPA_VERSION) \
+		KOPA_NATIVE_BINARY=$(abspath $(wildcard $(BUILD_DIR)/kopa)) python3 tests/windows/dist_test.py
 	@echo "release zip: $(DIST_ZIP)"
 
 test-windows: build dist
 	sh tests/windows/run-under-wine.sh $(BUILD_DIR) $(WINDOWS_DIR) $(DIST_FOLDER)/kopa.exe
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) build-release build-sanitize build-fuzz $(WINDOWS_DIR)
+
+FORCE:

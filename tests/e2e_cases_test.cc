@@ -4,9 +4,9 @@
 // a file named *.raw is taken byte for byte. A line "NAME FILE" in the case's file `shared`
 // puts tests/e2e/shared/FILE into the folder as NAME, so cases can share a drawing or a
 // machining information file. out/NAME.same-as names the input NAME must still equal, or
-// (as CASE/out/FILE) the expected file of another case that NAME must equal. Every file left in the folder is either expected in out/ or an unchanged
-// input. Set KOPA_UPDATE_E2E=1 to rewrite the expected files from what the program does
-// (then read every changed file before committing it).
+// (as CASE/out/FILE) the expected file of another case that NAME must equal. Every file left in the
+// folder is either expected in out/ or an unchanged input. Set KOPA_UPDATE_E2E=1 to rewrite the
+// expected files from what the program does (then read every changed file before committing it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,7 +41,8 @@ const std::vector<std::pair<std::string, std::string>> kConsoleParts = {
      "\t -D?:デリミタを変更 (D1 ;) (D2 ; + \\n)\n"
      "\t -C :CFGファイルの指定\n"
      "\t -Z :深さ(Z方向)を付加 \n"},
-    {"{banner}", "\n\n   ＫＯＰＡ   Ver. 0.40  \n\n NC converter for JW_CAD drawings (GPL-2.0-or-later)\n"},
+    {"{banner}",
+     "\n\n   ＫＯＰＡ   Ver. 0.40  \n\n NC converter for JW_CAD drawings (GPL-2.0-or-later)\n"},
     {"{wait}", "＊＊ しばらくお待ち下さい ＊＊\r"},
     {"{chaining}", "\x1B[>5h\n                                   \n"},
 };
@@ -132,10 +133,14 @@ std::string EscapeConsole(const std::string& utf8) {
     for (const auto& [name, part] : kConsoleParts) {
         std::string escapedPart;
         for (char c : part) {
-            if (c == '\\') escapedPart += "\\\\";
-            else if (c == '\x1B') escapedPart += "\\e";
-            else if (c == '\r') escapedPart += "\\r";
-            else escapedPart += c;
+            if (c == '\\')
+                escapedPart += "\\\\";
+            else if (c == '\x1B')
+                escapedPart += "\\e";
+            else if (c == '\r')
+                escapedPart += "\\r";
+            else
+                escapedPart += c;
         }
         for (std::size_t at; (at = out.find(escapedPart)) != std::string::npos;) {
             out.replace(at, escapedPart.size(), name);
@@ -162,8 +167,8 @@ std::string Difference(const std::string& expected, const std::string& actual) {
         const bool moreActual = static_cast<bool>(std::getline(actualLines, a));
         if (!moreExpected && !moreActual) return "(texts differ only in their last line end)";
         if (!moreExpected || !moreActual || e != a) {
-            return "line " + std::to_string(line) + "\n  expected: " +
-                   (moreExpected ? ReadableShiftJis(e) : "(end of text)") +
+            return "line " + std::to_string(line) +
+                   "\n  expected: " + (moreExpected ? ReadableShiftJis(e) : "(end of text)") +
                    "\n  got:      " + (moreActual ? ReadableShiftJis(a) : "(end of text)");
         }
     }

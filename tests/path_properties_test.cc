@@ -54,8 +54,9 @@ std::vector<Segment> RandomPath(std::mt19937& random, int count) {
             s.y2 = y + l * std::sin(heading);
             s.length = l;
             const bool reversed = coin(random);
-            s.record = " " + Number(reversed ? s.x2 : s.x1) + " " + Number(reversed ? s.y2 : s.y1) +
-                       " " + Number(reversed ? s.x1 : s.x2) + " " + Number(reversed ? s.y1 : s.y2);
+            s.record = ' ';
+            s.record += Number(reversed ? s.x2 : s.x1) + " " + Number(reversed ? s.y2 : s.y1) +
+                        " " + Number(reversed ? s.x1 : s.x2) + " " + Number(reversed ? s.y1 : s.y2);
         } else {
             s.arc = true;
             s.clockwise = coin(random);

@@ -486,7 +486,8 @@ std::string GeneratedDrawing(int lines, int arcs, int notes, bool notesFirst) {
     std::string elements;
     int x = 0;
     for (int i = 0; i < lines; ++i, x += 1) {
-        elements += " " + std::to_string(x) + " 0 " + std::to_string(x + 1) + " 0\n";
+        elements += ' ';
+        elements += std::to_string(x) + " 0 " + std::to_string(x + 1) + " 0\n";
     }
     for (int i = 0; i < arcs; ++i, x += 2) {
         elements += "ci " + std::to_string(x + 1) + " 0 1 180 0 1 0\n";

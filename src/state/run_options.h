@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kopa {
 
@@ -26,8 +27,8 @@ struct RunOptions {
     std::int16_t lathe = 0;
     std::int16_t testMode = 0;
     std::int16_t delimiterMode = 0;
-    std::string delimiter = "\n";
-    std::int16_t configSource = 0;  // 0 default name, 1 from -C, 2 from a drawing note
+    std::string_view delimiter = "\n";  // one of three literals
+    std::int16_t configSource = 0;      // 0 default name, 1 from -C, 2 from a drawing note
     std::string configFileName;
     std::string outputFileName;  // empty: the last argument names the output file
     std::int16_t depthMode = 0;

@@ -1,9 +1,10 @@
 """The release files: the batch files and the example machining information file as the CAD
 host and the converter read their bytes, the README, and the zip that ships them.
 
-Environment: KOPA_ZIP (the release zip, for its checks), KOPA_NATIVE_BINARY (a converter
-build, to run the example machining information file)."""
+Environment: KOPA_ZIP (the release zip, for its checks), KOPA_VERSION (the version of the
+build), KOPA_NATIVE_BINARY (a converter build, to run the example machining information file)."""
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -99,6 +100,12 @@ class Readme(unittest.TestCase):
         text = b"\n".join(dos_lines(data[3:])).decode("utf-8")
         self.assertIn("インストール", text)
         self.assertIn("Installing", text)
+
+    @unittest.skipUnless(os.environ.get("KOPA_VERSION"), "KOPA_VERSION is not set")
+    def test_readme_titles_name_the_version_of_the_build(self):
+        text = (DIST / "README.txt").read_bytes()[3:].decode("utf-8")
+        titles = re.findall(r"^KOPA (\S+) for Windows", text, re.MULTILINE)
+        self.assertEqual(titles, [os.environ["KOPA_VERSION"]] * 2)
 
 
 @unittest.skipUnless(os.environ.get("KOPA_ZIP"), "KOPA_ZIP is not set")

@@ -1,6 +1,6 @@
 #include "common/command_line.h"
 
-#include "common/version.h"
+#include "kopa_version.h"
 
 namespace kopa::tools {
 
@@ -16,8 +16,7 @@ bool ReadStandardOption(const std::string& argument, StandardOptions& options) {
     return false;
 }
 
-std::optional<std::string> OptionValue(const std::vector<std::string>& arguments,
-                                       std::size_t& i) {
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i) {
     if (i + 1 >= arguments.size()) return std::nullopt;
     return arguments[++i];
 }

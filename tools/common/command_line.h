@@ -18,8 +18,7 @@ struct StandardOptions {
 bool ReadStandardOption(const std::string& argument, StandardOptions& options);
 
 // The argument after position i, moving i on to it; nothing when there is none.
-std::optional<std::string> OptionValue(const std::vector<std::string>& arguments,
-                                       std::size_t& i);
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i);
 
 // The answer a program gives instead of running: its usage after a bad command line (with
 // usageStatus) or for --help, its version for --version. Nothing when it should run.

@@ -17,7 +17,14 @@ std::string Millimetres(double value) {
     return text;
 }
 
-std::string PointText(Point p) { return "(" + Millimetres(p.x) + ", " + Millimetres(p.y) + ")"; }
+std::string PointText(Point p) {
+    std::string text = "(";
+    text += Millimetres(p.x);
+    text += ", ";
+    text += Millimetres(p.y);
+    text += ")";
+    return text;
+}
 
 }  // namespace
 

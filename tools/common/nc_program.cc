@@ -213,9 +213,11 @@ class ProgramReader {
                                                          MoveKind::ArcClockwise};
             motion_ = kLatheMotions[number - 600];
         } else if ((number >= 0 && number <= 3) || (number >= 600 && number <= 603)) {
-            Problem("G" + std::to_string(number) +
-                    (program_.lathe ? " in a lathe program (G600 to G603)"
-                                    : " in a milling program (G00 to G03)"));
+            std::string message = "G";
+            message += std::to_string(number);
+            message += program_.lathe ? " in a lathe program (G600 to G603)"
+                                      : " in a milling program (G00 to G03)";
+            Problem(std::move(message));
             return false;
         } else if (number == 90) {
             incremental_ = false;

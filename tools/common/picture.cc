@@ -217,7 +217,9 @@ std::string Picture::ToSvg() const {
                     svg += " transform=\"rotate(" + Number(-figure.angle) + " " +
                            Number(sx(figure.a.x)) + " " + Number(sy(figure.a.y)) + ")\"";
                 }
-                svg += ">" + Escaped(figure.text) + "</text>\n";
+                svg += ">";
+                svg += Escaped(figure.text);
+                svg += "</text>\n";
                 break;
             }
             case Figure::Kind::Marker:

@@ -29,7 +29,10 @@ std::string Repeated(const std::string& value, int times) {
 
 std::string Numbers(std::initializer_list<double> values) {
     std::string out;
-    for (double value : values) out += (out.empty() ? "" : " ") + ExchangeNumber(value);
+    for (double value : values) {
+        if (!out.empty()) out += ' ';
+        out += ExchangeNumber(value);
+    }
     return out;
 }
 

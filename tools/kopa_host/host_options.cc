@@ -137,7 +137,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
                    "); kopa's switches go after --";
         }
     }
-    if (!options.standard.help && !options.standard.version && options.drawing.empty()) return "no drawing named";
+    if (!options.standard.help && !options.standard.version && options.drawing.empty())
+        return "no drawing named";
     return std::nullopt;
 }
 

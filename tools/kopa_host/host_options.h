@@ -1,12 +1,11 @@
 // The command line of kopa-host.
 #pragma once
 
-#include "common/command_line.h"
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "kopa_host/drawing.h"
 
 namespace kopa::tools {

@@ -1,0 +1,135 @@
+#!/bin/sh
+# The Debian package as a user gets it: made by cpack from what the build made, its control
+# fields and its files listed, unpacked with dpkg-deb -x, and its kopa run on the example
+# drawings it ships, which must give exactly what the build's own kopa gives.
+# Use: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION KOPA PROGRAM...
+# KOPA: the build's converter; PROGRAM: kopa and the companion programs of the build (empty
+# arguments are passed over).
+set -eu
+cpack=$1
+build_dir=$2
+source_dir=$3
+version=$4
+built_kopa=$5
+shift 5
+programs=""
+for program in "$@"; do
+    [ -n "$program" ] && programs="$programs $program"
+done
+
+scratch=$build_dir/package-test
+rm -rf "$scratch"
+mkdir -p "$scratch"
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+# Compares the expected text (first file) with what the package gave (second file).
+same() {
+    if ! diff -u "$2" "$3" >"$scratch/difference"; then
+        fail "$1"
+        cat "$scratch/difference" >&2
+    fi
+}
+
+if ! "$cpack" --config "$build_dir/CPackConfig.cmake" -G DEB -B "$scratch/cpack" \
+    >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    fail "cpack did not make the package"
+    exit 1
+fi
+architecture=$(dpkg --print-architecture)
+package=$scratch/cpack/kopa_${version}_$architecture.deb
+if [ ! -f "$package" ]; then
+    fail "no $(basename "$package"); cpack made: $(ls "$scratch/cpack")"
+    exit 1
+fi
+
+printf 'Package: kopa\nVersion: %s\nArchitecture: %s\n' "$version" "$architecture" \
+    >"$scratch/fields.expected"
+dpkg-deb -f "$package" Package Version Architecture >"$scratch/fields"
+same "control fields" "$scratch/fields.expected" "$scratch/fields"
+
+# The libraries the programs link against, as dpkg-shlibdeps names their packages.
+dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort >"$scratch/depends"
+needed="libc6 libstdc++6"
+case "$programs" in *kopa-view*) needed="$needed librsvg2-2 libcairo2" ;; esac
+case "$programs" in *kopa-host*) needed="$needed libdxflib[0-9]*" ;; esac
+for library in $needed; do
+    if ! grep -qx "$library" "$scratch/depends"; then
+        fail "Depends lacks $library: $(tr '\n' ' ' <"$scratch/depends")"
+    fi
+done
+
+{
+    for program in $programs; do
+        echo "-rwxr-xr-x ./usr/bin/$program"
+        echo "-rw-r--r-- ./usr/share/man/man1/$program.1.gz"
+    done
+    echo "-rw-r--r-- ./usr/share/doc/kopa/LICENSE"
+    echo "-rw-r--r-- ./usr/share/doc/kopa/README.md"
+    (cd "$source_dir/examples" && find . -type f ! -name run-demo.sh) |
+        sed 's|^\./|-rw-r--r-- ./usr/share/doc/kopa/examples/|'
+} | sort >"$scratch/files.expected"
+dpkg-deb -c "$package" | awk '$1 ~ /^-/ { print $1, $6 }' | sort >"$scratch/files"
+same "files of the package (mode, path)" "$scratch/files.expected" "$scratch/files"
+dpkg-deb -c "$package" | awk '$2 != "root/root" { print }' >"$scratch/not-root"
+if [ -s "$scratch/not-root" ]; then fail "not owned by root: $(cat "$scratch/not-root")"; fi
+
+root=$scratch/root
+dpkg-deb -x "$package" "$root"
+doc=$root/usr/share/doc/kopa
+
+for program in $programs; do
+    page=$root/usr/share/man/man1/$program.1.gz
+    [ -f "$page" ] || continue
+    name=$(echo "$program" | tr 'a-z' 'A-Z')
+    echo ".TH $name 1 \"\" \"KOPA $version\" \"User Commands\"" >"$scratch/title.expected"
+    gzip -dc "$page" | head -n 1 >"$scratch/title"
+    same "title line of $program(1)" "$scratch/title.expected" "$scratch/title"
+    # Warnings of groff and man, as Debian's package checker asks for them.
+    LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" \
+        2>"$scratch/man-warnings" >/dev/null || fail "man cannot format $program(1)"
+    if [ -s "$scratch/man-warnings" ]; then fail "$program(1): $(cat "$scratch/man-warnings")"; fi
+done
+
+for program in kopa-view kopa-host; do
+    case "$programs" in *"$program"*) ;; *) continue ;; esac
+    echo "$program $version" >"$scratch/version.expected"
+    "$root/usr/bin/$program" --version >"$scratch/version" 2>&1 || true
+    same "$program --version" "$scratch/version.expected" "$scratch/version"
+done
+
+# Each example converted in a copy of its folder, by the packaged kopa from the packaged
+# example and by the build's kopa from the source tree.
+convert() {
+    kopa=$1
+    examples=$2
+    into=$3
+    name=$4
+    shift 4
+    mkdir -p "$into"
+    cp -R "$examples/$name" "$into/$name"
+    status=0
+    (cd "$into/$name" && "$kopa" "$@" >../"$name".console 2>&1) || status=$?
+    echo "$status" >"$into/$name.status"
+}
+for example in "milling -N part.nc" "depth -Z pockets.nc"; do
+    # shellcheck disable=SC2086
+    convert "$root/usr/bin/kopa" "$doc/examples" "$scratch/packaged" $example
+    # shellcheck disable=SC2086
+    convert "$built_kopa" "$source_dir/examples" "$scratch/built" $example
+    name=${example%% *}
+    [ "$(cat "$scratch/built/$name.status")" = 0 ] || fail "the build's kopa fails on $name"
+done
+if ! diff -r "$scratch/built" "$scratch/packaged" >"$scratch/difference"; then
+    fail "the packaged kopa converts the examples differently"
+    cat "$scratch/difference" >&2
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s); the unpacked package is in $root" >&2
+    exit 1
+fi
+rm -rf "$scratch"
