@@ -186,19 +186,30 @@ TEST(FileSystemFaults, OutputNameTakenByAFolder) {
     ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}});
 }
 
+// A program of an earlier run, to be found unchanged after a run that stopped.
+const std::string kOldProgram = "%\r\nO0815 (the program of an earlier run)\r\nM30\r\n%\r\n";
+
 // A folder named kopa.$$2 that cannot be deleted: the drawing cannot take that name, and a
-// jwc_temp.txt created anew would empty the host's only copy of it.
+// jwc_temp.txt created anew would empty the host's only copy of it. The output file, opened
+// before, stays as it was.
 TEST(FileSystemFaults, KeptCopyNameTakenByAFolderLeavesTheDrawingUntouched) {
-    TestHost host;
-    host.WriteFile("jwc_temp.txt", kOneLine);
-    host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
-    fs::create_directories(fs::path(host.Folder()) / "kopa.$$2" / "inside");
-    const HostRun run = host.RunProgram({"out.nc"});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.console, Console(kBanner + kWait +
-                                   Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
-    ExpectFiles(
-        run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}, {"out.nc", ""}});
+    for (const bool oldOutput : {false, true}) {
+        SCOPED_TRACE(oldOutput ? "old out.nc" : "no out.nc");
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        if (oldOutput) host.WriteFile("out.nc", kOldProgram);
+        fs::create_directories(fs::path(host.Folder()) / "kopa.$$2" / "inside");
+        const HostRun run = host.RunProgram({"out.nc"});
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.console,
+                  Console(kBanner + kWait +
+                          Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+        std::map<std::string, std::string> expected{{"jwc_temp.txt", kOneLine},
+                                                    {"kopa.cfg", SharedFile("milling.cfg")}};
+        if (oldOutput) expected.emplace("out.nc", kOldProgram);
+        ExpectFiles(run, expected);
+    }
 }
 
 // A folder in place of an input is no file to read: it reads as one that cannot be opened.
@@ -212,7 +223,7 @@ TEST(FileSystemFaults, InputNamesTakenByFolders) {
         EXPECT_EQ(run.console,
                   Console(kBanner + kWait + Report(19, "加工情報ファイルがオープン出来ません") +
                           "kopa.cfg\n"));
-        ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"out.nc", ""}});
+        ExpectFiles(run, {{"jwc_temp.txt", kOneLine}});
     }
     {
         TestHost host;
@@ -269,7 +280,7 @@ TEST(FileSystemFaults, PermissionsRefusedBeforeTheDrawingIsReplaced) {
          [](const TestHost& host) { SetMode(host, "kopa.cfg", 0); },
          19,
          kBanner + kWait + Report(19, "加工情報ファイルがオープン出来ません") + "kopa.cfg\n",
-         {{"out.nc", ""}}},
+         {}},
         {"unreadable drawing",
          {"out.nc"},
          [](const TestHost& host) { SetMode(host, "jwc_temp.txt", 0); },
@@ -318,13 +329,14 @@ TEST(FileSystemFaults, KeptCopyCannotBeMadeInAReadOnlyFolder) {
                                                     {"kopa.cfg", SharedFile("milling.cfg")}};
         if (oldCopy) expected.emplace("kopa.$$2", oldDrawing);
         ExpectFiles(run, expected);
-        EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs" / "out.nc"), "");
+        EXPECT_TRUE(fs::is_empty(fs::path(host.Folder()) / "programs"));
     }
 }
 
 // In a folder with the sticky bit a user cannot delete another user's file: the intermediate
 // file, made by root beforehand and writable for all, is written by the run but stays at the
-// end. That is error 22, never success; the program itself is complete.
+// end. That is error 22, never success, and the complete program does not take the place of
+// the output file.
 TEST(FileSystemFaults, IntermediateFileThatCannotBeDeletedIsAnError) {
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "needs root, to give the intermediate file an owner other than the "
@@ -353,21 +365,27 @@ TEST(FileSystemFaults, IntermediateFileThatCannotBeDeletedIsAnError) {
         const HostRun testMode = kept.RunProgram({c.switches, "-T", "out.nc"});
         ASSERT_EQ(testMode.status, 0);
 
-        TestHost host;
-        host.WriteFile("jwc_temp.txt", c.drawing);
-        host.WriteFile("kopa.cfg", c.cfg);
-        GiveToUnprivilegedUser(host);
-        host.WriteFile("kopa_tmp.$$$", "");
-        SetMode(host, "kopa_tmp.$$$", 0666);
-        if (chown(host.Folder().c_str(), 0, 0) != 0) FAIL() << "chown failed";
-        SetMode(host, "", 01777);
-        const HostRun run = RunUnprivileged(host, {c.switches, "out.nc"});
-        EXPECT_EQ(run.status, 22);
-        EXPECT_EQ(run.console, complete.console + Console(Report(22, "FILE ERROR!!")));
-        ExpectFiles(run, {{"jwc_temp.txt", ""},
-                          {"kopa.cfg", c.cfg},
-                          {"kopa_tmp.$$$", testMode.files.at("kopa_tmp.$$$")},
-                          {"out.nc", complete.files.at("out.nc")}});
+        for (const bool oldOutput : {false, true}) {
+            SCOPED_TRACE(oldOutput ? "old out.nc" : "no out.nc");
+            TestHost host;
+            host.WriteFile("jwc_temp.txt", c.drawing);
+            host.WriteFile("kopa.cfg", c.cfg);
+            if (oldOutput) host.WriteFile("out.nc", kOldProgram);
+            GiveToUnprivilegedUser(host);
+            host.WriteFile("kopa_tmp.$$$", "");
+            SetMode(host, "kopa_tmp.$$$", 0666);
+            if (chown(host.Folder().c_str(), 0, 0) != 0) FAIL() << "chown failed";
+            SetMode(host, "", 01777);
+            const HostRun run = RunUnprivileged(host, {c.switches, "out.nc"});
+            EXPECT_EQ(run.status, 22);
+            EXPECT_EQ(run.console, complete.console + Console(Report(22, "FILE ERROR!!")));
+            std::map<std::string, std::string> expected{
+                {"jwc_temp.txt", ""},
+                {"kopa.cfg", c.cfg},
+                {"kopa_tmp.$$$", testMode.files.at("kopa_tmp.$$$")}};
+            if (oldOutput) expected.emplace("out.nc", kOldProgram);
+            ExpectFiles(run, expected);
+        }
     }
 }
 
@@ -597,8 +615,7 @@ TEST(InputLimits, DrawingNumbersBeyondTheFloatRange) {
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.console,
               Console(kBanner + kWait + Report(3, "入力ファイルの形式が定が違います")));
-    ExpectFiles(run,
-                {{"jwc_temp.txt", ""}, {"kopa.$$2", drawing}, {"kopa.cfg", cfg}, {"out.nc", ""}});
+    ExpectFiles(run, {{"jwc_temp.txt", ""}, {"kopa.$$2", drawing}, {"kopa.cfg", cfg}});
 }
 
 // "inf" and "nan" are no decimal numbers: they read as 0, so the drawing converts as one that
