@@ -305,6 +305,8 @@ namespace {
 // A plain file with one name, that could be written in place: a new file can stand in for it.
 // A name that does not lead to anything yet can be taken by a new file too.
 bool ReplaceableByANewFile(const std::string& narrowName) {
+    // A colon after the drive names a stream of a file, not a file that could be replaced.
+    if (narrowName.find(':', 2) != std::string::npos) return false;
     const std::optional<std::wstring> name = WideName(narrowName);
     if (!name) return false;
     HANDLE file = CreateFileW(
@@ -422,7 +424,8 @@ bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& 
 #endif
 
 StagedFile CreateStagedFile(const std::string& name, const std::string& temporaryName) {
-    if (ReplaceableByANewFile(name)) {
+    // An empty name opens no file, though a temporary name made from it would.
+    if (!name.empty() && ReplaceableByANewFile(name)) {
         if (std::FILE* file = CreateNewFile(temporaryName)) {
             return {std::unique_ptr<DosTextWriter>(new DosTextWriter(file)), temporaryName};
         }
