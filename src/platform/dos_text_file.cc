@@ -386,6 +386,7 @@ bool ReplaceableByANewFile(const std::string& name) {
     struct stat status {};
     if (lstat(name.c_str(), &status) != 0) return errno == ENOENT;
     if (!S_ISREG(status.st_mode) || status.st_nlink != 1) return false;
+    // A file that may not be written is not replaced either: the plain create fails on it.
     const int probe = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (probe < 0) return false;
     close(probe);
