@@ -191,6 +191,16 @@ void CheckWholeRun(const WholeRun& run) {
         Fail("status 0 but out.nc does not end with the program end text");
     }
 
+    for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (EndsWith(name, ".kopa-tmp")) Fail("the unfinished program " + name + " was left");
+        const bool runFile = name == "jwc_temp.txt" || name == "kopa.$$2" || name == "kopa.cfg" ||
+                             name == "kopa_tmp.$$$";
+        if (run.status > 1 && !runFile) {
+            Fail("status " + std::to_string(run.status) + " left a program: " + name);
+        }
+    }
+
     if (run.textsMayHoldInfOrNan) return;
     for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder(), error)) {
         const std::string name = entry.path().filename().string();

@@ -42,8 +42,10 @@ std::string DrawingOfTwoContours();
 // error banner, and the host's drawing survives (in jwc_temp.txt, or from the replacement on
 // in kopa.$$2, which only a run without -T deletes). After a break the exchange file ends with
 // the break message; after a complete run with the fixed machining information file, out.nc
-// ends with its program end text (M30 and the delimiter). The NC files must not carry "inf"
-// or "nan" unless the machining information texts do. Aborts with a message when one fails.
+// ends with its program end text (M30 and the delimiter). A run that stops with a status
+// above 1 leaves no program, and no run leaves an unfinished one (*.kopa-tmp). The NC files
+// must not carry "inf" or "nan" unless the machining information texts do. Aborts with a
+// message when one fails.
 struct WholeRun {
     int status = 0;
     std::string console;

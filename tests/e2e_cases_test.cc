@@ -5,8 +5,11 @@
 // puts tests/e2e/shared/FILE into the folder as NAME, so cases can share a drawing or a
 // machining information file. out/NAME.same-as names the input NAME must still equal, or
 // (as CASE/out/FILE) the expected file of another case that NAME must equal. Every file left in the
-// folder is either expected in out/ or an unchanged input. Set KOPA_UPDATE_E2E=1 to rewrite the
-// expected files from what the program does (then read every changed file before committing it).
+// folder is either expected in out/ or an unchanged input. A case with a file `old-output` runs a
+// second time with the file it names already in the folder, holding an older program: that file is
+// then an input like the others, so where out/ does not expect it, it must have stayed as it was.
+// Set KOPA_UPDATE_E2E=1 to rewrite the expected files from what the program does (then read every
+// changed file before committing it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/test_host.h"
@@ -214,27 +218,47 @@ void UpdateCase(const fs::path& caseFolder, const std::map<std::string, std::str
     }
 }
 
-std::vector<std::string> CaseNames() {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(kCasesFolder)) {
-        if (entry.is_directory() && fs::exists(entry.path() / "args")) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+const std::string kOldProgram = "%\r\nO0815 (the program of an earlier run)\r\nM30\r\n%\r\n";
+
+struct CaseRun {
+    std::string folder;
+    bool withOldOutput = false;
+};
+
+void PrintTo(const CaseRun& c, std::ostream* out) {
+    *out << c.folder << (c.withOldOutput ? ", with an old output" : "");
 }
 
-class EndToEnd : public ::testing::TestWithParam<std::string> {};
+std::vector<CaseRun> CaseRuns() {
+    std::vector<CaseRun> runs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kCasesFolder)) {
+        if (!entry.is_directory() || !fs::exists(entry.path() / "args")) continue;
+        const std::string folder = entry.path().filename().string();
+        runs.push_back({folder, false});
+        if (fs::exists(entry.path() / "old-output")) runs.push_back({folder, true});
+    }
+    std::sort(runs.begin(), runs.end(), [](const CaseRun& a, const CaseRun& b) {
+        return std::tie(a.folder, a.withOldOutput) < std::tie(b.folder, b.withOldOutput);
+    });
+    return runs;
+}
+
+class EndToEnd : public ::testing::TestWithParam<CaseRun> {};
 
 TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
-    const fs::path caseFolder = kCasesFolder / GetParam();
-    const std::map<std::string, std::string> inputs = LoadInputs(caseFolder);
+    const fs::path caseFolder = kCasesFolder / GetParam().folder;
+    std::map<std::string, std::string> inputs = LoadInputs(caseFolder);
+    if (GetParam().withOldOutput) {
+        std::string name = ReadBytes(caseFolder / "old-output");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        inputs[name] = kOldProgram;
+    }
     TestHost host;
     for (const auto& [name, bytes] : inputs) host.WriteFile(name, bytes);
     const HostRun run = host.RunProgram(ReadArguments(caseFolder));
 
     if (std::getenv("KOPA_UPDATE_E2E") != nullptr) {
+        if (GetParam().withOldOutput) GTEST_SKIP() << "the case's first run writes its files";
         UpdateCase(caseFolder, inputs, run);
         GTEST_SKIP() << "expected files rewritten; read them before committing";
     }
@@ -278,13 +302,13 @@ TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CaseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CaseRuns()),
+                         [](const ::testing::TestParamInfo<CaseRun>& info) {
+                             std::string name = info.param.folder;
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              }
-                             return name;
+                             return info.param.withOldOutput ? name + "_with_old_output" : name;
                          });
 
 }  // namespace

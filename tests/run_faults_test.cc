@@ -186,19 +186,30 @@ TEST(FileSystemFaults, OutputNameTakenByAFolder) {
     ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}});
 }
 
+// A program of an earlier run, to be found unchanged after a run that stopped.
+const std::string kOldProgram = "%\r\nO0815 (the program of an earlier run)\r\nM30\r\n%\r\n";
+
 // A folder named kopa.$$2 that cannot be deleted: the drawing cannot take that name, and a
-// jwc_temp.txt created anew would empty the host's only copy of it.
+// jwc_temp.txt created anew would empty the host's only copy of it. The output file, opened
+// before, stays as it was.
 TEST(FileSystemFaults, KeptCopyNameTakenByAFolderLeavesTheDrawingUntouched) {
-    TestHost host;
-    host.WriteFile("jwc_temp.txt", kOneLine);
-    host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
-    fs::create_directories(fs::path(host.Folder()) / "kopa.$$2" / "inside");
-    const HostRun run = host.RunProgram({"out.nc"});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.console, Console(kBanner + kWait +
-                                   Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
-    ExpectFiles(
-        run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}, {"out.nc", ""}});
+    for (const bool oldOutput : {false, true}) {
+        SCOPED_TRACE(oldOutput ? "old out.nc" : "no out.nc");
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        if (oldOutput) host.WriteFile("out.nc", kOldProgram);
+        fs::create_directories(fs::path(host.Folder()) / "kopa.$$2" / "inside");
+        const HostRun run = host.RunProgram({"out.nc"});
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.console,
+                  Console(kBanner + kWait +
+                          Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+        std::map<std::string, std::string> expected{{"jwc_temp.txt", kOneLine},
+                                                    {"kopa.cfg", SharedFile("milling.cfg")}};
+        if (oldOutput) expected.emplace("out.nc", kOldProgram);
+        ExpectFiles(run, expected);
+    }
 }
 
 // A folder in place of an input is no file to read: it reads as one that cannot be opened.
@@ -212,7 +223,7 @@ TEST(FileSystemFaults, InputNamesTakenByFolders) {
         EXPECT_EQ(run.console,
                   Console(kBanner + kWait + Report(19, "加工情報ファイルがオープン出来ません") +
                           "kopa.cfg\n"));
-        ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"out.nc", ""}});
+        ExpectFiles(run, {{"jwc_temp.txt", kOneLine}});
     }
     {
         TestHost host;
@@ -269,7 +280,7 @@ TEST(FileSystemFaults, PermissionsRefusedBeforeTheDrawingIsReplaced) {
          [](const TestHost& host) { SetMode(host, "kopa.cfg", 0); },
          19,
          kBanner + kWait + Report(19, "加工情報ファイルがオープン出来ません") + "kopa.cfg\n",
-         {{"out.nc", ""}}},
+         {}},
         {"unreadable drawing",
          {"out.nc"},
          [](const TestHost& host) { SetMode(host, "jwc_temp.txt", 0); },
@@ -318,13 +329,14 @@ TEST(FileSystemFaults, KeptCopyCannotBeMadeInAReadOnlyFolder) {
                                                     {"kopa.cfg", SharedFile("milling.cfg")}};
         if (oldCopy) expected.emplace("kopa.$$2", oldDrawing);
         ExpectFiles(run, expected);
-        EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs" / "out.nc"), "");
+        EXPECT_TRUE(fs::is_empty(fs::path(host.Folder()) / "programs"));
     }
 }
 
 // In a folder with the sticky bit a user cannot delete another user's file: the intermediate
 // file, made by root beforehand and writable for all, is written by the run but stays at the
-// end. That is error 22, never success; the program itself is complete.
+// end. That is error 22, never success, and the complete program does not take the place of
+// the output file.
 TEST(FileSystemFaults, IntermediateFileThatCannotBeDeletedIsAnError) {
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "needs root, to give the intermediate file an owner other than the "
@@ -353,21 +365,27 @@ TEST(FileSystemFaults, IntermediateFileThatCannotBeDeletedIsAnError) {
         const HostRun testMode = kept.RunProgram({c.switches, "-T", "out.nc"});
         ASSERT_EQ(testMode.status, 0);
 
-        TestHost host;
-        host.WriteFile("jwc_temp.txt", c.drawing);
-        host.WriteFile("kopa.cfg", c.cfg);
-        GiveToUnprivilegedUser(host);
-        host.WriteFile("kopa_tmp.$$$", "");
-        SetMode(host, "kopa_tmp.$$$", 0666);
-        if (chown(host.Folder().c_str(), 0, 0) != 0) FAIL() << "chown failed";
-        SetMode(host, "", 01777);
-        const HostRun run = RunUnprivileged(host, {c.switches, "out.nc"});
-        EXPECT_EQ(run.status, 22);
-        EXPECT_EQ(run.console, complete.console + Console(Report(22, "FILE ERROR!!")));
-        ExpectFiles(run, {{"jwc_temp.txt", ""},
-                          {"kopa.cfg", c.cfg},
-                          {"kopa_tmp.$$$", testMode.files.at("kopa_tmp.$$$")},
-                          {"out.nc", complete.files.at("out.nc")}});
+        for (const bool oldOutput : {false, true}) {
+            SCOPED_TRACE(oldOutput ? "old out.nc" : "no out.nc");
+            TestHost host;
+            host.WriteFile("jwc_temp.txt", c.drawing);
+            host.WriteFile("kopa.cfg", c.cfg);
+            if (oldOutput) host.WriteFile("out.nc", kOldProgram);
+            GiveToUnprivilegedUser(host);
+            host.WriteFile("kopa_tmp.$$$", "");
+            SetMode(host, "kopa_tmp.$$$", 0666);
+            if (chown(host.Folder().c_str(), 0, 0) != 0) FAIL() << "chown failed";
+            SetMode(host, "", 01777);
+            const HostRun run = RunUnprivileged(host, {c.switches, "out.nc"});
+            EXPECT_EQ(run.status, 22);
+            EXPECT_EQ(run.console, complete.console + Console(Report(22, "FILE ERROR!!")));
+            std::map<std::string, std::string> expected{
+                {"jwc_temp.txt", ""},
+                {"kopa.cfg", c.cfg},
+                {"kopa_tmp.$$$", testMode.files.at("kopa_tmp.$$$")}};
+            if (oldOutput) expected.emplace("out.nc", kOldProgram);
+            ExpectFiles(run, expected);
+        }
     }
 }
 
@@ -598,8 +616,7 @@ TEST(InputLimits, DrawingNumbersBeyondTheFloatRange) {
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.console,
               Console(kBanner + kWait + Report(3, "入力ファイルの形式が定が違います")));
-    ExpectFiles(run,
-                {{"jwc_temp.txt", ""}, {"kopa.$$2", drawing}, {"kopa.cfg", cfg}, {"out.nc", ""}});
+    ExpectFiles(run, {{"jwc_temp.txt", ""}, {"kopa.$$2", drawing}, {"kopa.cfg", cfg}});
 }
 
 // "inf" and "nan" are no decimal numbers: they read as 0, so the drawing converts as one that
@@ -763,6 +780,251 @@ TEST(InputLimits, GarbageInTheDrawingAndTheMachiningInfo) {
             (run.files.count("jwc_temp.txt") && run.files.at("jwc_temp.txt") == drawing) ||
             (run.files.count("kopa.$$2") && run.files.at("kopa.$$2") == drawing);
         EXPECT_TRUE(drawingSurvives);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The output file: replaced by the complete program only, written in place where a new file
+// cannot take its place.
+
+struct stat StatusOf(const fs::path& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        throw std::runtime_error("lstat failed: " + path.string());
+    return status;
+}
+
+// The program and write-back of the one-line drawing, from a run with nothing in the way.
+const HostRun& CompleteOneLineRun() {
+    static const HostRun run =
+        RunWith({{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}}, {"out.nc"});
+    return run;
+}
+
+// The replacing file takes over the old one's permission bits; a new output gets those of any
+// new file.
+TEST(OutputFile, ReplacedFileKeepsThePermissionBits) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const int oldMode : {-1, 0600, 0640, 0604, 0755, 0200}) {
+        std::ostringstream trace;
+        trace << (oldMode < 0 ? "no old file" : "mode") << std::oct << std::showbase << oldMode;
+        SCOPED_TRACE(trace.str());
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        const fs::path output = fs::path(host.Folder()) / "out.nc";
+        ino_t oldFile = 0;
+        if (oldMode >= 0) {
+            host.WriteFile("out.nc", kOldProgram);
+            SetMode(host, "out.nc", static_cast<mode_t>(oldMode));
+            oldFile = StatusOf(output).st_ino;
+        }
+        const HostRun run = host.RunProgram({"out.nc"});
+        EXPECT_EQ(run.status, 0);
+        ExpectFiles(run, CompleteOneLineRun().files);
+        const struct stat status = StatusOf(output);
+        EXPECT_NE(status.st_ino, oldFile) << "written in place";
+        EXPECT_EQ(status.st_mode & 07777,
+                  oldMode >= 0 ? static_cast<mode_t>(oldMode) : 0666 & ~mask);
+    }
+}
+
+// Where a new file would change what the name leads to, the program is written into the file
+// the name leads to, as a plain create does (a device: the case output-on-a-full-disk).
+TEST(OutputFile, WrittenInPlaceWhereANewFileCannotTakeItsPlace) {
+    const std::string program = CompleteOneLineRun().files.at("out.nc");
+    struct Case {
+        const char* name;
+        std::function<void(TestHost&)> prepare;
+        std::function<void(const TestHost&)> check;
+    };
+    const auto folder = [](const TestHost& host) { return fs::path(host.Folder()); };
+    int fifoReader = -1;
+    const Case cases[] = {
+        {"symbolic link to a program",
+         [&](TestHost& host) {
+             host.WriteFile("target.nc", kOldProgram);
+             fs::create_symlink("target.nc", folder(host) / "out.nc");
+         },
+         [&](const TestHost& host) {
+             ASSERT_TRUE(fs::is_symlink(folder(host) / "out.nc"));
+             EXPECT_EQ(fs::read_symlink(folder(host) / "out.nc"), "target.nc");
+             EXPECT_EQ(ReadBytes(folder(host) / "target.nc"), program);
+         }},
+        {"symbolic link to no file yet",
+         [&](TestHost& host) { fs::create_symlink("new.nc", folder(host) / "out.nc"); },
+         [&](const TestHost& host) {
+             ASSERT_TRUE(fs::is_symlink(folder(host) / "out.nc"));
+             EXPECT_EQ(fs::read_symlink(folder(host) / "out.nc"), "new.nc");
+             EXPECT_EQ(ReadBytes(folder(host) / "new.nc"), program);
+         }},
+        {"a second hard link",
+         [&](TestHost& host) {
+             host.WriteFile("out.nc", kOldProgram);
+             fs::create_hard_link(folder(host) / "out.nc", folder(host) / "other.nc");
+         },
+         [&](const TestHost& host) {
+             EXPECT_TRUE(fs::equivalent(folder(host) / "out.nc", folder(host) / "other.nc"));
+             EXPECT_EQ(ReadBytes(folder(host) / "other.nc"), program);
+         }},
+        {"a pipe",
+         [&](TestHost& host) {
+             const std::string pipe = (folder(host) / "out.nc").string();
+             if (mkfifo(pipe.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+             // Open for reading first, so that the program's open for writing does not wait.
+             fifoReader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+             if (fifoReader < 0) throw std::runtime_error("open of the pipe failed");
+         },
+         [&](const TestHost& host) {
+             EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder(host) / "out.nc")));
+             std::string received(program.size() + 1, '\0');
+             const ssize_t got = read(fifoReader, received.data(), received.size());
+             close(fifoReader);
+             received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+             EXPECT_EQ(received, program);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        c.prepare(host);
+        const HostRun run = host.RunProgram({"out.nc"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.console, CompleteOneLineRun().console);
+        EXPECT_EQ(run.files.at("jwc_temp.txt"), CompleteOneLineRun().files.at("jwc_temp.txt"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder(host) / "out.nc.kopa-tmp")));
+        c.check(host);
+    }
+}
+
+// Permissions as the ordinary user meets them: a writable program in a folder where no file
+// can be made is written in place; a program that cannot be written stays as it is (error 2).
+TEST(OutputFile, PermissionsOfTheProgramAndItsFolder) {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        mode_t outputMode;
+        int status;
+    };
+    const Case cases[] = {
+        {"writable program in a read-only folder", 0555, 0666, 0},
+        {"read-only program in a writable folder", 0755, 0444, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        const fs::path programs = fs::path(host.Folder()) / "programs";
+        fs::create_directory(programs);
+        host.WriteFile("programs/out.nc", kOldProgram);
+        GiveToUnprivilegedUser(host);
+        SetMode(host, "programs/out.nc", c.outputMode);
+        SetMode(host, "programs", c.folderMode);
+        const ino_t oldFile = StatusOf(programs / "out.nc").st_ino;
+        const HostRun run = RunUnprivileged(host, {"programs/out.nc"});
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(run.console, CompleteOneLineRun().console);
+            ExpectFiles(run, {{"jwc_temp.txt", CompleteOneLineRun().files.at("jwc_temp.txt")},
+                              {"kopa.cfg", SharedFile("milling.cfg")}});
+            EXPECT_EQ(ReadBytes(programs / "out.nc"), CompleteOneLineRun().files.at("out.nc"));
+        } else {
+            EXPECT_EQ(run.console,
+                      Console(kBanner + kWait + Report(2, "出力ファイルがオープン出来ません")));
+            ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}});
+            EXPECT_EQ(ReadBytes(programs / "out.nc"), kOldProgram);
+        }
+        EXPECT_EQ(StatusOf(programs / "out.nc").st_ino, oldFile);
+        EXPECT_EQ(std::distance(fs::directory_iterator(programs), fs::directory_iterator()), 1);
+    }
+}
+
+// The intermediate file cannot be read back once the program has been generated into it (it
+// was left write-only): error 14 after the output file was opened, which stays as it was.
+TEST(OutputFile, IntermediateFileThatCannotBeReopenedLeavesTheOutputAsItWas) {
+    for (const std::string switches : {"-G", "-D2"}) {
+        const HostRun complete =
+            RunWith({{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}},
+                    {switches, "out.nc"});
+        ASSERT_EQ(complete.status, 0);
+        // Under -T the intermediate file stays after -G too.
+        const HostRun kept =
+            RunWith({{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}},
+                    {switches, "-T", "out.nc"});
+        ASSERT_EQ(kept.status, 0);
+        for (const bool oldOutput : {false, true}) {
+            SCOPED_TRACE(switches + (oldOutput ? ", old out.nc" : ", no out.nc"));
+            TestHost host;
+            host.WriteFile("jwc_temp.txt", kOneLine);
+            host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+            host.WriteFile("kopa_tmp.$$$", "");
+            if (oldOutput) host.WriteFile("out.nc", kOldProgram);
+            GiveToUnprivilegedUser(host);
+            SetMode(host, "kopa_tmp.$$$", 0200);
+            HostRun run = RunUnprivileged(host, {switches, "out.nc"});
+            SetMode(host, "kopa_tmp.$$$", 0600);
+            run.files = host.Files();
+            EXPECT_EQ(run.status, 14);
+            EXPECT_EQ(run.console,
+                      complete.console + Console(Report(14, "tmpファイルがオープン出来ません")));
+            std::map<std::string, std::string> expected{
+                {"jwc_temp.txt", ""},
+                {"kopa.cfg", SharedFile("milling.cfg")},
+                {"kopa_tmp.$$$", kept.files.at("kopa_tmp.$$$")}};
+            if (oldOutput) expected.emplace("out.nc", kOldProgram);
+            ExpectFiles(run, expected);
+        }
+    }
+}
+
+// In a folder with the sticky bit a user may not replace another user's file, even one he may
+// write: the complete program cannot take its name, error 22, and the old program stays.
+TEST(OutputFile, FailedRenameIsAnErrorAndKeepsTheOldProgram) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs root, to give the old program an owner other than the user the "
+                        "converter runs as";
+    }
+    TestHost host;
+    host.WriteFile("jwc_temp.txt", kOneLine);
+    host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+    GiveToUnprivilegedUser(host);
+    host.WriteFile("out.nc", kOldProgram);
+    SetMode(host, "out.nc", 0666);
+    if (chown(host.Folder().c_str(), 0, 0) != 0) FAIL() << "chown failed";
+    SetMode(host, "", 01777);
+    const HostRun run = RunUnprivileged(host, {"out.nc"});
+    EXPECT_EQ(run.status, 22);
+    EXPECT_EQ(run.console, CompleteOneLineRun().console + Console(Report(22, "FILE ERROR!!")));
+    ExpectFiles(run, {{"jwc_temp.txt", CompleteOneLineRun().files.at("jwc_temp.txt")},
+                      {"kopa.cfg", SharedFile("milling.cfg")},
+                      {"out.nc", kOldProgram}});
+}
+
+// A temporary program left behind by a run that was killed is replaced by the next run's; a
+// folder of that name is not removed, and the program is then written in place.
+TEST(OutputFile, TemporaryProgramLeftByAKilledRun) {
+    const fs::path leftover = "out.nc.kopa-tmp";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file");
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", kOneLine);
+        host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+        host.WriteFile("out.nc", kOldProgram);
+        if (folder) {
+            fs::create_directory(fs::path(host.Folder()) / leftover);
+        } else {
+            host.WriteFile(leftover, "G01X1");
+        }
+        const ino_t oldFile = StatusOf(fs::path(host.Folder()) / "out.nc").st_ino;
+        const HostRun run = host.RunProgram({"out.nc"});
+        EXPECT_EQ(run.status, 0);
+        ExpectFiles(run, CompleteOneLineRun().files);
+        EXPECT_EQ(fs::is_directory(fs::path(host.Folder()) / leftover), folder);
+        EXPECT_EQ(StatusOf(fs::path(host.Folder()) / "out.nc").st_ino == oldFile, folder);
     }
 }
 

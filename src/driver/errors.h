@@ -28,7 +28,7 @@ enum ErrorCode : int {
 };
 
 // Thrown to leave a run from anywhere; the run catches it at its top, flushes and closes
-// every open file, deletes nothing and returns the status.
+// every open file, deletes only an unfinished program and returns the status.
 struct RunStop {
     int status;
 };

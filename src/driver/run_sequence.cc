@@ -1,5 +1,7 @@
 #include "driver/run_sequence.h"
 
+#include <utility>
+
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
 #include "depth/path_recorder.h"
@@ -54,7 +56,10 @@ void OpenOutputFile(Run& run) {
     const bool fromDrawing = !run.options.outputFileName.empty();
     const std::string& name = fromDrawing ? run.options.outputFileName : run.outputArgument;
     RefuseOutputOverInput(run, name);
-    run.files.output = platform::DosTextWriter::Create(name);
+    platform::StagedFile staged = platform::CreateStagedFile(name, name + kUnfinishedOutputSuffix);
+    run.files.output = std::move(staged.writer);
+    run.files.outputName = name;
+    run.files.unfinishedOutputName = std::move(staged.temporaryName);
     if (!run.files.output) {
         if (fromDrawing) {
             // "  出力ファイル名： %s \n"
@@ -97,6 +102,17 @@ void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& write
     const bool written = writer->Close();
     writer.reset();
     if (!written) FailWithError(run, kErrorFile);
+}
+
+// The program takes the output file's name only once nothing else can fail: until then a stop
+// leaves the file of that name as it was.
+void PutOutputInPlace(Run& run) {
+    RunFiles& files = run.files;
+    if (files.unfinishedOutputName.empty()) return;
+    if (!platform::ReplaceWithStagedFile(files.unfinishedOutputName, files.outputName)) {
+        FailWithError(run, kErrorFile);
+    }
+    files.unfinishedOutputName.clear();
 }
 
 void RunSequence(Run& run, const std::vector<std::string>& arguments) {
@@ -181,14 +197,18 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     }
     if (broken) {
         WriteBreakMessage(run);
+        // The program up to the break is the one the user is to see.
+        PutOutputInPlace(run);
         StopRun(kErrorPathBroken);
     }
     if (options.noNotes == 0) WritePathNotes(run);
     CloseWriterOrFail(run, run.files.writeBack);
+    PutOutputInPlace(run);
     if (options.testMode != 0) run.console.WaitForKey();
 }
 
-// The stop path: every open file flushed and closed, nothing deleted.
+// The stop path: every open file flushed and closed. Only an unfinished program is deleted, so
+// that the output file stays as it was before the run.
 void CloseEverything(Run& run) {
     RunFiles& files = run.files;
     for (auto* writer : {&files.output, &files.intermediate, &files.writeBack}) {
@@ -198,6 +218,8 @@ void CloseEverything(Run& run) {
     files.exchangeInput.reset();
     files.intermediateInput.reset();
     run.info.file.reset();
+    if (!files.unfinishedOutputName.empty()) platform::RemoveFile(files.unfinishedOutputName);
+    files.unfinishedOutputName.clear();
 }
 
 }  // namespace

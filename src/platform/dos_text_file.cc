@@ -3,11 +3,19 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -356,5 +364,142 @@ bool SameFileName(const std::string& first, const std::string& second) {
 }
 
 #endif
+
+// A file is replaced by a new one written beside it and renamed over it once complete.
+#ifdef _WIN32
+
+namespace {
+
+// A plain file with one name, that could be written in place: a new file can stand in for it.
+// A name that does not lead to anything yet can be taken by a new file too.
+bool ReplaceableByANewFile(const std::string& narrowName) {
+    // A colon after the drive names a stream of a file, not a file that could be replaced.
+    if (narrowName.find(':', 2) != std::string::npos) return false;
+    const std::optional<std::wstring> name = WideName(narrowName);
+    if (!name) return false;
+    HANDLE file = CreateFileW(
+        name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    // A device such as NUL or COM1 opens too, as a file of another type.
+    const bool plain = GetFileType(file) == FILE_TYPE_DISK &&
+                       GetFileInformationByHandle(file, &information) != 0 &&
+                       (information.dwFileAttributes &
+                        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                       information.nNumberOfLinks == 1;
+    CloseHandle(file);
+    if (!plain) return false;
+    // Shared as fopen shares it: a file another program holds open that way fails here too.
+    HANDLE probe = CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
+    return true;
+}
+
+std::FILE* CreateNewFile(const std::string& narrowName) {
+    const std::optional<std::wstring> name = WideName(narrowName);
+    if (!name) return nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HANDLE file = CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            if (GetFileType(file) != FILE_TYPE_DISK) {
+                CloseHandle(file);
+                return nullptr;
+            }
+            const int descriptor =
+                _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_BINARY);
+            if (descriptor < 0) {
+                CloseHandle(file);
+                DeleteFileW(name->c_str());
+                return nullptr;
+            }
+            std::FILE* stream = _fdopen(descriptor, "wb");
+            if (stream == nullptr) {
+                _close(descriptor);
+                DeleteFileW(name->c_str());
+            }
+            return stream;
+        }
+        // A file of this name is left over from a run that was killed.
+        if (GetLastError() != ERROR_FILE_EXISTS || DeleteFileW(name->c_str()) == 0) return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The read-only attribute is all of the permission bits there: a file that has it was written
+// in place, since it cannot be opened for writing.
+bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& name) {
+    const std::optional<std::wstring> wideName = WideName(name);
+    const std::optional<std::wstring> wideTemporaryName = WideName(temporaryName);
+    return wideName && wideTemporaryName &&
+           MoveFileExW(wideTemporaryName->c_str(), wideName->c_str(), MOVEFILE_REPLACE_EXISTING) !=
+               0;
+}
+
+#else
+
+namespace {
+
+// A plain file with one name, that could be written in place: a new file can stand in for it.
+// A name that does not lead to anything yet can be taken by a new file too.
+bool ReplaceableByANewFile(const std::string& name) {
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0) return errno == ENOENT;
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1) return false;
+    // A file that may not be written is not replaced either: the plain create fails on it.
+    const int probe = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0) return false;
+    close(probe);
+    return true;
+}
+
+std::FILE* CreateNewFile(const std::string& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int descriptor =
+            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            std::FILE* file = fdopen(descriptor, "wb");
+            if (file == nullptr) {
+                close(descriptor);
+                unlink(name.c_str());
+            }
+            return file;
+        }
+        // A file of this name is left over from a run that was killed.
+        if (errno != EEXIST || unlink(name.c_str()) != 0) return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& name) {
+    struct stat status {};
+    if (lstat(name.c_str(), &status) == 0 &&
+        chmod(temporaryName.c_str(), status.st_mode & 07777) != 0) {
+        return false;
+    }
+    return std::rename(temporaryName.c_str(), name.c_str()) == 0;
+}
+
+#endif
+
+StagedFile CreateStagedFile(const std::string& name, const std::string& temporaryName) {
+    // An empty name opens no file, though a temporary name made from it would.
+    if (!name.empty() && ReplaceableByANewFile(name)) {
+        if (std::FILE* file = CreateNewFile(temporaryName)) {
+            return {std::unique_ptr<DosTextWriter>(new DosTextWriter(file)), temporaryName};
+        }
+    }
+    return {DosTextWriter::Create(name), ""};
+}
 
 }  // namespace kopa::platform

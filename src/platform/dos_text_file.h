@@ -47,6 +47,8 @@ class DosTextReader {
     std::size_t index_ = 0;         // next byte to read in buffer_
 };
 
+struct StagedFile;
+
 class DosTextWriter {
   public:
     // Returns nullptr when the file cannot be created.
@@ -62,6 +64,7 @@ class DosTextWriter {
     bool Close();
 
   private:
+    friend StagedFile CreateStagedFile(const std::string& name, const std::string& temporaryName);
     explicit DosTextWriter(std::FILE* file);
     void FlushBuffer();
 
@@ -69,6 +72,23 @@ class DosTextWriter {
     std::string pending_;  // bytes on their way to the file, line ends already CR LF
     bool failed_ = false;
 };
+
+// A file written under a temporary name beside the file it is to replace, so that the file of
+// that name stays as it was until the new one is complete.
+struct StagedFile {
+    std::unique_ptr<DosTextWriter> writer;  // nullptr when the file cannot be written at all
+    std::string temporaryName;              // empty when the file is written in place
+};
+
+// Creates temporaryName, a new file that replaces name later. Where a new file cannot take
+// the place of the existing one without changing what the name leads to (a link, a device, a
+// pipe, a file with further hard links), where the existing one cannot be opened for writing,
+// and where no file can be made beside it, the file is created under name itself, as
+// DosTextWriter::Create does.
+StagedFile CreateStagedFile(const std::string& name, const std::string& temporaryName);
+// Gives the closed staged file the name, in place of the file there, whose permission bits it
+// takes over. On failure the file of that name stays as it was.
+bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& name);
 
 bool RemoveFile(const std::string& name);
 bool RenameFile(const std::string& from, const std::string& to);

@@ -17,10 +17,15 @@ inline constexpr const char* kExchangeFileName = "jwc_temp.txt";
 inline constexpr const char* kKeptExchangeFileName = "kopa.$$2";
 inline constexpr const char* kIntermediateFileName = "kopa_tmp.$$$";
 inline constexpr const char* kDefaultConfigFileName = "kopa.cfg";
+// Put after the output file's name: the program is written under that name until the run can
+// no longer fail.
+inline constexpr const char* kUnfinishedOutputSuffix = ".kopa-tmp";
 
 struct RunFiles {
     std::unique_ptr<platform::DosTextReader> exchangeInput;  // jwc_temp.txt, later kopa.$$2
     std::unique_ptr<platform::DosTextWriter> output;
+    std::string outputName;
+    std::string unfinishedOutputName;  // empty when the output file is written in place
     std::unique_ptr<platform::DosTextWriter> intermediate;  // kopa_tmp.$$$ under -G, -D, -Z
     std::unique_ptr<platform::DosTextReader> intermediateInput;
     std::unique_ptr<platform::DosTextWriter> writeBack;  // the new jwc_temp.txt

@@ -157,6 +157,45 @@ class OutputNamesWindowsResolvesToAnInput(unittest.TestCase):
                 self.assertEqual(folder.files()[config_name], config)
 
 
+OLD_PROGRAM = b"%\r\nO0815 (the program of an earlier run)\r\nM30\r\n%\r\n"
+
+
+@unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
+class OutputFileReplacedByMoveFileEx(unittest.TestCase):
+    """The program is written beside the output file and moved over it at the end; where a new
+    file cannot stand in for it, it is written in place."""
+
+    def test_failed_run_keeps_the_old_program_and_a_complete_one_replaces_it(self):
+        name = "加工1.nc" if JAPANESE else "PART1.NC"
+        drawing = shared_fixture("worked-example.jwc")
+        with HostFolder({"jwc_temp.txt": drawing, name: OLD_PROGRAM}) as folder:
+            status, console = folder.run(["wine", EXE, name])
+            self.assertEqual(status, 19, console)  # no machining information file
+            self.assertEqual(folder.files(), {"jwc_temp.txt": drawing, name: OLD_PROGRAM})
+            (folder.path / "kopa.cfg").write_bytes(shared_fixture("milling.cfg"))
+            status, console = folder.run(["wine", EXE, name])
+            self.assertEqual(status, 0, console)
+            files = folder.files()
+            self.assertEqual(files[name], expected_file("worked-example-plain", "out.nc"))
+            self.assertEqual(sorted(files), sorted(["jwc_temp.txt", "kopa.cfg", name]))
+
+    def test_hard_link_and_device_are_written_in_place(self):
+        drawing = shared_fixture("worked-example.jwc")
+        program = expected_file("worked-example-plain", "out.nc")
+        with HostFolder({"jwc_temp.txt": drawing, "kopa.cfg": shared_fixture("milling.cfg"),
+                         "out.nc": OLD_PROGRAM}) as folder:
+            os.link(folder.path / "out.nc", folder.path / "other.nc")
+            status, console = folder.run(["wine", EXE, "out.nc"])
+            self.assertEqual(status, 0, console)
+            self.assertTrue(os.path.samefile(folder.path / "out.nc", folder.path / "other.nc"))
+            self.assertEqual(folder.files()["other.nc"], program)
+        with HostFolder({"jwc_temp.txt": drawing,
+                         "kopa.cfg": shared_fixture("milling.cfg")}) as folder:
+            status, console = folder.run(["wine", EXE, "NUL"])
+            self.assertEqual(status, 0, console)
+            self.assertEqual(sorted(folder.files()), ["jwc_temp.txt", "kopa.cfg"])
+
+
 @unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
 class KeyWaitOfTestMode(unittest.TestCase):
     def folder(self):
