@@ -103,6 +103,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     RunOptions& options = run.options;
     ConversionState& state = run.state;
 
+    if (AnswerHelpOrVersion(run, arguments)) return;
     PrintBanner(run);
     if (arguments.empty()) {
         // "\n出力ファイル名を入力して下さい　\n"
