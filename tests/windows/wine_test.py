@@ -1,7 +1,7 @@
 """kopa.exe under Wine, started as the CAD host starts it: through its batch file and cmd in
 the folder that holds jwc_temp.txt. Also the Windows sides of the platform layer that the
-end-to-end cases cannot reach: output names that Windows resolves to an input file, and
-the key wait of -T in a console and without one.
+end-to-end cases cannot reach: output names that Windows resolves to an input file, the key
+wait of -T in a console and without one, and a console, which gets no PC-9800 cursor sequence.
 
 Environment: KOPA_WINDOWS_EXE (kopa.exe), KOPA_NATIVE_BINARY (the Linux build, to compare
 with), and a Wine set up by run-under-wine.sh."""
