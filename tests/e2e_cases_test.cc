@@ -49,6 +49,7 @@ const std::vector<std::pair<std::string, std::string>> kConsoleParts = {
      "\n\n   ＫＯＰＡ   Ver. 0.40  \n\n NC converter for JW_CAD drawings (GPL-2.0-or-later)\n"},
     {"{wait}", "＊＊ しばらくお待ち下さい ＊＊\r"},
     {"{chaining}", "\x1B[>5h\n                                   \n"},
+    {"{version-line}", "kopa " KOPA_PROJECT_VERSION "\n"},
 };
 
 std::string ReadBytes(const fs::path& path) {

@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include "driver/errors.h"
+#include "kopa_version.h"
 #include "platform/format.h"
 #include "state/run.h"
 
@@ -118,6 +119,19 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& arguments) {
                           "-Z \x82\xC6 -D \x83I\x83v\x83V\x83\x87\x83\x93\x82\xCD\x95\xB9\x97p"
                           "\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1\n");
     }
+}
+
+bool AnswerHelpOrVersion(Run& run, const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return false;
+    if (arguments[0] == "--help") {
+        PrintUsage(run);
+        return true;
+    }
+    if (arguments[0] == "--version") {
+        run.console.Write(platform::FormatText("kopa %s\n", kVersion));
+        return true;
+    }
+    return false;
 }
 
 void PrintUsage(Run& run) {

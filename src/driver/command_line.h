@@ -15,4 +15,8 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& arguments);
 
 void PrintUsage(Run& run);
 
+// `--help` or `--version` as the only argument: prints the usage text or the version line and
+// returns true. Anywhere else these are an output name or a switch like any other.
+bool AnswerHelpOrVersion(Run& run, const std::vector<std::string>& arguments);
+
 }  // namespace kopa

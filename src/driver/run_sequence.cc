@@ -119,6 +119,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     RunOptions& options = run.options;
     ConversionState& state = run.state;
 
+    if (AnswerHelpOrVersion(run, arguments)) return;
     PrintBanner(run);
     if (arguments.empty()) {
         // "\n出力ファイル名を入力して下さい　\n"
@@ -162,7 +163,8 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     WriteTextLines(run, run.info.sectionText);
     WriteFirstPositioningBlock(run);
 
-    run.console.Write("\x1B[>5h\n");  // switches the PC-9800 console's cursor off
+    run.console.WriteControlSequence("\x1B[>5h");  // switches the PC-9800 console's cursor off
+    run.console.Write("\n");
     state.currentPen = 0;
     // The first positioning block has moved to the start point: a lathe program whose first
     // block is an arc carries it as the arc's start.

@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <system_error>
+
+#include "platform/shift_jis_to_utf8.h"
 #endif
 
 namespace kopa::platform {
@@ -32,22 +34,19 @@ StandardConsole::StandardConsole() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return;
-    restoreConsole_ = true;
+    terminal_ = true;
     savedCodePage_ = GetConsoleOutputCP();
-    savedMode_ = mode;
-    // The messages are Shift-JIS whatever code page the console was left in. With escape
-    // sequences taken, ESC [ > 5 h is swallowed instead of shown as text; older consoles
-    // refuse the mode and show it, which is harmless.
+    // The messages are Shift-JIS whatever code page the console was left in.
     SetConsoleOutputCP(kShiftJisCodePage);
-    SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 StandardConsole::~StandardConsole() {
     std::fflush(stdout);
-    if (!restoreConsole_) return;
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    SetConsoleMode(output, savedMode_);
-    SetConsoleOutputCP(savedCodePage_);
+    if (terminal_) SetConsoleOutputCP(savedCodePage_);
+}
+
+void StandardConsole::Write(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 void StandardConsole::WaitForKey() {
@@ -76,8 +75,23 @@ std::string CurrentFolder() {
 
 #else
 
-StandardConsole::StandardConsole() = default;
-StandardConsole::~StandardConsole() { std::fflush(stdout); }
+StandardConsole::StandardConsole() : terminal_(isatty(STDOUT_FILENO) == 1) {
+    if (terminal_ && LocaleCharacterSetIsUtf8()) toUtf8_ = ShiftJisToUtf8::Open();
+}
+
+StandardConsole::~StandardConsole() {
+    if (toUtf8_) {
+        const std::string rest = toUtf8_->Finish();
+        std::fwrite(rest.data(), 1, rest.size(), stdout);
+    }
+    std::fflush(stdout);
+}
+
+void StandardConsole::Write(std::string_view bytes) {
+    const std::string converted = toUtf8_ ? toUtf8_->Convert(bytes) : std::string();
+    const std::string_view shown = toUtf8_ ? std::string_view(converted) : bytes;
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+}
 
 void StandardConsole::WaitForKey() {
     std::fflush(stdout);
@@ -108,8 +122,8 @@ std::string CurrentFolder() {
 
 #endif
 
-void StandardConsole::Write(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+void StandardConsole::WriteControlSequence(std::string_view bytes) {
+    if (!terminal_) Write(bytes);
 }
 
 }  // namespace kopa::platform

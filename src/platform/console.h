@@ -1,6 +1,7 @@
-// The console: raw bytes out (Shift-JIS texts as they stand), one key in.
+// The console: the program's bytes out (Shift-JIS texts as they stand), one key in.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,13 +11,20 @@ class Console {
   public:
     virtual ~Console() = default;
     virtual void Write(std::string_view bytes) = 0;
+    // A control sequence of the PC-9800 console. It stays in the record of the console that
+    // a pipe or a file keeps; a terminal of today would show it as text.
+    virtual void WriteControlSequence(std::string_view bytes) { Write(bytes); }
     // Waits for one key, read without echo.
     virtual void WaitForKey() = 0;
 };
 
+class ShiftJisToUtf8;
+
 // Standard output as it is: a newline is one line feed byte, a carriage return one CR byte.
 // On Windows standard output is switched to binary mode for that, and a console window is
-// set to show Shift-JIS and to take escape sequences for the run; the destructor restores it.
+// set to show Shift-JIS for the run; the destructor restores it. Elsewhere a terminal whose
+// locale is UTF-8 gets the text in UTF-8. Through a pipe or into a file the bytes are those
+// of the program everywhere.
 class StandardConsole : public Console {
   public:
     StandardConsole();
@@ -25,14 +33,17 @@ class StandardConsole : public Console {
     StandardConsole& operator=(const StandardConsole&) = delete;
 
     void Write(std::string_view bytes) override;
+    // Left out on a terminal (on Windows: a console).
+    void WriteControlSequence(std::string_view bytes) override;
     // Does not block when standard input is not a terminal (on Windows: not a console).
     void WaitForKey() override;
 
   private:
+    bool terminal_ = false;
 #ifdef _WIN32
-    bool restoreConsole_ = false;
     unsigned int savedCodePage_ = 0;
-    unsigned long savedMode_ = 0;
+#else
+    std::unique_ptr<ShiftJisToUtf8> toUtf8_;  // only on a terminal whose locale is UTF-8
 #endif
 };
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +31,45 @@ std::string ConvertStrictly(std::string_view text, const char* from, const char*
     tools::ConversionResult result = tools::ConvertText(text, from, to);
     if (result.replacedCharacters != 0) throw std::runtime_error("text does not convert");
     return std::move(result.text);
+}
+
+// In the child: the folder, the output (standard output and error when both is set), no
+// input, then the command under the given environment.
+[[noreturn]] void RunInChild(const std::string& folder, int output, bool both,
+                             std::vector<std::string>& command, char** environment) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    dup2(output, STDOUT_FILENO);
+    if (both) dup2(output, STDERR_FILENO);
+    close(output);
+    const int nullInput = open("/dev/null", O_RDONLY);
+    dup2(nullInput, STDIN_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    alarm(120);  // a hang ends as a failure, not as a stuck test run
+    execvpe(argv[0], argv.data(), environment);
+    _exit(127);
+}
+
+// Everything the child writes until it closes its end; a terminal ends with EIO.
+std::string ReadToEnd(int input) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = read(input, buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(input);
+    return bytes;
+}
+
+int ExitStatusOf(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace
@@ -108,33 +149,52 @@ HostRun TestHost::RunCommand(std::vector<std::string> command,
                 _exit(126);
             }
         }
-        if (chdir(folder_.c_str()) != 0) _exit(127);
-        dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        const int nullInput = open("/dev/null", O_RDONLY);
-        dup2(nullInput, STDIN_FILENO);
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        alarm(120);  // a hang ends as a failure, not as a stuck test run
-        execvp(argv[0], argv.data());
-        _exit(127);
+        RunInChild(folder_, pipeEnds[1], false, command, environ);
     }
     close(pipeEnds[1]);
     HostRun result;
-    char buffer[65536];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        result.console.append(buffer, static_cast<std::size_t>(got));
+    result.console = ReadToEnd(pipeEnds[0]);
+    result.status = ExitStatusOf(child);
+    return result;
+}
+
+HostRun TestHost::RunOnTerminal(const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& localeVariables) const {
+    int terminal = -1;
+    int programSide = -1;
+    if (openpty(&terminal, &programSide, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
     }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The bytes as the program writes them, without the terminal's line end translation.
+    termios settings{};
+    tcgetattr(programSide, &settings);
+    settings.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    tcsetattr(programSide, TCSANOW, &settings);
+
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text = *variable;
+        if (text.starts_with("LC_") || text.starts_with("LANG=")) continue;
+        variables.emplace_back(text);
+    }
+    variables.insert(variables.end(), localeVariables.begin(), localeVariables.end());
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::vector<std::string> command{ConverterBinary()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+
+    const pid_t child = fork();
+    if (child == 0) {
+        close(terminal);
+        RunInChild(folder_, programSide, true, command, environment.data());
+    }
+    close(programSide);
+    HostRun result;
+    result.console = ReadToEnd(terminal);
+    result.status = ExitStatusOf(child);
+    result.files = Files();
     return result;
 }
 

@@ -51,6 +51,11 @@ class TestHost {
     HostRun RunCommand(std::vector<std::string> command) const {
         return RunCommand(std::move(command), ChildIdentity{});
     }
+    // Runs the converter in the folder with its output on a pseudo-terminal that passes the
+    // bytes unchanged, and the locale variables of the environment replaced by these
+    // ("LC_ALL=C.UTF-8"; none: the C locale).
+    HostRun RunOnTerminal(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& localeVariables) const;
     // Runs the converter inside this process, in the folder.
     HostRun RunInProcess(const std::vector<std::string>& arguments) const;
 

@@ -50,7 +50,7 @@ run_cases() {
 [ -n "$japanese_locale" ] && run_cases "Japanese code page 932" $japanese_locale
 run_cases "Western code page 1252" LANG=C.UTF-8
 
-echo "=== batch files through wine cmd, output names, the key wait"
+echo "=== batch files through wine cmd, output names, the key wait, the console"
 # shellcheck disable=SC2086
 env -u LC_ALL ${japanese_locale:-LANG=C.UTF-8} KOPA_WINDOWS_EXE="$exe" \
     KOPA_NATIVE_BINARY="$native_dir/kopa" \

@@ -1,12 +1,13 @@
 """kopa.exe under Wine, started as the CAD host starts it: through its batch file and cmd in
 the folder that holds jwc_temp.txt. Also the Windows sides of the platform layer that the
-end-to-end cases cannot reach: output names that Windows resolves to an input file, and
-the key wait of -T in a console and without one.
+end-to-end cases cannot reach: output names that Windows resolves to an input file, the key
+wait of -T in a console and without one, and a console, which gets no PC-9800 cursor sequence.
 
 Environment: KOPA_WINDOWS_EXE (kopa.exe), KOPA_NATIVE_BINARY (the Linux build, to compare
 with), and a Wine set up by run-under-wine.sh."""
 import os
 import pty
+import re
 import select
 import subprocess
 import sys
@@ -41,14 +42,16 @@ def outputs(files, batch):
 
 def drain_until_exit(terminal, process, seconds):
     """Reads what the program writes to its console until it ends or the time is up, so that
-    a full pseudo-terminal never holds it up."""
+    a full pseudo-terminal never holds it up; returns what was read."""
+    shown = b""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline and process.poll() is None:
         if select.select([terminal], [], [], 0.2)[0]:
             try:
-                os.read(terminal, 4096)
+                shown += os.read(terminal, 4096)
             except OSError:
                 break
+    return shown
 
 
 @unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
@@ -248,6 +251,40 @@ class KeyWaitOfTestMode(unittest.TestCase):
                     process.wait()
                 process.stdin.close()
                 os.close(terminal)
+
+@unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
+class CursorSequenceOfThePc9800(unittest.TestCase):
+    CURSOR_OFF = b"\x1b[>5h"
+
+    def folder(self):
+        return HostFolder({"jwc_temp.txt": shared_fixture("worked-example.jwc"),
+                           "kopa.cfg": shared_fixture("milling.cfg")})
+
+    def test_left_out_in_a_console_and_kept_in_a_pipe(self):
+        with self.folder() as folder:
+            status, piped = folder.run(["wine", EXE, "out.nc"])
+            self.assertEqual(status, 0, piped)
+            self.assertIn(self.CURSOR_OFF, piped)
+        with self.folder() as folder:
+            terminal, program_side = pty.openpty()
+            process = subprocess.Popen(["wine", EXE, "out.nc"], cwd=folder.path,
+                                       stdin=program_side, stdout=program_side,
+                                       stderr=program_side, start_new_session=True)
+            os.close(program_side)
+            try:
+                shown = drain_until_exit(terminal, process, 60)
+                self.assertEqual(process.wait(timeout=30), 0, shown)
+                # Wine draws the console one character at a time between sequences of its own
+                # (none of them with a ">"); without those, what the program wrote remains.
+                visible = re.sub(rb"\x1b\[[?0-9;]*[A-Za-z]", b"", shown)
+                self.assertIn(b"(GPL-2.0-or-later)", visible)
+                self.assertNotIn(self.CURSOR_OFF, visible)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                os.close(terminal)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,0 +1,73 @@
+#include "platform/shift_jis_to_utf8.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+
+namespace kopa::platform {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsSecondByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+iconv_t AsIconv(void* converter) { return static_cast<iconv_t>(converter); }
+
+}  // namespace
+
+bool LocaleCharacterSetIsUtf8() {
+    const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return false;
+    std::string name;
+    for (const char* c = nl_langinfo_l(CODESET, locale); *c != '\0'; ++c) {
+        if (*c == '-' || *c == '_') continue;
+        name += (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+    }
+    freelocale(locale);
+    return name == "UTF8";
+}
+
+std::unique_ptr<ShiftJisToUtf8> ShiftJisToUtf8::Open() {
+    const iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    return std::unique_ptr<ShiftJisToUtf8>(new ShiftJisToUtf8(converter));
+}
+
+ShiftJisToUtf8::~ShiftJisToUtf8() { iconv_close(AsIconv(converter_)); }
+
+std::string ShiftJisToUtf8::Convert(std::string_view piece) {
+    pending_.append(piece);
+    std::string out;
+    char* in = pending_.data();
+    std::size_t inLeft = pending_.size();
+    while (inLeft > 0) {
+        char buffer[1024];
+        char* outPointer = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result = iconv(AsIconv(converter_), &in, &inLeft, &outPointer, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPointer - buffer));
+        if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        if (errno == EINVAL) break;  // a lead byte at the end: its second byte comes later
+        const auto first = static_cast<unsigned char>(in[0]);
+        const std::size_t skipped =
+            inLeft >= 2 && IsLeadByte(first) && IsSecondByte(static_cast<unsigned char>(in[1])) ? 2
+                                                                                                : 1;
+        out += kReplacementCharacter;
+        in += skipped;
+        inLeft -= skipped;
+    }
+    pending_.erase(0, pending_.size() - inLeft);
+    return out;
+}
+
+std::string ShiftJisToUtf8::Finish() {
+    const bool incomplete = !pending_.empty();
+    pending_.clear();
+    return incomplete ? std::string(kReplacementCharacter) : std::string();
+}
+
+}  // namespace kopa::platform
