@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <filesystem>
 
+#include "common/program_folder.h"
 #include "common/text_encoding.h"
 
 namespace kopa::tools {
@@ -24,11 +23,8 @@ bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) =
 
 std::string FindConverter(const std::string& chosen) {
     if (!chosen.empty()) return chosen;
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        self[length] = '\0';
-        const std::string beside = (std::filesystem::path(self).parent_path() / "kopa").string();
+    if (const std::string folder = ProgramFolder(); !folder.empty()) {
+        const std::string beside = folder + "/kopa";
         if (IsExecutable(beside)) return beside;
     }
     return "kopa";

@@ -10,6 +10,7 @@
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
 #include "common/picture.h"
+#include "common/picture_files.h"
 #include "common/text_encoding.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
@@ -130,6 +131,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
     Terminal terminal(out, encoding);
     Terminal warnings(err, encoding);
+    if (!options.pngFile.empty()) {
+        if (const std::string why = PngUnavailable(); !why.empty()) {
+            warnings.Line("kopa-host: " + why);
+            return kStatusCannotWrite;
+        }
+    }
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
@@ -230,20 +237,10 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
         picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
                            ", kopa exit status " + std::to_string(run.status));
-        const std::string svg = picture.ToSvg();
-        if (!options.svgFile.empty()) {
-            std::ofstream file(options.svgFile, std::ios::binary);
-            file << svg;
-            if (!file.flush()) {
-                warnings.Line("kopa-host: cannot write " + options.svgFile);
-                return kStatusCannotWrite;
-            }
-        }
-        if (!options.pngFile.empty()) {
-            if (const std::string error = WritePng(svg, options.pngFile); !error.empty()) {
-                warnings.Line("kopa-host: " + error);
-                return kStatusCannotWrite;
-            }
+        if (const std::string error = WritePictures(picture, options.svgFile, options.pngFile);
+            !error.empty()) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
         }
     }
     return run.status;
