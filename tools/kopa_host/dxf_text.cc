@@ -1,8 +1,9 @@
 #include "kopa_host/dxf_text.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "common/text_encoding.h"
 
@@ -25,16 +26,35 @@ std::string Utf8Of(unsigned long code) {
     return out;
 }
 
-// \U+XXXX stands for the character with that code.
+// The code of four hexadecimal digits, or nothing.
+std::optional<unsigned long> HexadecimalCode(std::string_view digits) {
+    if (digits.size() != 4) return std::nullopt;
+    unsigned long code = 0;
+    for (char digit : digits) {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(digit)));
+        unsigned long value = 0;
+        if (lower >= '0' && lower <= '9') {
+            value = static_cast<unsigned long>(lower - '0');
+        } else if (lower >= 'a' && lower <= 'f') {
+            value = static_cast<unsigned long>(lower - 'a' + 10);
+        } else {
+            return std::nullopt;
+        }
+        code = code * 16 + value;
+    }
+    return code;
+}
+
+// \U+XXXX stands for the character with that code. Half of a surrogate pair has none and
+// stays as written.
 std::string UnicodeEscapes(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "\\U+") == 0 && i + 7 <= text.size()) {
-            char* end = nullptr;
-            const std::string digits = text.substr(i + 3, 4);
-            const unsigned long code = std::strtoul(digits.c_str(), &end, 16);
-            if (end == digits.c_str() + 4) {
-                out += Utf8Of(code);
+        if (text.compare(i, 3, "\\U+") == 0) {
+            const std::optional<unsigned long> code =
+                HexadecimalCode(std::string_view(text).substr(i + 3, 4));
+            if (code && (*code < 0xD800 || *code > 0xDFFF)) {
+                out += Utf8Of(*code);
                 i += 6;
                 continue;
             }
@@ -114,6 +134,7 @@ std::vector<std::string> MTextLines(const std::string& text) {
         const char code = text[++i];
         switch (code) {
             case 'P':
+            case 'N':  // a column break: the next column reads as the next line
             case 'X':
                 lines.emplace_back();
                 break;

@@ -30,6 +30,9 @@ TEST(DecodeDxfText, TakesTheFilesEncodingAndTheUnicodeEscapes) {
         {"an escape of three bytes", "\\U+65e5!", "AC1021", "", kSunUtf8 + "!"},
         {"an escape of one byte", "\\U+0041", "AC1021", "", "A"},
         {"too few digits", "\\U+00B", "AC1021", "", "\\U+00B"},
+        {"a sign is not a digit", "\\U+-001", "AC1021", "", "\\U+-001"},
+        {"a blank is not a digit", "\\U+ 0B0", "AC1021", "", "\\U+ 0B0"},
+        {"half of a surrogate pair has no character", "\\U+D800", "AC1021", "", "\\U+D800"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +75,7 @@ TEST(MTextLines, KeepsThePlainTextLineByLine) {
     const Case cases[] = {
         {"one\\Ptwo\\P", {"one", "two", ""}},
         {"one\\Xtwo", {"one", "two"}},
+        {"first column\\Nsecond column", {"first column", "second column"}},
         {"{\\fArial|b1|i0|c0|p34;bold} text", {"bold text"}},
         {"\\A1;\\H2.5x;\\C3;\\Q15;\\T1.2;\\W0.8;formatted", {"formatted"}},
         {"\\pxi-3,l3,t3;indented", {"indented"}},
