@@ -18,6 +18,7 @@
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
 #include "kopa_host/write_back.h"
+#include "state/run.h"
 
 namespace kopa::tools {
 
@@ -27,8 +28,6 @@ constexpr int kStatusUsage = 64;
 constexpr int kStatusDrawing = 65;
 constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusNoConverter = 127;
-
-constexpr const char* kExchangeFileName = "jwc_temp.txt";
 
 // Our own texts are UTF-8; a terminal in another encoding gets them converted.
 class Terminal {
@@ -171,6 +170,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     points.note = options.note.value_or(
         bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
     const ExchangeFile exchange = WriteExchangeFile(drawing, points, noteSize);
+    for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
+    if (!exchange.errors.empty()) {
+        for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
+        return kStatusDrawing;
+    }
     if (exchange.replacedCharacters > 0) {
         warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
                       " characters of the texts have no Shift-JIS form and were written as ?");

@@ -336,6 +336,23 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
 }
 
+// A text longer than the converter's lines would go on as records of its own; here its tail
+// would be a 70 mm cutting move out of the part.
+TEST_F(HostRun, CutsATextThatDoesNotFitTheConvertersLine) {
+    DxfBuilder drawing = NotchedContour();
+    drawing.Text(12, 40, 2.5, std::string(400, 'x') + " 0 0 -50 -50", kPen1);
+    const ProcessResult run =
+        Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note", "10,0", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err,
+              "kopa-host: a text was cut to its first 380 of 412 Shift-JIS bytes to fit the "
+              "converter's lines of 399 characters: "
+              "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\"\n");
+    EXPECT_EQ(ViewChecked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "check passed: 8 blocks, 5 moves, 2 arcs\n");
+}
+
 TEST_F(HostRun, CommandLineAndMissingConverter) {
     DxfBuilder drawing;
     drawing.Line(0, 0, 10, 0, kPen1);
