@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "common/program_folder.h"
 #include "common/text_encoding.h"
@@ -18,6 +20,44 @@ namespace {
 const std::string kCursorOffSequence = "\x1b[>5h";
 
 bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+// A file descriptor that is closed when it goes.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() { Close(); }
+    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            Close();
+            descriptor_ = std::exchange(other.descriptor_, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return descriptor_; }
+    void Close() {
+        if (descriptor_ >= 0) close(descriptor_);
+        descriptor_ = -1;
+    }
+
+  private:
+    int descriptor_ = -1;
+};
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+std::optional<Pipe> MakePipe(const ProcessCalls& calls) {
+    int descriptors[2];
+    if (calls.makePipe(descriptors, O_CLOEXEC) != 0) return std::nullopt;
+    return Pipe{Descriptor(descriptors[0]), Descriptor(descriptors[1])};
+}
 
 }  // namespace
 
@@ -64,11 +104,13 @@ std::string ConsoleTranslator::WithoutCursorSequence(std::string text, bool atEn
 }
 
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
-                          const std::string& consoleEncoding, std::ostream& console) {
+                          const std::string& consoleEncoding, std::ostream& console,
+                          const ProcessCalls& calls) {
     ConverterRun run;
-    int output[2];
-    int startFailure[2];
-    if (pipe(output) != 0 || pipe2(startFailure, O_CLOEXEC) != 0) {
+    std::optional<Pipe> output = MakePipe(calls);
+    // Closed on exec: when exec succeeds the parent reads nothing from it.
+    std::optional<Pipe> startFailure = output ? MakePipe(calls) : std::nullopt;
+    if (!startFailure) {
         run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return run;
     }
@@ -78,28 +120,27 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     for (std::string& argument : argv0) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
+    const pid_t child = calls.startProcess();
     if (child < 0) {
         run.error = std::string("cannot start a process: ") + std::strerror(errno);
         return run;
     }
     if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
-        close(startFailure[0]);
+        // Only standard output is passed on: dup2 leaves the copy open across exec.
+        dup2(output->write.Get(), STDOUT_FILENO);
         execvp(argv[0], argv.data());
         const int failure = errno;
-        [[maybe_unused]] ssize_t written = write(startFailure[1], &failure, sizeof failure);
+        [[maybe_unused]] ssize_t written =
+            write(startFailure->write.Get(), &failure, sizeof failure);
         _exit(127);
     }
-    close(output[1]);
-    close(startFailure[1]);
+    output->write.Close();
+    startFailure->write.Close();
 
     ConsoleTranslator translator(consoleEncoding);
     char buffer[4096];
     for (;;) {
-        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        const ssize_t got = read(output->read.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         console << translator.Translate(std::string(buffer, static_cast<std::size_t>(got)));
@@ -107,11 +148,13 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     }
     console << translator.Finish();
     console.flush();
-    close(output[0]);
+    output->read.Close();
 
     int failure = 0;
-    const bool execFailed = read(startFailure[0], &failure, sizeof failure) == sizeof failure;
-    close(startFailure[0]);
+    ssize_t got = 0;
+    while ((got = read(startFailure->read.Get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    const bool execFailed = got == static_cast<ssize_t>(sizeof failure);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

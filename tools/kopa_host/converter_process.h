@@ -2,6 +2,10 @@
 // to the terminal's encoding as it arrives.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -21,9 +25,18 @@ struct ConverterRun {
     std::string error;  // why it could not be started
 };
 
-// `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the bytes unchanged.
+// The calls that start the converter, replaceable so that tests can make them fail.
+struct ProcessCalls {
+    std::function<int(int descriptors[2], int flags)> makePipe = ::pipe2;
+    std::function<pid_t()> startProcess = ::fork;
+};
+
+// `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the bytes unchanged. The
+// pipes are closed on exec, so the converter inherits none but its standard output, and
+// every one is closed again however the start fails.
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
-                          const std::string& consoleEncoding, std::ostream& console);
+                          const std::string& consoleEncoding, std::ostream& console,
+                          const ProcessCalls& calls = ProcessCalls{});
 
 // Turns the converter's console bytes into text for the terminal: Shift-JIS converted, the
 // PC-98 control sequence that switches the cursor off left out, carriage returns kept so
