@@ -160,8 +160,11 @@ TEST_F(HostRun, FollowsAnOpenContourThroughARapidMoveAndAPenChange) {
 TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
     DxfBuilder drawing;
     drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
-    const ProcessResult run = Host(drawing, {"--origin", "10,10", "--start", "10,10", "--svg",
-                                             "part.svg", "--png", "part.png", "--", "part.nc"});
+    std::vector<std::string> arguments = {"--origin", "10,10", "--start",
+                                          "10,10",    "--svg", "part.svg"};
+    if (KOPA_WITH_PNG) arguments.insert(arguments.end(), {"--png", "part.png"});
+    arguments.insert(arguments.end(), {"--", "part.nc"});
+    const ProcessResult run = Host(drawing, arguments);
     EXPECT_EQ(run.status, 1);
     // The converter's console in UTF-8: the error banner, its message and the progress
     // line that ends in a carriage return.
@@ -182,7 +185,9 @@ TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
     const std::string svg = folder_.Read("part.svg");
     EXPECT_NE(svg.find("stroke=\"#dc2626\""), std::string::npos);  // the break circle
     EXPECT_NE(svg.find("break in the path"), std::string::npos);
-    EXPECT_EQ(folder_.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    if (KOPA_WITH_PNG) {
+        EXPECT_EQ(folder_.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
 }
 
 TEST_F(HostRun, SaysSoWhenTheConverterStopsBeforeWritingBack) {
