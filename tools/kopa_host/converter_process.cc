@@ -9,8 +9,9 @@
 #include <optional>
 #include <utility>
 
-#include "common/program_folder.h"
 #include "common/text_encoding.h"
+#include "driver/run_sequence.h"
+#include "platform/console.h"
 
 namespace kopa::tools {
 
@@ -18,8 +19,6 @@ namespace {
 
 // ESC [ > 5 h: the converter's console was a PC-98 one, where this hides the cursor.
 const std::string kCursorOffSequence = "\x1b[>5h";
-
-bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
 // A file descriptor that is closed when it goes.
 class Descriptor {
@@ -61,15 +60,6 @@ std::optional<Pipe> MakePipe(const ProcessCalls& calls) {
 
 }  // namespace
 
-std::string FindConverter(const std::string& chosen) {
-    if (!chosen.empty()) return chosen;
-    if (const std::string folder = ProgramFolder(); !folder.empty()) {
-        const std::string beside = folder + "/kopa";
-        if (IsExecutable(beside)) return beside;
-    }
-    return "kopa";
-}
-
 ConsoleTranslator::ConsoleTranslator(const std::string& consoleEncoding) {
     if (!IsShiftJisName(consoleEncoding)) {
         converter_ = std::make_unique<StreamConverter>(kShiftJisEncoding, consoleEncoding.c_str());
@@ -101,6 +91,46 @@ std::string ConsoleTranslator::WithoutCursorSequence(std::string text, bool atEn
         text.erase(escape);
     }
     return text;
+}
+
+namespace {
+
+// The converter's console bytes, translated for the terminal as they come; its key wait
+// that of the standard console.
+class TranslatingConsole : public platform::Console {
+  public:
+    TranslatingConsole(const std::string& consoleEncoding, std::ostream& out)
+        : translator_(consoleEncoding), out_(out) {}
+    ~TranslatingConsole() override {
+        out_ << translator_.Finish();
+        out_.flush();
+    }
+    TranslatingConsole(const TranslatingConsole&) = delete;
+    TranslatingConsole& operator=(const TranslatingConsole&) = delete;
+
+    void Write(std::string_view bytes) override {
+        out_ << translator_.Translate(std::string(bytes));
+        out_.flush();
+    }
+    void WaitForKey() override { keys_.WaitForKey(); }
+
+  private:
+    ConsoleTranslator translator_;
+    std::ostream& out_;
+    platform::StandardConsole keys_;
+};
+
+}  // namespace
+
+ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
+                                const std::string& consoleEncoding, std::ostream& console) {
+    ConverterRun run;
+    {
+        TranslatingConsole translating(consoleEncoding, console);
+        run.status = RunKopa(arguments, translating);
+    }
+    run.started = true;
+    return run;
 }
 
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,

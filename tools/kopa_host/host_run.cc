@@ -202,8 +202,10 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
     }
-    const std::string converter = FindConverter(options.converter);
-    const ConverterRun run = RunConverter(converter, converterArguments, encoding, out);
+    const ConverterRun run =
+        options.converter.empty()
+            ? RunLinkedConverter(converterArguments, encoding, out)
+            : RunConverter(options.converter, converterArguments, encoding, out);
     if (!run.started) {
         warnings.Line("kopa-host: " + run.error);
         return kStatusNoConverter;
