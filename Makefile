@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test demo test-sanitize fuzz bench clean windows dist test-windows
+.PHONY: all build test demo test-sanitize test-without-png fuzz bench clean windows dist test-windows
 
 all: build
 
@@ -30,6 +30,15 @@ test-sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DKOPA_SANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The companion programs as a machine without librsvg and cairo builds them: everything but
+# PNG pictures, and the whole suite passes.
+NO_PNG_DIR ?= build-without-png
+
+test-without-png:
+	cmake -S . -B $(NO_PNG_DIR) -DKOPA_WITH_PNG=OFF -DKOPA_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(NO_PNG_DIR) -j $(JOBS)
+	ctest --test-dir $(NO_PNG_DIR) --output-on-failure -j $(JOBS)
 
 # libFuzzer harnesses (clang), each run for FUZZ_SECONDS on a corpus seeded from tests/e2e.
 FUZZ_DIR ?= build-fuzz
@@ -69,4 +78,4 @@ test-windows: build dist
 	sh tests/windows/run-under-wine.sh $(BUILD_DIR) $(WINDOWS_DIR) $(DIST_FOLDER)/kopa.exe
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) build-sanitize build-fuzz $(NO_PNG_DIR) $(WINDOWS_DIR)
