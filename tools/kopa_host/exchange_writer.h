@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct ExchangeFile {
 // `noteSize` is the character width, and height, of the texts the converter writes back.
 ExchangeFile WriteExchangeFile(const Drawing& drawing, const IndicatedPoints& points,
                                double noteSize);
+
+// The files that the texts of the exchange file name, as the converter takes them (the
+// last note of each kind), in their Shift-JIS bytes; nothing for a kind that none names.
+struct NamedFiles {
+    std::optional<std::string> program;
+    std::optional<std::string> machiningInfo;
+};
+NamedFiles FilesNamedIn(const ExchangeFile& file);
 
 // A coordinate as the exchange file carries it: fixed point, no trailing zeros.
 std::string ExchangeNumber(double value);

@@ -153,6 +153,9 @@ TEST(ExchangeFile, TheConverterReadsWhatTheHostWrote) {
     EXPECT_EQ(options.configFileName, "mill.cfg");
     EXPECT_EQ(options.configSource, 2);
     EXPECT_EQ(options.outputFileName, "\x8Fo\x97\xCD.nc");
+    const NamedFiles named = FilesNamedIn(file);
+    EXPECT_EQ(named.program, options.outputFileName);
+    EXPECT_EQ(named.machiningInfo, options.configFileName);
 }
 
 // A text longer than a line would go on as records of its own: a cutting move hidden in
@@ -197,6 +200,8 @@ TEST(ExchangeFile, EveryTextFitsOneOfTheConvertersLines) {
     EXPECT_EQ(read.run.table.elementCount, 1);
     // The name runs to the end of the record, as it would in the host's one-line text.
     EXPECT_EQ(read.run.options.outputFileName, "a.nc   0 0 -50 -50");
+    EXPECT_EQ(FilesNamedIn(file).program, read.run.options.outputFileName);
+    EXPECT_EQ(FilesNamedIn(file).machiningInfo, std::nullopt);
 }
 
 TEST(ExchangeFile, NumbersBeyondTheConvertersFloatsAreRefused) {

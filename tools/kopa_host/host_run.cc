@@ -57,21 +57,15 @@ double DefaultNoteSize(const Bounds& bounds) {
     return std::round(size / step) * step;
 }
 
-// The name under which the converter writes the program: its last argument, unless a text
-// of the drawing names another (an "_OUT" note; one that also holds "_CFG" names the
-// machining information file instead).
-std::string ProgramFileName(const std::vector<std::string>& converterArguments,
-                            const std::vector<DrawingText>& texts) {
-    std::string name = converterArguments.empty() ? "" : converterArguments.back();
-    for (const DrawingText& text : texts) {
-        const std::string& t = text.utf8;
-        if (t.find("_CFG") != std::string::npos || t.find("_cfg") != std::string::npos) continue;
-        if (t.find("_OUT") == std::string::npos && t.find("_out") == std::string::npos) continue;
-        std::size_t marker = t.find("ut=");
-        if (marker == std::string::npos) marker = t.find("UT=");
-        if (marker != std::string::npos) return t.substr(marker + 3);
+// The name under which the converter writes the program, to read it by and to show: its
+// last argument, unless a text of the drawing names another.
+std::pair<std::string, std::string> ProgramFileName(
+    const std::vector<std::string>& converterArguments, const ExchangeFile& exchange) {
+    if (const std::optional<std::string> named = FilesNamedIn(exchange).program) {
+        return {*named, ConvertText(*named, kShiftJisEncoding, "UTF-8").text};
     }
-    return name;
+    const std::string name = converterArguments.empty() ? "" : converterArguments.back();
+    return {name, name};
 }
 
 std::string Fixed(double value) {
@@ -222,8 +216,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
 
     // 6. The pictures: the drawing, the break circles and the path of the program.
-    const std::string programName = ProgramFileName(converterArguments, drawing.texts);
-    const std::string program = ReadWholeFile(programName, found);
+    const auto [programFile, programName] = ProgramFileName(converterArguments, exchange);
+    const std::string program = ReadWholeFile(programFile, found);
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
         terminal.Line("kopa-host: " + programName + ": rapid moves " + Fixed(lengths.rapid) +

@@ -358,6 +358,26 @@ TEST_F(HostRun, CutsATextThatDoesNotFitTheConvertersLine) {
               "check passed: 8 blocks, 5 moves, 2 arcs\n");
 }
 
+// The converter takes the last output note, and its name in Shift-JIS bytes: kopa-host
+// measures the program under that name and shows it in the terminal's encoding.
+TEST_F(HostRun, MeasuresTheProgramThatTheLastOutputNoteNames) {
+    DxfBuilder drawing = NotchedContour();
+    drawing.Text(12, 40, 2.5, "_OUT=first.nc", kPen1)
+        .Text(12, 45, 2.5, "_out=\xE5\x87\xBA\xE5\x8A\x9B.nc", kPen1);  // "出力.nc"
+    const ProcessResult run =
+        Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note", "10,0", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(folder_.Exists("first.nc"));
+    EXPECT_FALSE(folder_.Exists("part.nc"));
+    EXPECT_NE(run.out.find("kopa-host: \xE5\x87\xBA\xE5\x8A\x9B.nc: rapid moves 0.000 mm, "
+                           "cutting moves 122.832 mm\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ViewChecked("\x8Fo\x97\xCD.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "check passed: 8 blocks, 5 moves, 2 arcs\n");
+}
+
 TEST_F(HostRun, CommandLineAndMissingConverter) {
     DxfBuilder drawing;
     drawing.Line(0, 0, 10, 0, kPen1);
