@@ -12,30 +12,6 @@ void ExpectPoint(Point got, Point expected) {
     EXPECT_NEAR(got.y, expected.y, 1e-9);
 }
 
-Shape Line(Point from, Point to) {
-    Shape shape;
-    shape.kind = Shape::Kind::Line;
-    shape.from = from;
-    shape.to = to;
-    return shape;
-}
-
-Shape Arc(Point centre, double radius, double startDegrees, double endDegrees) {
-    Shape shape;
-    shape.kind = Shape::Kind::Arc;
-    shape.centre = centre;
-    shape.radius = radius;
-    shape.startDegrees = startDegrees;
-    shape.endDegrees = endDegrees;
-    return shape;
-}
-
-Shape Circle(Point centre, double radius) {
-    Shape shape = Arc(centre, radius, 0, 0);
-    shape.kind = Shape::Kind::Circle;
-    return shape;
-}
-
 TEST(PlaceShape, MovesTurnsScalesAndMirrorsFiguresButRefusesEllipses) {
     struct Case {
         const char* name;
@@ -44,21 +20,25 @@ TEST(PlaceShape, MovesTurnsScalesAndMirrorsFiguresButRefusesEllipses) {
         std::optional<Shape> expected;
     };
     const Case cases[] = {
-        {"a line moved", Line({0, 0}, {1, 1}), Translation(5, -2), Line({5, -2}, {6, -1})},
-        {"a line stretched unevenly stays a line", Line({1, 1}, {2, 0}), Scaling(2, 1),
-         Line({2, 1}, {4, 0})},
-        {"an arc turned", Arc({1, 0}, 2, 0, 90), Rotation(90), Arc({0, 1}, 2, 90, 180)},
-        {"an arc scaled evenly", Arc({1, 1}, 2, 30, 60), Scaling(3, 3), Arc({3, 3}, 6, 30, 60)},
+        {"a line moved", LineShape({0, 0}, {1, 1}), Translation(5, -2),
+         LineShape({5, -2}, {6, -1})},
+        {"a line stretched unevenly stays a line", LineShape({1, 1}, {2, 0}), Scaling(2, 1),
+         LineShape({2, 1}, {4, 0})},
+        {"an arc turned", ArcShape({1, 0}, 2, 0, 90), Rotation(90), ArcShape({0, 1}, 2, 90, 180)},
+        {"an arc scaled evenly", ArcShape({1, 1}, 2, 30, 60), Scaling(3, 3),
+         ArcShape({3, 3}, 6, 30, 60)},
         // Mirrored, the arc would run clockwise: it is handed over from its other end.
-        {"an arc mirrored in x", Arc({0, 0}, 2, 0, 90), Scaling(-1, 1), Arc({0, 0}, 2, 90, 180)},
-        {"an arc mirrored in y", Arc({0, 0}, 2, 10, 80), Scaling(1, -1), Arc({0, 0}, 2, 280, 350)},
-        {"an arc turned through 0 degrees", Arc({0, 0}, 1, 300, 30), Rotation(45),
-         Arc({0, 0}, 1, 345, 75)},
-        {"a circle scaled evenly", Circle({1, 2}, 1), Scaling(2, 2).Then(Translation(1, 1)),
-         Circle({3, 5}, 2)},
-        {"a circle stretched unevenly", Circle({0, 0}, 1), Scaling(2, 1), std::nullopt},
-        {"an arc turned, then stretched", Arc({0, 0}, 1, 0, 90), Rotation(30).Then(Scaling(1, 2)),
-         std::nullopt},
+        {"an arc mirrored in x", ArcShape({0, 0}, 2, 0, 90), Scaling(-1, 1),
+         ArcShape({0, 0}, 2, 90, 180)},
+        {"an arc mirrored in y", ArcShape({0, 0}, 2, 10, 80), Scaling(1, -1),
+         ArcShape({0, 0}, 2, 280, 350)},
+        {"an arc turned through 0 degrees", ArcShape({0, 0}, 1, 300, 30), Rotation(45),
+         ArcShape({0, 0}, 1, 345, 75)},
+        {"a circle scaled evenly", CircleShape({1, 2}, 1), Scaling(2, 2).Then(Translation(1, 1)),
+         CircleShape({3, 5}, 2)},
+        {"a circle stretched unevenly", CircleShape({0, 0}, 1), Scaling(2, 1), std::nullopt},
+        {"an arc turned, then stretched", ArcShape({0, 0}, 1, 0, 90),
+         Rotation(30).Then(Scaling(1, 2)), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

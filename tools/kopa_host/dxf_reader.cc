@@ -116,32 +116,20 @@ class DxfCollector : public DL_CreationAdapter {
 
     void addLine(const DL_LineData& data) override {
         FinishPolyline();
-        Shape shape;
-        shape.kind = Shape::Kind::Line;
-        shape.from = {data.x1, data.y1};
-        shape.to = {data.x2, data.y2};
         // Lines are written in world coordinates, whatever their extrusion.
-        Store(shape, false);
+        Store(LineShape({data.x1, data.y1}, {data.x2, data.y2}), false);
     }
 
     void addArc(const DL_ArcData& data) override {
         FinishPolyline();
-        Shape shape;
-        shape.kind = Shape::Kind::Arc;
-        shape.centre = {data.cx, data.cy};
-        shape.radius = data.radius;
-        shape.startDegrees = data.angle1;
-        shape.endDegrees = data.angle2;
-        if (PlanarEntity("ARC")) Store(shape, Mirrored());
+        if (PlanarEntity("ARC")) {
+            Store(ArcShape({data.cx, data.cy}, data.radius, data.angle1, data.angle2), Mirrored());
+        }
     }
 
     void addCircle(const DL_CircleData& data) override {
         FinishPolyline();
-        Shape shape;
-        shape.kind = Shape::Kind::Circle;
-        shape.centre = {data.cx, data.cy};
-        shape.radius = data.radius;
-        if (PlanarEntity("CIRCLE")) Store(shape, Mirrored());
+        if (PlanarEntity("CIRCLE")) Store(CircleShape({data.cx, data.cy}, data.radius), Mirrored());
     }
 
     void addPolyline(const DL_PolylineData& data) override {

@@ -20,27 +20,11 @@ namespace {
 
 using testing::ScratchFolder;
 
-PathShape Figure(Shape::Kind kind, int pen, PathRole role) {
+PathShape Path(const Shape& shape, int pen, PathRole role = PathRole::Cutting) {
     PathShape path;
-    path.shape.kind = kind;
+    path.shape = shape;
     path.pen = pen;
     path.role = role;
-    return path;
-}
-
-PathShape Line(Point from, Point to, int pen, PathRole role = PathRole::Cutting) {
-    PathShape path = Figure(Shape::Kind::Line, pen, role);
-    path.shape.from = from;
-    path.shape.to = to;
-    return path;
-}
-
-PathShape Arc(Point centre, double radius, double start, double end, int pen) {
-    PathShape path = Figure(Shape::Kind::Arc, pen, PathRole::Cutting);
-    path.shape.centre = centre;
-    path.shape.radius = radius;
-    path.shape.startDegrees = start;
-    path.shape.endDegrees = end;
     return path;
 }
 
@@ -101,14 +85,12 @@ void ExpectElement(const ElementTable& table, int slot, ElementKind kind, int pe
 TEST(ExchangeFile, TheConverterReadsWhatTheHostWrote) {
     Drawing drawing;
     drawing.shapes = {
-        Line({0, 0}, {40, 0}, 1),
-        Arc({40, 10}, 10, 270, 90, 1),
-        Line({40, 20}, {0, 20}, 2, PathRole::Rapid),
-        Figure(Shape::Kind::Circle, 3, PathRole::Cutting),  // a full circle is not path
-        Line({0, 20}, {0.000001, 0}, 1),
+        Path(LineShape({0, 0}, {40, 0}), 1),
+        Path(ArcShape({40, 10}, 10, 270, 90), 1),
+        Path(LineShape({40, 20}, {0, 20}), 2, PathRole::Rapid),
+        Path(CircleShape({20, 10}, 5), 3),  // a full circle is not part of the path
+        Path(LineShape({0, 20}, {0.000001, 0}), 1),
     };
-    drawing.shapes[3].shape.centre = {20, 10};
-    drawing.shapes[3].shape.radius = 5;
     // "出力" in the name: the converter takes the last output note, in Shift-JIS bytes.
     drawing.texts = {Text("_CFG=mill.cfg"), Text("_OUT=first.nc"),
                      Text("_out=\xE5\x87\xBA\xE5\x8A\x9B.nc")};
@@ -166,7 +148,7 @@ TEST(ExchangeFile, EveryTextFitsOneOfTheConvertersLines) {
     std::string kanji;
     for (int i = 0; i < 250; ++i) kanji += sun;
     Drawing drawing;
-    drawing.shapes = {Line({0, 0}, {10, 0}, 1)};
+    drawing.shapes = {Path(LineShape({0, 0}, {10, 0}), 1)};
     drawing.texts = {Text(std::string(450, 'x') + move), Text("x" + kanji + move),
                      Text("first line\n" + move), Text("_OUT=a.nc\r\n" + move)};
 
@@ -206,8 +188,9 @@ TEST(ExchangeFile, EveryTextFitsOneOfTheConvertersLines) {
 
 TEST(ExchangeFile, NumbersBeyondTheConvertersFloatsAreRefused) {
     Drawing drawing;
-    drawing.shapes = {Line({0, 0}, {1e39, 0}, 1), Line({0, NAN}, {1, 1}, 1),
-                      Arc({0, 0}, -INFINITY, 0, 90, 1), Line({0, 0}, {3.4e38, -3.4e38}, 1)};
+    drawing.shapes = {Path(LineShape({0, 0}, {1e39, 0}), 1), Path(LineShape({0, NAN}, {1, 1}), 1),
+                      Path(ArcShape({0, 0}, -INFINITY, 0, 90), 1),
+                      Path(LineShape({0, 0}, {3.4e38, -3.4e38}), 1)};
     DepthNote note;
     note.depth = -1e300;
     drawing.depthNotes = {note};
