@@ -3,8 +3,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test demo install package format-check test-sanitize fuzz bench clean windows \
-	dist test-windows FORCE
+.PHONY: all build test demo install package format-check test-sanitize test-without-png fuzz \
+	bench clean windows dist test-windows FORCE
 
 all: build
 
@@ -55,6 +55,15 @@ test-sanitize:
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# The companion programs as a machine without librsvg and cairo builds them: everything but
+# PNG pictures, and the whole suite passes.
+NO_PNG_DIR ?= build-without-png
+
+test-without-png:
+	cmake -S . -B $(NO_PNG_DIR) -DKOPA_WITH_PNG=OFF -DKOPA_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(NO_PNG_DIR) -j $(JOBS)
+	ctest --test-dir $(NO_PNG_DIR) --output-on-failure -j $(JOBS)
+
 # libFuzzer harnesses (clang), each run for FUZZ_SECONDS on a corpus seeded from tests/e2e.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -95,6 +104,6 @@ test-windows: build dist
 	sh tests/windows/run-under-wine.sh $(BUILD_DIR) $(WINDOWS_DIR) $(DIST_FOLDER)/kopa.exe
 
 clean:
-	rm -rf $(BUILD_DIR) build-release build-sanitize build-fuzz $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) build-release build-sanitize build-fuzz $(NO_PNG_DIR) $(WINDOWS_DIR)
 
 FORCE:

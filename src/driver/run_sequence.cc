@@ -8,6 +8,7 @@
 #include "driver/command_line.h"
 #include "driver/errors.h"
 #include "exchange/exchange_reader.h"
+#include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_words.h"
 #include "platform/format.h"
@@ -139,7 +140,8 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         FailWithError(run, kErrorOutputName);
     }
     std::string firstLine;
-    if (!run.files.exchangeInput->ReadLine(firstLine) || firstLine != "hq\n") {
+    if (!run.files.exchangeInput->ReadLine(firstLine) ||
+        firstLine != std::string(kFirstRecord) + "\n") {
         FailWithError(run, kErrorInputFormat);
     }
     if (UsesIntermediateFile(options)) {

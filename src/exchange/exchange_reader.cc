@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/errors.h"
+#include "exchange/exchange_records.h"
 #include "exchange/fields.h"
 #include "exchange/numbers.h"
 #include "platform/format.h"
@@ -74,7 +75,7 @@ std::string FieldOfCall(std::string_view line, int start, int call) {
 }
 
 void ReadLineRecord(Run& run, std::string_view line) {
-    FieldCursor fields(line, 1);
+    FieldCursor fields(line, kLineFieldStart);
     ElementRecord record;
     record.x1 = StoredFloat(run, fields.NextNumber());
     record.y1 = StoredFloat(run, fields.NextNumber());
@@ -87,7 +88,7 @@ void ReadLineRecord(Run& run, std::string_view line) {
 
 // Returns false when the record is not an arc (a full circle, or an ellipse).
 bool ReadArcRecord(Run& run, std::string_view line) {
-    FieldCursor fields(line, 3);
+    FieldCursor fields(line, kArcFieldStart);
     const double centreX = fields.NextNumber();
     const double centreY = fields.NextNumber();
     const FieldResult radiusField = fields.Next();
@@ -111,7 +112,7 @@ bool ReadArcRecord(Run& run, std::string_view line) {
 }
 
 void ReadDepthNote(Run& run, std::string_view line) {
-    FieldCursor position(line, 3);
+    FieldCursor position(line, kDepthNoteFieldStart);
     const float x = StoredFloat(run, position.NextNumber());
     const float y = StoredFloat(run, position.NextNumber());
     float startHeight = 0.0f;
@@ -126,7 +127,7 @@ void ReadDepthNote(Run& run, std::string_view line) {
 }
 
 Point ReadPoint(Run& run, std::string_view line) {
-    FieldCursor fields(line, 5);
+    FieldCursor fields(line, kPointFieldStart);
     Point point;
     point.x = StoredFloat(run, fields.NextNumber());
     point.y = StoredFloat(run, fields.NextNumber());
@@ -134,19 +135,24 @@ Point ReadPoint(Run& run, std::string_view line) {
 }
 
 void ReadTenValues(Run& run, std::string_view line, std::array<float, 10>& values) {
-    FieldCursor fields(line, 6);
+    FieldCursor fields(line, kTenValuesFieldStart);
     for (float& value : values) value = StoredFloat(run, fields.NextNumber());
 }
 
-// The name after the marker, up to the line end; empty optional when there is no marker.
-std::optional<std::string> NameAfterMarker(std::string_view line, const char* lower,
-                                           const char* upper) {
+// The name after the note's marker, up to the line end; nothing when there is no marker.
+std::optional<std::string> NameAfterMarker(std::string_view line, const FileNameNote& note) {
+    const std::string_view lower = note.lowerMarker;
+    const std::string_view upper = note.upperMarker;
     int start = FindMarker(line, lower[0], lower[1], lower[2]);
     if (start == 0) start = FindMarker(line, upper[0], upper[1], upper[2]);
     if (start == 0) return std::nullopt;
     std::string_view rest = line.substr(static_cast<std::size_t>(start));
     const std::size_t end = rest.find('\n');
     return std::string(rest.substr(0, end));
+}
+
+bool HoldsNote(std::string_view line, const FileNameNote& note) {
+    return Contains(line, note.word) || Contains(line, note.lowerWord);
 }
 
 // A name that does not fit its buffer stops the run before anything is written.
@@ -157,23 +163,22 @@ std::optional<std::string> NameAfterMarker(std::string_view line, const char* lo
 }
 
 void ReadTextRecord(Run& run, std::string_view line) {
-    if (Contains(line, "_CFG") || Contains(line, "_cfg")) {
-        const std::optional<std::string> name = NameAfterMarker(line, "fg=", "FG=");
-        if (!name) return;
-        if (name->size() > kConfigFileNameLimit) RefuseName(run, *name);
-        run.options.configFileName = *name;
+    const std::optional<TextFileName> named = FileNameOfText(line);
+    if (!named) return;
+    const std::string& name = named->name;
+    if (named->file == NamedFile::MachiningInfo) {
+        if (name.size() > kConfigNote.longestName) RefuseName(run, name);
+        run.options.configFileName = name;
         run.options.configSource = 2;
         run.console.Write(kWaitMessage);
         // "   CFGファイルは %sを使用します \n"
         run.console.Write(platform::FormatText(
             "   CFG\x83t\x83@\x83"
             "C\x83\x8B\x82\xCD %s\x82\xF0\x8Eg\x97p\x82\xB5\x82\xDC\x82\xB7 \n",
-            name->c_str()));
-    } else if (Contains(line, "_OUT") || Contains(line, "_out")) {
-        const std::optional<std::string> name = NameAfterMarker(line, "ut=", "UT=");
-        if (!name) return;
-        if (name->size() > kOutputFileNameLimit) RefuseName(run, *name);
-        run.options.outputFileName = *name;
+            name.c_str()));
+    } else {
+        if (name.size() > kOutputNote.longestName) RefuseName(run, name);
+        run.options.outputFileName = name;
         run.console.Write(kWaitMessage);
         // "  出力ファイル名を変更します： %s \n"
         run.console.Write(
@@ -181,17 +186,29 @@ void ReadTextRecord(Run& run, std::string_view line) {
                                  "C\x83\x8B\x96\xBC\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC"
                                  "\x82\xB7\x81"
                                  "F %s \n",
-                                 name->c_str()));
+                                 name.c_str()));
     }
 }
 
 std::int16_t LineTypeOf(char c) {
-    if (c == '1') return 1;
-    if (c == '2' || c == '3' || c == '4') return 0;
+    if (c == kCuttingLineType) return 1;
+    if (c == kRapidLineType || c == '3' || c == '4') return 0;
     return 5;
 }
 
 }  // namespace
+
+std::optional<TextFileName> FileNameOfText(std::string_view record) {
+    // A text that holds both notes names the machining information file, or nothing.
+    for (const auto& [note, file] : {std::pair{kConfigNote, NamedFile::MachiningInfo},
+                                     std::pair{kOutputNote, NamedFile::Output}}) {
+        if (!HoldsNote(record, note)) continue;
+        std::optional<std::string> name = NameAfterMarker(record, note);
+        if (!name) return std::nullopt;
+        return TextFileName{file, std::move(*name)};
+    }
+    return std::nullopt;
+}
 
 void ReadExchangeFile(Run& run) {
     ConversionState& state = run.state;
@@ -199,23 +216,23 @@ void ReadExchangeFile(Run& run) {
     while (run.files.exchangeInput->ReadLine(buffer)) {
         const std::string_view line = buffer;
         const char third = line.size() > 2 ? line[2] : '\0';
-        if (line.starts_with("lc")) {
+        if (line.starts_with(kPenRecord)) {
             state.currentPen = (third >= '0' && third <= '9') ? third - '0' : 0;
             continue;
         }
-        if (line.starts_with("lt")) {
+        if (line.starts_with(kLineTypeRecord)) {
             state.currentLineType = LineTypeOf(third);
             continue;
         }
         const bool readingElements = state.currentLineType == 0 || state.currentLineType == 1;
         bool mayHaveStored = false;
-        if (readingElements && line.starts_with(" ")) {
+        if (readingElements && line.starts_with(kLineRecord)) {
             ReadLineRecord(run, line);
             mayHaveStored = true;
-        } else if (readingElements && line.starts_with("ci")) {
+        } else if (readingElements && line.starts_with(kArcRecord)) {
             if (!ReadArcRecord(run, line)) continue;
             mayHaveStored = true;
-        } else if (line.starts_with("c2")) {
+        } else if (line.starts_with(kDepthNoteRecord)) {
             ReadDepthNote(run, line);
             mayHaveStored = true;
         }
@@ -223,24 +240,24 @@ void ReadExchangeFile(Run& run) {
             if (!HasElementCapacity(run.table)) FailWithError(run, kErrorTooManyElements);
             continue;
         }
-        if (line.starts_with("hp1")) {
+        if (line.starts_with(kOriginRecord)) {
             state.origin = ReadPoint(run, line);
-        } else if (line.starts_with("hp2")) {
+        } else if (line.starts_with(kStartPointRecord)) {
             state.currentPoint = ReadPoint(run, line);
             state.startOffset.x = StoredFloat(run, state.currentPoint.x - state.origin.x);
             state.startOffset.y = StoredFloat(run, state.currentPoint.y - state.origin.y);
-        } else if (line.starts_with("hp3")) {
+        } else if (line.starts_with(kNotePointRecord)) {
             state.notePoint = ReadPoint(run, line);
-        } else if (line.starts_with("hcw")) {
+        } else if (line.starts_with(kCharWidthRecord)) {
             ReadTenValues(run, line, state.charWidths);
-        } else if (line.starts_with("hcd")) {
+        } else if (line.starts_with(kCharSpacingRecord)) {
             ReadTenValues(run, line, state.charSpacings);
-        } else if (line.starts_with("lg")) {
+        } else if (line.starts_with(kLayerGroupRecord)) {
             if (state.layerGroup < 0) {
-                state.layerGroup =
-                    static_cast<std::int16_t>(HexadecimalWholeNumber(NextField(line, 2).field));
+                state.layerGroup = static_cast<std::int16_t>(
+                    HexadecimalWholeNumber(NextField(line, kLayerGroupFieldStart).field));
             }
-        } else if (line.starts_with("ch")) {
+        } else if (line.starts_with(kTextRecord)) {
             ReadTextRecord(run, line);
         }
     }
@@ -250,10 +267,10 @@ void ScanDrawingScale(Run& run) {
     std::string buffer;
     while (run.files.exchangeInput->ReadLine(buffer)) {
         const std::string_view line = buffer;
-        if (line.starts_with("hq")) continue;
+        if (line.starts_with(kFirstRecord)) continue;
         if (line.starts_with("#")) break;
-        if (!line.starts_with("hs") || run.state.layerGroup < 0) continue;
-        const std::string scale = FieldOfCall(line, 3, run.state.layerGroup);
+        if (!line.starts_with(kScaleRecord) || run.state.layerGroup < 0) continue;
+        const std::string scale = FieldOfCall(line, kScaleFieldStart, run.state.layerGroup);
         const float drawingScale = NarrowToFloat(ConvertDecimal(scale));
         if (!std::isfinite(drawingScale)) FailWithError(run, kErrorInputFormat);
         run.state.drawingScale = drawingScale;

@@ -44,4 +44,27 @@ void Bounds::AddArc(Point centre, double radius, double startDegrees, double swe
     }
 }
 
+Transform Transform::Then(const Transform& outer) const {
+    return {outer.a * a + outer.b * d,           outer.a * b + outer.b * e,
+            outer.a * c + outer.b * f + outer.c, outer.d * a + outer.e * d,
+            outer.d * b + outer.e * e,           outer.d * c + outer.e * f + outer.f};
+}
+
+std::optional<double> Transform::UniformScale() const {
+    const double sx = std::hypot(a, d);
+    const double sy = std::hypot(b, e);
+    const bool square = std::fabs(a * b + d * e) <= 1e-9 * sx * sy;
+    if (!square || std::fabs(sx - sy) > 1e-9 * std::fmax(sx, sy)) return std::nullopt;
+    return sx;
+}
+
+Transform Translation(double x, double y) { return {1, 0, x, 0, 1, y}; }
+
+Transform Rotation(double degrees) {
+    const double r = degrees * kPi / 180.0;
+    return {std::cos(r), -std::sin(r), 0, std::sin(r), std::cos(r), 0};
+}
+
+Transform Scaling(double sx, double sy) { return {sx, 0, 0, 0, sy, 0}; }
+
 }  // namespace kopa::tools

@@ -1,7 +1,9 @@
-// Plane geometry shared by the companion programs: points and counter-clockwise arcs.
+// Plane geometry shared by the companion programs: points, counter-clockwise arcs and the
+// affine maps that place a block where it is inserted.
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 namespace kopa::tools {
 
@@ -31,5 +33,23 @@ struct Bounds {
     double Width() const { return empty ? 0 : maxX - minX; }
     double Height() const { return empty ? 0 : maxY - minY; }
 };
+
+// An affine map of the plane: (x, y) → (a x + b y + c, d x + e y + f).
+struct Transform {
+    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
+
+    Point Apply(Point p) const { return {a * p.x + b * p.y + c, d * p.x + e * p.y + f}; }
+    // Negative for a map that mirrors.
+    double Determinant() const { return a * e - b * d; }
+    // This map first, then `outer`.
+    Transform Then(const Transform& outer) const;
+    // The factor by which lengths grow, when it is the same in every direction: only then
+    // does a circle stay a circle.
+    std::optional<double> UniformScale() const;
+};
+
+Transform Translation(double x, double y);
+Transform Rotation(double degrees);  // counter-clockwise about (0, 0)
+Transform Scaling(double sx, double sy);
 
 }  // namespace kopa::tools

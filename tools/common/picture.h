@@ -52,10 +52,6 @@ class Picture {
     std::vector<std::string> captions_;
 };
 
-// Renders an SVG text into a PNG file with librsvg and cairo. Returns an empty text on
-// success, else what went wrong.
-std::string WritePng(const std::string& svg, const std::string& path);
-
 // The length of a scale bar that fits about `available` millimetres: 1, 2 or 5 times a
 // power of ten.
 double ScaleBarLength(double available);

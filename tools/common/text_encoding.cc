@@ -88,6 +88,18 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit) {
+    std::size_t i = 0;
+    while (i < shiftJis.size()) {
+        const auto lead = static_cast<unsigned char>(shiftJis[i]);
+        const bool doubleByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        const std::size_t next = i + (doubleByte ? 2 : 1);
+        if (next > limit || next > shiftJis.size()) break;
+        i = next;
+    }
+    return i;
+}
+
 std::string TerminalEncoding() {
     const char* saved = std::setlocale(LC_CTYPE, nullptr);
     const std::string previous = saved != nullptr ? saved : "C";

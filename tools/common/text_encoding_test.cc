@@ -27,6 +27,21 @@ TEST(ConvertText, ReplacesWhatTheTargetCannotHold) {
     EXPECT_EQ(ConvertText(kErrorUtf8, "UTF-8", kShiftJisEncoding).text, kErrorShiftJis);
 }
 
+TEST(ShiftJisCut, NeverSplitsADoubleByteCharacter) {
+    // "aエラー" then a half-width katakana (one byte) and "b".
+    const std::string text = "a" + kErrorShiftJis + "\xB1" + "b";
+    struct Case {
+        std::size_t limit;
+        std::size_t expected;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {6, 5}, {7, 7}, {8, 8}, {9, 9}, {99, 9}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShiftJisCut(text, c.limit), c.expected) << "limit " << c.limit;
+    }
+    // A lead byte at the very end, without its second byte, is left out.
+    EXPECT_EQ(ShiftJisCut("ab\x83", 9), 2u);
+}
+
 TEST(TextEncoding, KnowsShiftJisByItsNames) {
     for (const char* name : {"SHIFT_JIS", "Shift-JIS", "sjis", "CP932", "WINDOWS-31J"}) {
         EXPECT_TRUE(IsShiftJisName(name)) << name;

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "common/text_encoding.h"
+#include "driver/run_sequence.h"
+#include "platform/console.h"
 
 namespace kopa::tools {
 
@@ -18,21 +20,45 @@ namespace {
 // ESC [ > 5 h: the converter's console was a PC-98 one, where this hides the cursor.
 const std::string kCursorOffSequence = "\x1b[>5h";
 
-bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+// A file descriptor that is closed when it goes.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() { Close(); }
+    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            Close();
+            descriptor_ = std::exchange(other.descriptor_, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return descriptor_; }
+    void Close() {
+        if (descriptor_ >= 0) close(descriptor_);
+        descriptor_ = -1;
+    }
+
+  private:
+    int descriptor_ = -1;
+};
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+std::optional<Pipe> MakePipe(const ProcessCalls& calls) {
+    int descriptors[2];
+    if (calls.makePipe(descriptors, O_CLOEXEC) != 0) return std::nullopt;
+    return Pipe{Descriptor(descriptors[0]), Descriptor(descriptors[1])};
+}
 
 }  // namespace
-
-std::string FindConverter(const std::string& chosen) {
-    if (!chosen.empty()) return chosen;
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        self[length] = '\0';
-        const std::string beside = (std::filesystem::path(self).parent_path() / "kopa").string();
-        if (IsExecutable(beside)) return beside;
-    }
-    return "kopa";
-}
 
 ConsoleTranslator::ConsoleTranslator(const std::string& consoleEncoding) {
     if (!IsShiftJisName(consoleEncoding)) {
@@ -67,12 +93,54 @@ std::string ConsoleTranslator::WithoutCursorSequence(std::string text, bool atEn
     return text;
 }
 
-ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
-                          const std::string& consoleEncoding, std::ostream& console) {
+namespace {
+
+// The converter's console bytes, translated for the terminal as they come; its key wait
+// that of the standard console.
+class TranslatingConsole : public platform::Console {
+  public:
+    TranslatingConsole(const std::string& consoleEncoding, std::ostream& out)
+        : translator_(consoleEncoding), out_(out) {}
+    ~TranslatingConsole() override {
+        out_ << translator_.Finish();
+        out_.flush();
+    }
+    TranslatingConsole(const TranslatingConsole&) = delete;
+    TranslatingConsole& operator=(const TranslatingConsole&) = delete;
+
+    void Write(std::string_view bytes) override {
+        out_ << translator_.Translate(std::string(bytes));
+        out_.flush();
+    }
+    void WaitForKey() override { keys_.WaitForKey(); }
+
+  private:
+    ConsoleTranslator translator_;
+    std::ostream& out_;
+    platform::StandardConsole keys_;
+};
+
+}  // namespace
+
+ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
+                                const std::string& consoleEncoding, std::ostream& console) {
     ConverterRun run;
-    int output[2];
-    int startFailure[2];
-    if (pipe(output) != 0 || pipe2(startFailure, O_CLOEXEC) != 0) {
+    {
+        TranslatingConsole translating(consoleEncoding, console);
+        run.status = RunKopa(arguments, translating);
+    }
+    run.started = true;
+    return run;
+}
+
+ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
+                          const std::string& consoleEncoding, std::ostream& console,
+                          const ProcessCalls& calls) {
+    ConverterRun run;
+    std::optional<Pipe> output = MakePipe(calls);
+    // Closed on exec: when exec succeeds the parent reads nothing from it.
+    std::optional<Pipe> startFailure = output ? MakePipe(calls) : std::nullopt;
+    if (!startFailure) {
         run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return run;
     }
@@ -82,28 +150,27 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     for (std::string& argument : argv0) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
+    const pid_t child = calls.startProcess();
     if (child < 0) {
         run.error = std::string("cannot start a process: ") + std::strerror(errno);
         return run;
     }
     if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
-        close(startFailure[0]);
+        // Only standard output is passed on: dup2 leaves the copy open across exec.
+        dup2(output->write.Get(), STDOUT_FILENO);
         execvp(argv[0], argv.data());
         const int failure = errno;
-        [[maybe_unused]] ssize_t written = write(startFailure[1], &failure, sizeof failure);
+        [[maybe_unused]] ssize_t written =
+            write(startFailure->write.Get(), &failure, sizeof failure);
         _exit(127);
     }
-    close(output[1]);
-    close(startFailure[1]);
+    output->write.Close();
+    startFailure->write.Close();
 
     ConsoleTranslator translator(consoleEncoding);
     char buffer[4096];
     for (;;) {
-        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        const ssize_t got = read(output->read.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         console << translator.Translate(std::string(buffer, static_cast<std::size_t>(got)));
@@ -111,11 +178,13 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     }
     console << translator.Finish();
     console.flush();
-    close(output[0]);
+    output->read.Close();
 
     int failure = 0;
-    const bool execFailed = read(startFailure[0], &failure, sizeof failure) == sizeof failure;
-    close(startFailure[0]);
+    ssize_t got = 0;
+    while ((got = read(startFailure->read.Get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    const bool execFailed = got == static_cast<ssize_t>(sizeof failure);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,7 +1,11 @@
 // Runs the converter in the working folder and shows its console, converted from Shift-JIS
-// to the terminal's encoding as it arrives.
+// to the terminal's encoding as it arrives: the one linked into kopa-host, or a program.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,19 +15,30 @@
 
 namespace kopa::tools {
 
-// The converter to run: `chosen` when given, else the kopa beside this program, else "kopa"
-// looked up on PATH.
-std::string FindConverter(const std::string& chosen);
-
 struct ConverterRun {
     bool started = false;
     int status = 0;     // the converter's exit status, or 128 + the signal that ended it
     std::string error;  // why it could not be started
 };
 
-// `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the bytes unchanged.
+// The converter linked into this program, run in this process: a run costs no second
+// process start. Its key wait (-T) waits for a key of the terminal, as the program's does.
+ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
+                                const std::string& consoleEncoding, std::ostream& console);
+
+// The calls that start the converter, replaceable so that tests can make them fail.
+struct ProcessCalls {
+    std::function<int(int descriptors[2], int flags)> makePipe = ::pipe2;
+    std::function<pid_t()> startProcess = ::fork;
+};
+
+// The converter program `converter` (looked up on PATH when it holds no '/'), run as a
+// process of its own. `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the
+// bytes unchanged. The pipes are closed on exec, so the converter inherits none but its standard
+// output, and every one is closed again however the start fails.
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
-                          const std::string& consoleEncoding, std::ostream& console);
+                          const std::string& consoleEncoding, std::ostream& console,
+                          const ProcessCalls& calls = ProcessCalls{});
 
 // Turns the converter's console bytes into text for the terminal: Shift-JIS converted, the
 // PC-98 control sequence that switches the cursor off left out, carriage returns kept so

@@ -1,6 +1,12 @@
 #include "kopa_host/converter_process.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <sstream>
 
 namespace kopa::tools {
 namespace {
@@ -25,6 +31,89 @@ TEST(ConsoleTranslator, ConvertsKeepsCarriageReturnsAndDropsTheCursorSequence) {
     ConsoleTranslator unchanged("SHIFT_JIS");
     EXPECT_EQ(unchanged.Translate(console) + unchanged.Finish(),
               "wait\r\n" + kOutputShiftJis + " 1 / 2\r" + kOutputShiftJis + " 2 / 2\r\x1b[1m");
+}
+
+std::set<int> OpenDescriptors() {
+    std::set<int> open;
+    DIR* folder = opendir("/proc/self/fd");
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.') open.insert(std::atoi(entry->d_name));
+    }
+    const int own = dirfd(folder);
+    closedir(folder);
+    open.erase(own);
+    return open;
+}
+
+// Calls that fail: the nth pipe, or the fork, with the given error.
+ProcessCalls Failing(int failingPipe, bool failingFork, std::vector<int>& made) {
+    ProcessCalls calls;
+    auto count = std::make_shared<int>(0);
+    calls.makePipe = [count, failingPipe, &made](int descriptors[2], int flags) {
+        if (++*count == failingPipe) {
+            errno = EMFILE;
+            return -1;
+        }
+        const int result = ::pipe2(descriptors, flags);
+        made.insert(made.end(), {descriptors[0], descriptors[1]});
+        return result;
+    };
+    if (failingFork) {
+        calls.startProcess = [] {
+            errno = EAGAIN;
+            return pid_t{-1};
+        };
+    }
+    return calls;
+}
+
+TEST(RunConverter, ClosesEveryPipeHoweverTheStartFails) {
+    struct Case {
+        const char* name;
+        int failingPipe;
+        bool failingFork;
+        const char* program;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the first pipe", 1, false, "/bin/true", "cannot make a pipe: Too many open files"},
+        {"the second pipe", 2, false, "/bin/true", "cannot make a pipe: Too many open files"},
+        {"the fork", 0, true, "/bin/true",
+         "cannot start a process: Resource temporarily unavailable"},
+        {"the program", 0, false, "/nonexistent/kopa",
+         "cannot run /nonexistent/kopa: No such file or directory"},
+        {"nothing", 0, false, "/bin/true", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::set<int> before = OpenDescriptors();
+        std::vector<int> made;
+        std::ostringstream console;
+        const ConverterRun run = RunConverter(c.program, {}, "UTF-8", console,
+                                              Failing(c.failingPipe, c.failingFork, made));
+        EXPECT_EQ(run.error, c.error);
+        EXPECT_EQ(run.started, c.error.empty());
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+}
+
+TEST(RunConverter, TheConverterInheritsNoPipeButItsStandardOutput) {
+    std::vector<int> made;
+    std::ostringstream console;
+    const ConverterRun run = RunConverter("/bin/sh", {"-c", "ls /proc/$$/fd"}, "UTF-8", console,
+                                          Failing(0, false, made));
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(made.size(), 4u);
+    std::set<int> inherited;
+    std::istringstream listing(console.str());
+    for (int descriptor; listing >> descriptor;) inherited.insert(descriptor);
+    EXPECT_EQ(inherited.count(STDOUT_FILENO), 1u) << console.str();
+    for (int descriptor : made) {
+        if (descriptor != STDOUT_FILENO) {
+            EXPECT_EQ(inherited.count(descriptor), 0u) << descriptor;
+        }
+    }
 }
 
 }  // namespace

@@ -14,14 +14,6 @@ namespace {
 // a thousandth on any drawing.
 constexpr double kStraightBulge = 1e-9;
 
-Shape LineShape(Point from, Point to) {
-    Shape shape;
-    shape.kind = Shape::Kind::Line;
-    shape.from = from;
-    shape.to = to;
-    return shape;
-}
-
 Shape BulgeArc(Point from, Point to, double bulge) {
     const double dx = to.x - from.x;
     const double dy = to.y - from.y;
@@ -93,6 +85,32 @@ std::vector<Point> DepthNotePlaces(const std::vector<PathShape>& shapes) {
 }
 
 }  // namespace
+
+Shape LineShape(Point from, Point to) {
+    Shape shape;
+    shape.kind = Shape::Kind::Line;
+    shape.from = from;
+    shape.to = to;
+    return shape;
+}
+
+Shape ArcShape(Point centre, double radius, double startDegrees, double endDegrees) {
+    Shape shape;
+    shape.kind = Shape::Kind::Arc;
+    shape.centre = centre;
+    shape.radius = radius;
+    shape.startDegrees = startDegrees;
+    shape.endDegrees = endDegrees;
+    return shape;
+}
+
+Shape CircleShape(Point centre, double radius) {
+    Shape shape;
+    shape.kind = Shape::Kind::Circle;
+    shape.centre = centre;
+    shape.radius = radius;
+    return shape;
+}
 
 std::string UpperCase(std::string text) {
     for (char& c : text) {

@@ -22,6 +22,10 @@ struct Shape {
     double endDegrees = 0;
 };
 
+Shape LineShape(Point from, Point to);
+Shape ArcShape(Point centre, double radius, double startDegrees, double endDegrees);
+Shape CircleShape(Point centre, double radius);
+
 struct PolylineVertex {
     Point at;
     double bulge = 0;  // tangent of a quarter of the segment's angle; negative turns clockwise

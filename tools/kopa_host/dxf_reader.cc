@@ -3,17 +3,17 @@
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 #include <variant>
 
-#include "common/text_encoding.h"
+#include "kopa_host/block_placement.h"
+#include "kopa_host/dxf_text.h"
 
 namespace kopa::tools {
 
@@ -27,34 +27,6 @@ const std::set<std::string> kTakenEntities = {
     "LINE",  "ARC",    "CIRCLE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "TEXT",
     "MTEXT", "INSERT", "ATTRIB", "BLOCK",      "ENDBLK",   "ENDSEC", "EOF"};
 
-// An affine map of the plane: (x, y) → (a x + b y + c, d x + e y + f).
-struct Transform {
-    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
-
-    Point Apply(Point p) const { return {a * p.x + b * p.y + c, d * p.x + e * p.y + f}; }
-    double Determinant() const { return a * e - b * d; }
-    Transform Then(const Transform& outer) const {
-        return {outer.a * a + outer.b * d,           outer.a * b + outer.b * e,
-                outer.a * c + outer.b * f + outer.c, outer.d * a + outer.e * d,
-                outer.d * b + outer.e * e,           outer.d * c + outer.e * f + outer.f};
-    }
-    // The factor by which lengths grow, when it is the same in every direction.
-    std::optional<double> UniformScale() const {
-        const double sx = std::hypot(a, d);
-        const double sy = std::hypot(b, e);
-        const bool square = std::fabs(a * b + d * e) <= 1e-9 * sx * sy;
-        if (!square || std::fabs(sx - sy) > 1e-9 * std::fmax(sx, sy)) return std::nullopt;
-        return sx;
-    }
-};
-
-Transform Translation(double x, double y) { return {1, 0, x, 0, 1, y}; }
-Transform Rotation(double degrees) {
-    const double r = degrees * kPi / 180.0;
-    return {std::cos(r), -std::sin(r), 0, std::sin(r), std::cos(r), 0};
-}
-Transform Scaling(double sx, double sy) { return {sx, 0, 0, 0, sy, 0}; }
-
 // Attributes as written on an entity, before BYLAYER and BYBLOCK are resolved.
 struct WrittenAttributes {
     std::string layer;
@@ -63,21 +35,13 @@ struct WrittenAttributes {
     bool paperSpace = false;
 };
 
-struct TextItem {
-    Point at;
-    Point anchor;
-    double height = 0;
-    double angleDegrees = 0;
-    std::string utf8;
-};
-
 struct InsertItem {
     DL_InsertData data{"", 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0};
 };
 
 struct Item {
     WrittenAttributes attributes;
-    std::variant<Shape, TextItem, InsertItem> what;
+    std::variant<Shape, DrawingText, InsertItem> what;
     // Entities in object coordinates with the extrusion (0, 0, -1) are mirrored in x.
     bool mirrored = false;
 };
@@ -152,32 +116,20 @@ class DxfCollector : public DL_CreationAdapter {
 
     void addLine(const DL_LineData& data) override {
         FinishPolyline();
-        Shape shape;
-        shape.kind = Shape::Kind::Line;
-        shape.from = {data.x1, data.y1};
-        shape.to = {data.x2, data.y2};
         // Lines are written in world coordinates, whatever their extrusion.
-        Store(shape, false);
+        Store(LineShape({data.x1, data.y1}, {data.x2, data.y2}), false);
     }
 
     void addArc(const DL_ArcData& data) override {
         FinishPolyline();
-        Shape shape;
-        shape.kind = Shape::Kind::Arc;
-        shape.centre = {data.cx, data.cy};
-        shape.radius = data.radius;
-        shape.startDegrees = data.angle1;
-        shape.endDegrees = data.angle2;
-        if (PlanarEntity("ARC")) Store(shape, Mirrored());
+        if (PlanarEntity("ARC")) {
+            Store(ArcShape({data.cx, data.cy}, data.radius, data.angle1, data.angle2), Mirrored());
+        }
     }
 
     void addCircle(const DL_CircleData& data) override {
         FinishPolyline();
-        Shape shape;
-        shape.kind = Shape::Kind::Circle;
-        shape.centre = {data.cx, data.cy};
-        shape.radius = data.radius;
-        if (PlanarEntity("CIRCLE")) Store(shape, Mirrored());
+        if (PlanarEntity("CIRCLE")) Store(CircleShape({data.cx, data.cy}, data.radius), Mirrored());
     }
 
     void addPolyline(const DL_PolylineData& data) override {
@@ -203,7 +155,7 @@ class DxfCollector : public DL_CreationAdapter {
     void addText(const DL_TextData& data) override {
         FinishPolyline();
         if (!PlanarEntity("TEXT")) return;
-        TextItem text;
+        DrawingText text;
         text.at = {data.ipx, data.ipy};
         // A justified text is placed by its alignment point.
         const bool justified = data.hJustification != 0 || data.vJustification != 0;
@@ -211,7 +163,7 @@ class DxfCollector : public DL_CreationAdapter {
         text.height = data.height;
         // dxflib hands the angle of a TEXT over in radians.
         text.angleDegrees = data.angle * 180.0 / kPi;
-        text.utf8 = TextSpecialCodes(Decoded(data.text));
+        text.utf8 = TextSpecialCodes(DecodeDxfText(data.text, version_, codePage_));
         StoreText(text, Mirrored());
     }
 
@@ -228,7 +180,7 @@ class DxfCollector : public DL_CreationAdapter {
         const double angle = data.dirx != 0 || data.diry != 0
                                  ? std::atan2(data.diry, data.dirx) * 180.0 / kPi
                                  : data.angle * 180.0 / kPi;
-        const std::vector<std::string> lines = MTextLines(Decoded(raw));
+        const std::vector<std::string> lines = MTextLines(DecodeDxfText(raw, version_, codePage_));
         // Attachment 1 to 3 hangs the text below its point, 4 to 6 centres it on it.
         const int row = (data.attachmentPoint - 1) / 3;
         const double lineStep = data.height * 1.5;
@@ -239,7 +191,7 @@ class DxfCollector : public DL_CreationAdapter {
                             : static_cast<double>(lines.size() - 1) * lineStep);
         const Transform rotate = Rotation(angle);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            TextItem text;
+            DrawingText text;
             const Point offset =
                 rotate.Apply({0, firstBaseline - static_cast<double>(i) * lineStep});
             text.at = {data.ipx + offset.x, data.ipy + offset.y};
@@ -302,7 +254,7 @@ class DxfCollector : public DL_CreationAdapter {
         StoreItem(std::move(item));
     }
 
-    void StoreText(const TextItem& text, bool mirrored) {
+    void StoreText(const DrawingText& text, bool mirrored) {
         Item item;
         item.attributes = Written();
         item.what = text;
@@ -368,7 +320,7 @@ class DxfCollector : public DL_CreationAdapter {
         const Attributes resolved = Resolve(item.attributes, context);
         if (const auto* shape = std::get_if<Shape>(&item.what)) {
             EmitShape(*shape, transform, resolved, context);
-        } else if (const auto* text = std::get_if<TextItem>(&item.what)) {
+        } else if (const auto* text = std::get_if<DrawingText>(&item.what)) {
             EmitText(*text, transform, resolved);
         } else {
             EmitInsert(std::get<InsertItem>(item.what).data, resolved, context);
@@ -377,51 +329,20 @@ class DxfCollector : public DL_CreationAdapter {
 
     void EmitShape(const Shape& shape, const Transform& transform, const Attributes& resolved,
                    const Context& context) {
-        Shape placed = shape;
-        if (shape.kind == Shape::Kind::Line) {
-            placed.from = transform.Apply(shape.from);
-            placed.to = transform.Apply(shape.to);
-        } else {
-            const auto scale = transform.UniformScale();
-            if (!scale) {
-                content_.refusals.push_back(
-                    std::string(shape.kind == Shape::Kind::Arc ? "an arc" : "a circle") +
-                    " in block " + context.blockName +
-                    " is scaled unevenly and would become an ellipse");
-                return;
-            }
-            placed.centre = transform.Apply(shape.centre);
-            placed.radius = shape.radius * *scale;
-            if (shape.kind == Shape::Kind::Arc) {
-                auto at = [&](double degrees) {
-                    const double r = degrees * kPi / 180.0;
-                    return transform.Apply({shape.centre.x + shape.radius * std::cos(r),
-                                            shape.centre.y + shape.radius * std::sin(r)});
-                };
-                double start = DirectionDegrees(placed.centre, at(shape.startDegrees));
-                double end = DirectionDegrees(placed.centre, at(shape.endDegrees));
-                // A mirror turns the arc clockwise: run it from its other end.
-                if (transform.Determinant() < 0) std::swap(start, end);
-                placed.startDegrees = start;
-                placed.endDegrees = end;
-            }
+        const std::optional<Shape> placed = PlaceShape(shape, transform);
+        if (!placed) {
+            content_.refusals.push_back(
+                std::string(shape.kind == Shape::Kind::Arc ? "an arc" : "a circle") + " in block " +
+                context.blockName + " is scaled unevenly and would become an ellipse");
+            return;
         }
-        content_.shapes.push_back({placed, resolved});
+        content_.shapes.push_back({*placed, resolved});
     }
 
-    void EmitText(const TextItem& text, const Transform& transform, const Attributes& resolved) {
-        DrawingText placed;
-        placed.at = transform.Apply(text.at);
-        placed.anchor = transform.Apply(text.anchor);
-        const double radians = text.angleDegrees * kPi / 180.0;
-        const Point origin = transform.Apply({0, 0});
-        const Point run = transform.Apply({std::cos(radians), std::sin(radians)});
-        const Point up = transform.Apply({-std::sin(radians), std::cos(radians)});
-        placed.angleDegrees = std::atan2(run.y - origin.y, run.x - origin.x) * 180.0 / kPi;
-        placed.height = text.height * Distance(up, origin);
-        placed.utf8 = text.utf8;
+    void EmitText(const DrawingText& text, const Transform& transform, const Attributes& resolved) {
+        DrawingText placed = PlaceText(text, transform);
         placed.attributes = resolved;
-        content_.texts.push_back(placed);
+        content_.texts.push_back(std::move(placed));
     }
 
     void EmitInsert(const DL_InsertData& insert, const Attributes& resolved,
@@ -437,172 +358,23 @@ class DxfCollector : public DL_CreationAdapter {
                                         " is nested too deeply (does it insert itself?)");
             return;
         }
-        const double sx = insert.sx == 0 ? 1 : insert.sx;
-        const double sy = insert.sy == 0 ? 1 : insert.sy;
-        const int columns = std::max(insert.cols, 1);
-        const int rows = std::max(insert.rows, 1);
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
-                // The array's spacing runs along the insert's rotated axes.
-                const Point step =
-                    Rotation(insert.angle).Apply({column * insert.colSp, row * insert.rowSp});
-                const Transform local =
-                    Translation(-block->second.basePoint.x, -block->second.basePoint.y)
-                        .Then(Scaling(sx, sy))
-                        .Then(Rotation(insert.angle))
-                        .Then(Translation(insert.ipx + step.x, insert.ipy + step.y));
-                Context inner;
-                inner.transform = local.Then(context.transform);
-                inner.insertAttributes = resolved;
-                inner.blockName = insert.name;
-                inner.depth = context.depth + 1;
-                for (const Item& item : block->second.items) Emit(item, inner);
-            }
+        Insertion insertion;
+        insertion.at = {insert.ipx, insert.ipy};
+        insertion.scaleX = insert.sx;
+        insertion.scaleY = insert.sy;
+        insertion.angleDegrees = insert.angle;
+        insertion.columns = insert.cols;
+        insertion.rows = insert.rows;
+        insertion.columnSpacing = insert.colSp;
+        insertion.rowSpacing = insert.rowSp;
+        for (const Transform& cell : InsertTransforms(insertion, block->second.basePoint)) {
+            Context inner;
+            inner.transform = cell.Then(context.transform);
+            inner.insertAttributes = resolved;
+            inner.blockName = insert.name;
+            inner.depth = context.depth + 1;
+            for (const Item& item : block->second.items) Emit(item, inner);
         }
-    }
-
-    // Texts of R2007 and later are UTF-8; older files use the code page they name.
-    std::string Decoded(const std::string& raw) const {
-        std::string utf8;
-        const bool unicodeFile = version_ >= "AC1021";
-        if (unicodeFile || IsValidUtf8(raw)) {
-            utf8 = raw;
-        } else {
-            std::string codePage = "CP1252";
-            if (codePage_.rfind("ANSI_", 0) == 0) codePage = "CP" + codePage_.substr(5);
-            try {
-                utf8 = ConvertText(raw, codePage.c_str(), "UTF-8").text;
-            } catch (const std::exception&) {
-                utf8 = ConvertText(raw, "CP1252", "UTF-8").text;
-            }
-        }
-        return UnicodeEscapes(utf8);
-    }
-
-    // \U+XXXX stands for the character with that code.
-    static std::string UnicodeEscapes(const std::string& text) {
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text.compare(i, 3, "\\U+") == 0 && i + 7 <= text.size()) {
-                char* end = nullptr;
-                const std::string digits = text.substr(i + 3, 4);
-                const unsigned long code = std::strtoul(digits.c_str(), &end, 16);
-                if (end == digits.c_str() + 4) {
-                    out += Utf8Of(code);
-                    i += 6;
-                    continue;
-                }
-            }
-            out += text[i];
-        }
-        return out;
-    }
-
-    static std::string Utf8Of(unsigned long code) {
-        std::string out;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        return out;
-    }
-
-    // %%d, %%p and %%c: degree, plus-minus and diameter signs; %%u and %%o switch under-
-    // and overlining, which a plain text cannot show.
-    static std::string TextSpecialCodes(const std::string& text) {
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text.compare(i, 2, "%%") == 0 && i + 2 < text.size()) {
-                const char code =
-                    static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 2])));
-                const char* replacement = nullptr;
-                switch (code) {
-                    case 'd':
-                        replacement = "\xC2\xB0";
-                        break;
-                    case 'p':
-                        replacement = "\xC2\xB1";
-                        break;
-                    case 'c':
-                        replacement = "\xCF\x86";
-                        break;
-                    case '%':
-                        replacement = "%";
-                        break;
-                    case 'u':
-                    case 'o':
-                        replacement = "";
-                        break;
-                    default:
-                        break;
-                }
-                if (replacement != nullptr) {
-                    out += replacement;
-                    i += 2;
-                    continue;
-                }
-            }
-            out += text[i];
-        }
-        return out;
-    }
-
-    // The plain lines of an MTEXT: paragraph breaks split it, formatting codes go.
-    static std::vector<std::string> MTextLines(const std::string& text) {
-        std::vector<std::string> lines(1);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '{' || c == '}') continue;
-            if (c != '\\' || i + 1 >= text.size()) {
-                lines.back() += c;
-                continue;
-            }
-            const char code = text[++i];
-            switch (code) {
-                case 'P':
-                case 'X':
-                    lines.emplace_back();
-                    break;
-                case '~':
-                    lines.back() += ' ';
-                    break;
-                case '\\':
-                case '{':
-                case '}':
-                    lines.back() += code;
-                    break;
-                case 'L':
-                case 'l':
-                case 'O':
-                case 'o':
-                case 'K':
-                case 'k':
-                    break;
-                case 'S': {  // stacked text a^b or a/b, up to ';'
-                    const std::size_t end = text.find(';', i);
-                    std::string stacked = text.substr(
-                        i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-                    for (char& s : stacked) {
-                        if (s == '^' || s == '#') s = '/';
-                    }
-                    lines.back() += stacked;
-                    i = end == std::string::npos ? text.size() : end;
-                    break;
-                }
-                default: {  // \A1; \C3; \fArial|b0; \H2.5x; and the like, up to ';'
-                    const std::size_t end = text.find(';', i);
-                    i = end == std::string::npos ? text.size() : end;
-                    break;
-                }
-            }
-        }
-        return lines;
     }
 
     DxfContent& content_;

@@ -10,6 +10,7 @@
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
 #include "common/picture.h"
+#include "common/picture_files.h"
 #include "common/text_encoding.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
@@ -17,6 +18,7 @@
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
 #include "kopa_host/write_back.h"
+#include "state/run.h"
 
 namespace kopa::tools {
 
@@ -26,8 +28,6 @@ constexpr int kStatusUsage = 64;
 constexpr int kStatusDrawing = 65;
 constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusNoConverter = 127;
-
-constexpr const char* kExchangeFileName = "jwc_temp.txt";
 
 // Our own texts are UTF-8; a terminal in another encoding gets them converted.
 class Terminal {
@@ -57,21 +57,15 @@ double DefaultNoteSize(const Bounds& bounds) {
     return std::round(size / step) * step;
 }
 
-// The name under which the converter writes the program: its last argument, unless a text
-// of the drawing names another (an "_OUT" note; one that also holds "_CFG" names the
-// machining information file instead).
-std::string ProgramFileName(const std::vector<std::string>& converterArguments,
-                            const std::vector<DrawingText>& texts) {
-    std::string name = converterArguments.empty() ? "" : converterArguments.back();
-    for (const DrawingText& text : texts) {
-        const std::string& t = text.utf8;
-        if (t.find("_CFG") != std::string::npos || t.find("_cfg") != std::string::npos) continue;
-        if (t.find("_OUT") == std::string::npos && t.find("_out") == std::string::npos) continue;
-        std::size_t marker = t.find("ut=");
-        if (marker == std::string::npos) marker = t.find("UT=");
-        if (marker != std::string::npos) return t.substr(marker + 3);
+// The name under which the converter writes the program, to read it by and to show: its
+// last argument, unless a text of the drawing names another.
+std::pair<std::string, std::string> ProgramFileName(
+    const std::vector<std::string>& converterArguments, const ExchangeFile& exchange) {
+    if (const std::optional<std::string> named = FilesNamedIn(exchange).program) {
+        return {*named, ConvertText(*named, kShiftJisEncoding, "UTF-8").text};
     }
-    return name;
+    const std::string name = converterArguments.empty() ? "" : converterArguments.back();
+    return {name, name};
 }
 
 std::string Fixed(double value) {
@@ -130,6 +124,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
     Terminal terminal(out, encoding);
     Terminal warnings(err, encoding);
+    if (!options.pngFile.empty()) {
+        if (const std::string why = PngUnavailable(); !why.empty()) {
+            warnings.Line("kopa-host: " + why);
+            return kStatusCannotWrite;
+        }
+    }
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
@@ -164,6 +164,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     points.note = options.note.value_or(
         bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
     const ExchangeFile exchange = WriteExchangeFile(drawing, points, noteSize);
+    for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
+    if (!exchange.errors.empty()) {
+        for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
+        return kStatusDrawing;
+    }
     if (exchange.replacedCharacters > 0) {
         warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
                       " characters of the texts have no Shift-JIS form and were written as ?");
@@ -191,8 +196,10 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
     }
-    const std::string converter = FindConverter(options.converter);
-    const ConverterRun run = RunConverter(converter, converterArguments, encoding, out);
+    const ConverterRun run =
+        options.converter.empty()
+            ? RunLinkedConverter(converterArguments, encoding, out)
+            : RunConverter(options.converter, converterArguments, encoding, out);
     if (!run.started) {
         warnings.Line("kopa-host: " + run.error);
         return kStatusNoConverter;
@@ -209,8 +216,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
 
     // 6. The pictures: the drawing, the break circles and the path of the program.
-    const std::string programName = ProgramFileName(converterArguments, drawing.texts);
-    const std::string program = ReadWholeFile(programName, found);
+    const auto [programFile, programName] = ProgramFileName(converterArguments, exchange);
+    const std::string program = ReadWholeFile(programFile, found);
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
         terminal.Line("kopa-host: " + programName + ": rapid moves " + Fixed(lengths.rapid) +
@@ -230,20 +237,10 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
         picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
                            ", kopa exit status " + std::to_string(run.status));
-        const std::string svg = picture.ToSvg();
-        if (!options.svgFile.empty()) {
-            std::ofstream file(options.svgFile, std::ios::binary);
-            file << svg;
-            if (!file.flush()) {
-                warnings.Line("kopa-host: cannot write " + options.svgFile);
-                return kStatusCannotWrite;
-            }
-        }
-        if (!options.pngFile.empty()) {
-            if (const std::string error = WritePng(svg, options.pngFile); !error.empty()) {
-                warnings.Line("kopa-host: " + error);
-                return kStatusCannotWrite;
-            }
+        if (const std::string error = WritePictures(picture, options.svgFile, options.pngFile);
+            !error.empty()) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
         }
     }
     return run.status;

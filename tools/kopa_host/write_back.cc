@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/text_encoding.h"
+#include "exchange/exchange_records.h"
 
 namespace kopa::tools {
 
@@ -65,9 +66,9 @@ WriteBack ReadWriteBack(const std::string& bytes) {
     bool first = true;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (first && line == "hq") writeBack.untouched = true;
+        if (first && line == kFirstRecord) writeBack.untouched = true;
         first = false;
-        if (line.rfind("ci ", 0) == 0) {
+        if (line.starts_with(std::string(kArcRecord) + " ")) {
             const std::vector<double> numbers = NumbersOf(line.substr(3));
             if (numbers.size() >= 3)
                 writeBack.circles.push_back({{numbers[0], numbers[1]}, numbers[2]});
@@ -77,7 +78,7 @@ WriteBack ReadWriteBack(const std::string& bytes) {
         } else if (line.rfind("he", 0) == 0) {
             writeBack.errors.push_back(
                 Utf8(line.substr(line.size() > 2 && line[2] == ' ' ? 3 : 2)));
-        } else if (line.rfind("ch ", 0) == 0) {
+        } else if (line.starts_with(std::string(kTextRecord) + " ")) {
             const std::size_t quote = line.find('"');
             if (quote == std::string::npos) continue;
             const std::vector<double> numbers = NumbersOf(line.substr(3, quote - 3));

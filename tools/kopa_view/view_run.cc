@@ -11,6 +11,7 @@
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
 #include "common/picture.h"
+#include "common/picture_files.h"
 
 namespace kopa::tools {
 
@@ -102,6 +103,12 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
                                    options.standard, kUsage, kStatusUsage, out, err)) {
         return *answer;
     }
+    if (!options.pngFile.empty()) {
+        if (const std::string why = PngUnavailable(); !why.empty()) {
+            err << "kopa-view: " << why << "\n";
+            return kStatusUsage;
+        }
+    }
 
     std::ifstream file(options.program, std::ios::binary);
     if (!file) {
@@ -120,20 +127,10 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         Picture picture;
         DrawNcProgram(program, Point{0, 0}, picture);
         picture.AddCaption(options.program);
-        const std::string svg = picture.ToSvg();
-        if (!options.svgFile.empty()) {
-            std::ofstream svgFile(options.svgFile, std::ios::binary);
-            svgFile << svg;
-            if (!svgFile.flush()) {
-                err << "kopa-view: cannot write " << options.svgFile << "\n";
-                return kStatusUsage;
-            }
-        }
-        if (!options.pngFile.empty()) {
-            if (const std::string error = WritePng(svg, options.pngFile); !error.empty()) {
-                err << "kopa-view: " << error << "\n";
-                return kStatusUsage;
-            }
+        if (const std::string error = WritePictures(picture, options.svgFile, options.pngFile);
+            !error.empty()) {
+            err << "kopa-view: " << error << "\n";
+            return kStatusUsage;
         }
     }
 

@@ -160,8 +160,11 @@ TEST_F(HostRun, FollowsAnOpenContourThroughARapidMoveAndAPenChange) {
 TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
     DxfBuilder drawing;
     drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
-    const ProcessResult run = Host(drawing, {"--origin", "10,10", "--start", "10,10", "--svg",
-                                             "part.svg", "--png", "part.png", "--", "part.nc"});
+    std::vector<std::string> arguments = {"--origin", "10,10", "--start",
+                                          "10,10",    "--svg", "part.svg"};
+    if (KOPA_WITH_PNG) arguments.insert(arguments.end(), {"--png", "part.png"});
+    arguments.insert(arguments.end(), {"--", "part.nc"});
+    const ProcessResult run = Host(drawing, arguments);
     EXPECT_EQ(run.status, 1);
     // The converter's console in UTF-8: the error banner, its message and the progress
     // line that ends in a carriage return.
@@ -182,7 +185,9 @@ TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
     const std::string svg = folder_.Read("part.svg");
     EXPECT_NE(svg.find("stroke=\"#dc2626\""), std::string::npos);  // the break circle
     EXPECT_NE(svg.find("break in the path"), std::string::npos);
-    EXPECT_EQ(folder_.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    if (KOPA_WITH_PNG) {
+        EXPECT_EQ(folder_.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
 }
 
 TEST_F(HostRun, SaysSoWhenTheConverterStopsBeforeWritingBack) {
@@ -334,6 +339,43 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
               "kopa-host: 1 figure has colour 12 on layer 0: pens are the colours 1 to 9 (or "
               "use --pen-from layer)\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+}
+
+// A text longer than the converter's lines would go on as records of its own; here its tail
+// would be a 70 mm cutting move out of the part.
+TEST_F(HostRun, CutsATextThatDoesNotFitTheConvertersLine) {
+    DxfBuilder drawing = NotchedContour();
+    drawing.Text(12, 40, 2.5, std::string(400, 'x') + " 0 0 -50 -50", kPen1);
+    const ProcessResult run =
+        Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note", "10,0", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err,
+              "kopa-host: a text was cut to its first 380 of 412 Shift-JIS bytes to fit the "
+              "converter's lines of 399 characters: "
+              "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\"\n");
+    EXPECT_EQ(ViewChecked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "check passed: 8 blocks, 5 moves, 2 arcs\n");
+}
+
+// The converter takes the last output note, and its name in Shift-JIS bytes: kopa-host
+// measures the program under that name and shows it in the terminal's encoding.
+TEST_F(HostRun, MeasuresTheProgramThatTheLastOutputNoteNames) {
+    DxfBuilder drawing = NotchedContour();
+    drawing.Text(12, 40, 2.5, "_OUT=first.nc", kPen1)
+        .Text(12, 45, 2.5, "_out=\xE5\x87\xBA\xE5\x8A\x9B.nc", kPen1);  // "出力.nc"
+    const ProcessResult run =
+        Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note", "10,0", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(folder_.Exists("first.nc"));
+    EXPECT_FALSE(folder_.Exists("part.nc"));
+    EXPECT_NE(run.out.find("kopa-host: \xE5\x87\xBA\xE5\x8A\x9B.nc: rapid moves 0.000 mm, "
+                           "cutting moves 122.832 mm\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ViewChecked("\x8Fo\x97\xCD.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "check passed: 8 blocks, 5 moves, 2 arcs\n");
 }
 
 TEST_F(HostRun, CommandLineAndMissingConverter) {

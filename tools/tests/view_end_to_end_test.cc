@@ -24,8 +24,9 @@ const char* const kGoodProgram =
 TEST(KopaView, ChecksMeasuresAndDrawsAGoodProgram) {
     ScratchFolder folder;
     folder.Write("part.nc", kGoodProgram);
-    const ProcessResult result =
-        View(folder, {"part.nc", "--check", "--svg", "part.svg", "--png", "part.png"});
+    std::vector<std::string> arguments = {"part.nc", "--check", "--svg", "part.svg"};
+    if (KOPA_WITH_PNG) arguments.insert(arguments.end(), {"--png", "part.png"});
+    const ProcessResult result = View(folder, arguments);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
@@ -37,7 +38,9 @@ TEST(KopaView, ChecksMeasuresAndDrawsAGoodProgram) {
     EXPECT_NE(svg.find(" A "), std::string::npos);               // arcs drawn as arcs
     EXPECT_NE(svg.find(">start<"), std::string::npos);
     EXPECT_NE(svg.find("rapid moves 30.000 mm, cutting moves 41.416 mm"), std::string::npos);
-    EXPECT_EQ(folder.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    if (KOPA_WITH_PNG) {
+        EXPECT_EQ(folder.Read("part.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
 }
 
 TEST(KopaView, FailsTheCheckOfAHandMadeProgramWithABadArc) {

@@ -1,17 +1,20 @@
 // The PNG form of a picture: the SVG text rendered by librsvg onto a cairo image surface.
+#include "common/png_module.h"
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
 
-#include "common/picture.h"
+namespace {
 
-namespace kopa::tools {
-
-std::string WritePng(const std::string& svg, const std::string& path) {
+std::string RenderPng(const char* svg, std::size_t size, const char* path) {
     GError* error = nullptr;
     RsvgHandle* handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg), size, &error);
     if (handle == nullptr) {
         std::string message = error != nullptr ? error->message : "the picture does not parse";
         if (error != nullptr) g_error_free(error);
@@ -35,7 +38,7 @@ std::string WritePng(const std::string& svg, const std::string& path) {
     }
     cairo_destroy(cairo);
     if (message.empty()) {
-        const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+        const cairo_status_t status = cairo_surface_write_to_png(surface, path);
         if (status != CAIRO_STATUS_SUCCESS) {
             message = std::string("cannot write ") + path + ": " + cairo_status_to_string(status);
         }
@@ -45,4 +48,18 @@ std::string WritePng(const std::string& svg, const std::string& path) {
     return message;
 }
 
-}  // namespace kopa::tools
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int kopa_write_png_v1(
+    const char* svg, std::size_t size, const char* path, char* message, std::size_t messageSize) {
+    // The type the programs call it through; a change of it must change the symbol's name.
+    [[maybe_unused]] const kopa::tools::PngWriter self = &kopa_write_png_v1;
+    std::string failure;
+    try {
+        failure = RenderPng(svg, size, path);
+    } catch (const std::exception& exception) {  // no exception crosses into the caller
+        failure = exception.what();
+    }
+    if (messageSize > 0) std::snprintf(message, messageSize, "%s", failure.c_str());
+    return failure.empty() ? 1 : 0;
+}
