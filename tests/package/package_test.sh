@@ -3,8 +3,8 @@
 # fields and its files listed, unpacked with dpkg-deb -x, and its kopa run on the example
 # drawings it ships, which must give exactly what the build's own kopa gives.
 # Use: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION KOPA PROGRAM...
-# KOPA: the build's converter; PROGRAM: kopa and the companion programs of the build (empty
-# arguments are passed over).
+# KOPA: the build's converter; PROGRAM: kopa and the companion programs of the build, and
+# kopa-pictures when the PNG module was built (empty arguments are passed over).
 set -eu
 cpack=$1
 build_dir=$2
@@ -13,8 +13,13 @@ version=$4
 built_kopa=$5
 shift 5
 programs=""
+png_module=false
 for program in "$@"; do
-    [ -n "$program" ] && programs="$programs $program"
+    case "$program" in
+    "") ;;
+    kopa-pictures) png_module=true ;;
+    *) programs="$programs $program" ;;
+    esac
 done
 
 scratch=$build_dir/package-test
@@ -54,7 +59,7 @@ same "control fields" "$scratch/fields.expected" "$scratch/fields"
 # The libraries the programs link against, as dpkg-shlibdeps names their packages.
 dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort >"$scratch/depends"
 needed="libc6 libstdc++6"
-case "$programs" in *kopa-view*) needed="$needed librsvg2-2 libcairo2" ;; esac
+$png_module && needed="$needed librsvg2-2 libcairo2"
 case "$programs" in *kopa-host*) needed="$needed libdxflib[0-9]*" ;; esac
 for library in $needed; do
     if ! grep -qx "$library" "$scratch/depends"; then
@@ -67,6 +72,7 @@ done
         echo "-rwxr-xr-x ./usr/bin/$program"
         echo "-rw-r--r-- ./usr/share/man/man1/$program.1.gz"
     done
+    $png_module && echo "-rw-r--r-- ./usr/lib/kopa/kopa-pictures.so"
     echo "-rw-r--r-- ./usr/share/doc/kopa/LICENSE"
     echo "-rw-r--r-- ./usr/share/doc/kopa/README.md"
     (cd "$source_dir/examples" && find . -type f ! -name run-demo.sh) |
@@ -94,8 +100,7 @@ for program in $programs; do
     if [ -s "$scratch/man-warnings" ]; then fail "$program(1): $(cat "$scratch/man-warnings")"; fi
 done
 
-for program in kopa-view kopa-host; do
-    case "$programs" in *"$program"*) ;; *) continue ;; esac
+for program in $programs; do
     echo "$program $version" >"$scratch/version.expected"
     "$root/usr/bin/$program" --version >"$scratch/version" 2>&1 || true
     same "$program --version" "$scratch/version.expected" "$scratch/version"
