@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,17 +89,35 @@ struct Block {
     double x, y, i, j;
 };
 
+// The first word of a letter in `line` from `from` on, as a whole number; false when the letter
+// does not follow at once.
+bool ReadWord(const std::string& line, std::size_t& at, char letter, long& value) {
+    if (at >= line.size() || line[at] != letter) return false;
+    const char* begin = line.c_str() + at + 1;
+    char* end = nullptr;
+    value = std::strtol(begin, &end, 10);
+    if (end == begin) return false;
+    at += 1 + static_cast<std::size_t>(end - begin);
+    return true;
+}
+
+// The motion blocks "G0nX..Y..[I..J..]" of a program, in thousandths.
 std::vector<Block> ParseBlocks(const std::string& program) {
     std::vector<Block> blocks;
-    const std::regex word(R"(G0([0-3])X(-?\d+)Y(-?\d+)(?:I(-?\d+)J(-?\d+))?)");
     std::istringstream lines(program);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, word)) continue;
-        blocks.push_back({std::stoi(match[1]), std::stod(match[2]) / 1000,
-                          std::stod(match[3]) / 1000,
-                          match[4].matched ? std::stod(match[4]) / 1000 : 0,
-                          match[5].matched ? std::stod(match[5]) / 1000 : 0});
+        for (std::size_t start = line.find("G0"); start != std::string::npos;
+             start = line.find("G0", start + 1)) {
+            std::size_t at = start + 2;
+            if (at >= line.size() || line[at] < '0' || line[at] > '3') continue;
+            const int motion = line[at++] - '0';
+            long x = 0, y = 0, i = 0, j = 0;
+            if (!ReadWord(line, at, 'X', x) || !ReadWord(line, at, 'Y', y)) continue;
+            std::size_t arcAt = at;
+            if (!ReadWord(line, arcAt, 'I', i) || !ReadWord(line, arcAt, 'J', j)) i = j = 0;
+            blocks.push_back({motion, x / 1000.0, y / 1000.0, i / 1000.0, j / 1000.0});
+            break;
+        }
     }
     return blocks;
 }

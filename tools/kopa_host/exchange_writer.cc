@@ -130,7 +130,10 @@ class RecordWriter {
   private:
     static std::string Unchecked(std::initializer_list<double> values) {
         std::string out;
-        for (double value : values) out += (out.empty() ? "" : " ") + ExchangeNumber(value);
+        for (double value : values) {
+            if (!out.empty()) out += ' ';
+            out += ExchangeNumber(value);
+        }
         return out;
     }
 
