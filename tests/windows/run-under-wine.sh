@@ -24,6 +24,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "creating the Wine prefix $WINEPREFIX"
     wineboot --init >/dev/null 2>&1
 fi
+# One Wine server for the whole run: a server that is just ending when the next program starts
+# drops that program's connection ("recvmsg: connection reset"), and the case fails.
+wineserver -w || true
+wineserver -p
 
 # A Japanese Windows reads file names and arguments in code page 932. Wine takes the code page
 # from the locale, which glibc must know: build ja_JP.UTF-8 privately when it is not installed.
@@ -56,6 +60,6 @@ env -u LC_ALL ${japanese_locale:-LANG=C.UTF-8} KOPA_WINDOWS_EXE="$exe" \
     KOPA_NATIVE_BINARY="$native_dir/kopa" \
     python3 "$source_dir/tests/windows/wine_test.py" || status=1
 
-# Let the Wine server of this prefix end by itself rather than linger after the tests.
-wineserver -w || true
+# The persistent server of this prefix ends with the tests.
+wineserver -k || true
 exit $status
