@@ -853,15 +853,17 @@ std::vector<Piece> EnteredAt(const Contour& contour, Point entry, double toleran
 // tool stands. And an arc whose ends meet in the window would be a full circle to a
 // controller once the words are rounded. Such an arc is halved while it sweeps more than a
 // half turn, and what remains is as good as its chord.
-void AppendWritable(std::vector<Piece>& path, const Piece& piece, Point tool, double tolerance) {
+void AppendWritable(std::vector<Piece>& path, const Piece& piece, Point tool, double tolerance,
+                    int halvings = 0) {
     if (piece.kind == Piece::Kind::Arc &&
         (MightMeet(piece.from, piece.to, tolerance) ||
          (piece.clockwise && MightMeet(piece.to, tool, tolerance)))) {
         const double sweep = SweepDegrees(piece);
-        if (sweep > 180.0) {
+        // Two halvings leave quarter turns; a circle too small for them is a point.
+        if (sweep > 180.0 && halvings < 2) {
             const auto [first, second] = SplitAt(piece, ArcPointAfter(piece, sweep / 2));
-            AppendWritable(path, first, tool, tolerance);
-            AppendWritable(path, second, path.back().to, tolerance);
+            AppendWritable(path, first, tool, tolerance, halvings + 1);
+            AppendWritable(path, second, path.back().to, tolerance, halvings + 1);
             return;
         }
         Piece chord;

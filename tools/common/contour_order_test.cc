@@ -490,6 +490,21 @@ TEST(OrderContours, WritesNoArcTheConverterWouldTakeTheWrongWay) {
     }
 }
 
+TEST(OrderContours, WritesACircleInsideTheWindowAsChords) {
+    for (const double radius : {0.001, 0.0}) {
+        SCOPED_TRACE("radius " + std::to_string(radius));
+        const ContourSet set =
+            FindContours(Numbered({Arc({3, 4}, radius, 0, 0, false)}), kTolerance);
+        const OrderedPath path =
+            OrderContours(set, {kTolerance, {3, 4}, CutOrder::Nearest, CutDirection::Climb});
+        ASSERT_GE(path.pieces.size(), 2u);
+        for (const Piece& piece : path.pieces) {
+            EXPECT_EQ(piece.kind, Piece::Kind::Line);
+            EXPECT_LE(PieceLength(piece), 2 * radius);
+        }
+    }
+}
+
 TEST(FindNearMisses, ReportsEndsThatAlmostMeet) {
     const struct {
         const char* name;
@@ -539,6 +554,7 @@ TEST(FindNoteOwner, FindsTheContourANoteStandsOnOrIsCentredIn) {
     Append(drawing, Circle({20, 30}, 5));       // contour 1
     Append(drawing, Circle({20, 30}, 8));       // contour 2, round the same centre
     Append(drawing, Slot({60, 30}, 20, 4));     // contour 3
+    Append(drawing, {Line(200, 0, 210, 0), Line(210, 0, 220, 0), Line(210, 0, 210, 10)});
     const ContourSet set = FindContours(Numbered(drawing), kTolerance);
     using Status = NoteOwner::Status;
     const struct {
@@ -551,7 +567,8 @@ TEST(FindNoteOwner, FindsTheContourANoteStandsOnOrIsCentredIn) {
         {"on a circle", {25, 30}, Status::Found, 1},
         {"at the centre of a slot's arc", {80, 30}, Status::Found, 3},
         {"at the centre of two circles", {20, 30}, Status::Ambiguous, -1},
-        {"on a corner two contours would share", {50, 50}, Status::NotFound, -1},
+        {"where two contours meet", {210, 0}, Status::Ambiguous, -1},
+        {"away from every contour", {50, 50}, Status::NotFound, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
