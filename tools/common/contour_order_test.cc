@@ -136,12 +136,15 @@ void ExpectUnbroken(const std::vector<Piece>& pieces) {
     }
 }
 
+// A drawing and what is to be found in it, in words.
+struct DrawingCase {
+    const char* name;
+    std::vector<Piece> drawing;
+    const char* expected;
+};
+
 TEST(FindContours, JoinsEndsInsideTheWindowIntoContours) {
-    const struct {
-        const char* name;
-        std::vector<Piece> drawing;
-        const char* contours;
-    } cases[] = {
+    const DrawingCase cases[] = {
         {"a square drawn out of order, one side backwards",
          {Line(10, 0, 10, 10), Line(0, 0, 10, 0), Line(0, 10, 10, 10), Line(0, 10, 0, 0)},
          "closed 4"},
@@ -175,7 +178,7 @@ TEST(FindContours, JoinsEndsInsideTheWindowIntoContours) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ContourSet set = FindContours(Numbered(c.drawing), kTolerance);
-        EXPECT_EQ(Describe(set), c.contours);
+        EXPECT_EQ(Describe(set), c.expected);
         for (const Contour& contour : set.contours) ExpectUnbroken(contour.pieces);
     }
 }
@@ -506,11 +509,7 @@ TEST(OrderContours, WritesACircleInsideTheWindowAsChords) {
 }
 
 TEST(FindNearMisses, ReportsEndsThatAlmostMeet) {
-    const struct {
-        const char* name;
-        std::vector<Piece> drawing;
-        const char* misses;
-    } cases[] = {
+    const DrawingCase cases[] = {
         {"ends 0.05 apart",
          {Line(0, 0, 10, 0), Line(10.05, 0, 20, 0)},
          "ends (10, 0) (10.05, 0) 0.05"},
@@ -544,7 +543,7 @@ TEST(FindNearMisses, ReportsEndsThatAlmostMeet) {
             text += (miss.kind == NearMiss::Kind::Ends ? "ends " : "element ") + Text(miss.at) +
                     " " + Text(miss.other) + " " + distance;
         }
-        EXPECT_EQ(text, c.misses);
+        EXPECT_EQ(text, c.expected);
     }
 }
 
