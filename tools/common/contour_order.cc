@@ -852,7 +852,8 @@ std::vector<Piece> EnteredAt(const Contour& contour, Point entry, double toleran
 // a clockwise arc is found by its end, so its far end must not lie in the window where the
 // tool stands. And an arc whose ends meet in the window would be a full circle to a
 // controller once the words are rounded. Such an arc is halved while it sweeps more than a
-// half turn, and what remains is as good as its chord.
+// half turn; one of at most a half turn bows out from its chord by no more than half the
+// chord, which lies inside the window, and is written as that chord.
 void AppendWritable(std::vector<Piece>& path, const Piece& piece, Point tool, double tolerance,
                     int halvings = 0) {
     if (piece.kind == Piece::Kind::Arc &&
