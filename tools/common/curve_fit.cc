@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/plane_vector.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -30,14 +32,6 @@ constexpr double kCornerRadians = 1e-7;
 // A stretch fitted by biarcs turns through at most a quarter turn before it is split.
 constexpr double kMaxStretchTurn = kPi / 2;
 
-Point Sum(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point Difference(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point Scaled(Point a, double s) { return {a.x * s, a.y * s}; }
-double Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-double Cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-double Length(Point a) { return std::hypot(a.x, a.y); }
-Point LeftNormal(Point a) { return {-a.y, a.x}; }
-bool Finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 double AngleBetween(Point a, Point b) { return std::atan2(std::fabs(Cross(a, b)), Dot(a, b)); }
 
 // A parametric curve, smooth between the places its owner splits it at. At a parameter
@@ -229,7 +223,8 @@ class BiarcFitter {
         const Point chord = fromLeft ? Difference(curve_.At(t, true), curve_.At(t - step, true))
                                      : Difference(curve_.At(t + step, false), curve_.At(t, false));
         const double length = Length(d);
-        if (Finite(d) && length * step > 1e-6 * Length(chord)) return Scaled(d, 1 / length);
+        if (std::isfinite(length) && length * step > 1e-6 * Length(chord))
+            return Scaled(d, 1 / length);
         const double chordLength = Length(chord);
         return chordLength > 0 ? Scaled(chord, 1 / chordLength) : Point{1, 0};
     }
@@ -260,7 +255,6 @@ class BiarcFitter {
         if (!(std::fabs(across) > 1e-12 * chordLength)) return LinePiece(from, to);
         const double signedRadius = Dot(chord, chord) / across;
         const double radius = std::fabs(signedRadius);
-        // The arc turns through twice the angle between its tangent and its chord.
         if (radius > kMaxArcRadius || chordLength < kMinArcChord) return LinePiece(from, to);
         return ArcPiece(Sum(anchor, Scaled(normal, signedRadius)), radius, from, to,
                         signedRadius < 0);
@@ -310,7 +304,7 @@ class BiarcFitter {
         if (!(reach > 0)) return joint;
         const Point nearest = Sum(centre, Scaled(toMiddle, radius / reach));
         const bool sameSide = (Cross(u, Difference(nearest, a.p)) > 0) == (twiceArea > 0);
-        return sameSide && Finite(nearest) ? nearest : joint;
+        return sameSide && std::isfinite(nearest.x) && std::isfinite(nearest.y) ? nearest : joint;
     }
 
     // The largest distance between the curve from a to b and the pieces, both ways: from
@@ -504,7 +498,7 @@ Spline SplineThroughFitPoints(const Spline& spline, const std::vector<Point>& po
         return unit(Sum(Scaled(q1, 1 - alpha), Scaled(q2, alpha)));
     };
     auto given = [&](const std::optional<Point>& tangent) {
-        return tangent && Finite(*tangent) ? unit(*tangent) : Point{0, 0};
+        return tangent && Computable(*tangent) ? unit(*tangent) : Point{0, 0};
     };
     Point startTangent = given(spline.startTangent);
     Point endTangent = given(spline.endTangent);
@@ -571,9 +565,9 @@ Spline SplineThroughFitPoints(const Spline& spline, const std::vector<Point>& po
 
 CurveFault NurbsFault(const Spline& spline) {
     const std::size_t count = spline.controlPoints.size();
-    if (!std::all_of(spline.controlPoints.begin(), spline.controlPoints.end(), Finite) ||
-        !std::all_of(spline.knots.begin(), spline.knots.end(),
-                     [](double k) { return std::isfinite(k); })) {
+    auto computable = [](auto v) { return Computable(v); };
+    if (!std::all_of(spline.controlPoints.begin(), spline.controlPoints.end(), computable) ||
+        !std::all_of(spline.knots.begin(), spline.knots.end(), computable)) {
         return CurveFault::NotFinite;
     }
     if (spline.degree < 1 || spline.degree > kMaxSplineDegree) return CurveFault::Degree;
@@ -594,9 +588,8 @@ CurveFault NurbsFault(const Spline& spline) {
     if (!spline.weights.empty() &&
         (spline.weights.size() != count ||
          !std::all_of(spline.weights.begin(), spline.weights.end(),
-                      [](double w) { return std::isfinite(w) && w > 0; }))) {
-        return std::all_of(spline.weights.begin(), spline.weights.end(),
-                           [](double w) { return std::isfinite(w); })
+                      [](double w) { return Computable(w) && w >= 1e-100; }))) {
+        return std::all_of(spline.weights.begin(), spline.weights.end(), computable)
                    ? CurveFault::Weights
                    : CurveFault::NotFinite;
     }
@@ -651,8 +644,9 @@ FittedCurve FitNurbs(const Spline& spline, double tolerance) {
 
 FittedCurve FitEllipse(const Ellipse& ellipse, double tolerance) {
     FittedCurve fitted;
-    if (!Finite(ellipse.centre) || !Finite(ellipse.majorAxis) || !std::isfinite(ellipse.ratio) ||
-        !std::isfinite(ellipse.startParameter) || !std::isfinite(ellipse.endParameter)) {
+    if (!Computable(ellipse.centre) || !Computable(ellipse.majorAxis) ||
+        !Computable(ellipse.ratio) || !Computable(ellipse.ratio * Length(ellipse.majorAxis)) ||
+        !Computable(ellipse.startParameter) || !Computable(ellipse.endParameter)) {
         fitted.fault = CurveFault::NotFinite;
         return fitted;
     }
@@ -660,8 +654,11 @@ FittedCurve FitEllipse(const Ellipse& ellipse, double tolerance) {
         fitted.fault = CurveFault::Degenerate;
         return fitted;
     }
-    const double start = ellipse.startParameter;
-    double sweep = std::fmod(ellipse.endParameter - start, 2 * kPi);
+    // Equal parameters are no arc at all; parameters a whole number of turns apart are
+    // the whole ellipse.
+    if (std::fabs(ellipse.endParameter - ellipse.startParameter) <= 1e-12) return fitted;
+    const double start = std::fmod(ellipse.startParameter, 2 * kPi);
+    double sweep = std::fmod(ellipse.endParameter - ellipse.startParameter, 2 * kPi);
     if (sweep < 0) sweep += 2 * kPi;
     const bool full = sweep <= 1e-12 || sweep >= 2 * kPi - 1e-12;
     if (full) sweep = 2 * kPi;
@@ -686,7 +683,8 @@ FittedCurve FitSpline(const Spline& spline, double tolerance) {
         fitted.fault = NurbsFault(spline);
         return fitted.fault == CurveFault::None ? FitNurbs(spline, tolerance) : fitted;
     }
-    if (!std::all_of(spline.fitPoints.begin(), spline.fitPoints.end(), Finite)) {
+    if (!std::all_of(spline.fitPoints.begin(), spline.fitPoints.end(),
+                     [](Point p) { return Computable(p); })) {
         fitted.fault = CurveFault::NotFinite;
         return fitted;
     }

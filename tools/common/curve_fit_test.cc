@@ -192,7 +192,7 @@ TEST(FitEllipse, HasTheEllipsesPerimeterWithinTheTolerance) {
 TEST(FitEllipse, TakesEveryWayOfWritingAFullTurn) {
     const double perimeter = EllipsePerimeter(100, 50);
     for (auto [start, end] :
-         {std::pair{0.0, 2 * kPi}, {1.0, 1.0}, {-kPi, kPi}, {2.0, 2 + 4 * kPi}}) {
+         {std::pair{0.0, 2 * kPi}, {-kPi, kPi}, {2.0, 2 + 4 * kPi}, {1.0, 1 - 2 * kPi}}) {
         SCOPED_TRACE(std::to_string(start) + " to " + std::to_string(end));
         Ellipse ellipse = TiltedEllipse(100, 0.5);
         ellipse.startParameter = start;
@@ -202,6 +202,11 @@ TEST(FitEllipse, TakesEveryWayOfWritingAFullTurn) {
         EXPECT_TRUE(Same(fitted.pieces.back().end, fitted.pieces.front().start));
         EXPECT_NEAR(PathLength(fitted), perimeter, 2 * kPi * kDefaultCurveTolerance);
     }
+    // Equal parameters are no arc: nothing to cut, and no fault.
+    Ellipse none = TiltedEllipse(100, 0.5);
+    none.startParameter = none.endParameter = 1;
+    EXPECT_TRUE(FitEllipse(none).pieces.empty());
+    EXPECT_EQ(FitEllipse(none).fault, CurveFault::None);
 }
 
 // Integrates the speed of the ellipse from t0 to t1 by Simpson's rule.
@@ -248,6 +253,11 @@ TEST(FitEllipse, RefusesAnEllipseWithoutExtentOrWithoutNumbers) {
     broken.endParameter = kNaN;
     EXPECT_EQ(FitEllipse(broken).fault, CurveFault::NotFinite);
     EXPECT_TRUE(FitEllipse(broken).pieces.empty());
+    // Numbers whose squares would overflow.
+    Ellipse huge = TiltedEllipse(1e200, 0.5);
+    EXPECT_EQ(FitEllipse(huge).fault, CurveFault::NotFinite);
+    Ellipse stretched = TiltedEllipse(1e60, 1e60);
+    EXPECT_EQ(FitEllipse(stretched).fault, CurveFault::NotFinite);
 }
 
 // A circle as CAD programs write it as a spline: nine control points round a square,
@@ -499,6 +509,13 @@ TEST(FitSpline, RefusesWhatIsNoSpline) {
          },
          CurveFault::NotFinite},
         {"a NaN point", [](Spline& s) { s.controlPoints[2].y = kNaN; }, CurveFault::NotFinite},
+        {"a point beyond 1e100", [](Spline& s) { s.controlPoints[1].x = 1e200; },
+         CurveFault::NotFinite},
+        {"a vanishing weight",
+         [](Spline& s) {
+             s.weights = {1, 1e-200, 1, 1};
+         },
+         CurveFault::Weights},
         {"an infinite knot",
          [](Spline& s) { s.knots.back() = std::numeric_limits<double>::infinity(); },
          CurveFault::NotFinite},

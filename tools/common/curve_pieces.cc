@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/plane_vector.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -11,18 +13,12 @@ namespace {
 // and the deviation reported says so.
 constexpr int kMaxBulgeLines = 10000;
 
-bool Finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-double Cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-
-Point Difference(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-
 // The angle from `from` to `to` seen from the arc's centre, in the arc's own direction,
 // 0 up to (not including) 2π.
 double TurnTowards(const CurvePiece& arc, Point to) {
     const Point u = Difference(arc.start, arc.centre);
     const Point v = Difference(to, arc.centre);
-    double angle = std::atan2(Cross(u, v), u.x * v.x + u.y * v.y);
+    double angle = std::atan2(Cross(u, v), Dot(u, v));
     if (arc.clockwise) angle = -angle;
     if (angle < 0) angle += 2 * kPi;
     return angle >= 2 * kPi ? 0 : angle;
@@ -99,7 +95,7 @@ const char* CurveFaultText(CurveFault fault) {
         case CurveFault::None:
             return "";
         case CurveFault::NotFinite:
-            return "a number of it is not finite";
+            return "a number of it is not finite, or beyond 1e100";
         case CurveFault::Degenerate:
             return "it has no extent";
         case CurveFault::Degree:
@@ -125,7 +121,7 @@ std::array<CurvePiece, 2> HalfCircles(Point centre, double radius, double startD
 
 FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
     FittedCurve fitted;
-    if (!Finite(from) || !Finite(to) || !std::isfinite(bulge)) {
+    if (!Computable(from) || !Computable(to) || !Computable(bulge)) {
         fitted.fault = CurveFault::NotFinite;
         return fitted;
     }

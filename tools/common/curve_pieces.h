@@ -55,7 +55,7 @@ double DistanceToPiece(Point p, const CurvePiece& piece);
 // Why a curve could not become pieces; kopa-host reports it and leaves the curve out.
 enum class CurveFault {
     None,
-    NotFinite,     // a coordinate, parameter, weight or bulge is NaN or infinite
+    NotFinite,     // a coordinate, parameter, weight or bulge is NaN, infinite or beyond 1e100
     Degenerate,    // an ellipse without an axis length
     Degree,        // a spline's degree is below 1 or unreasonably high
     TooFewPoints,  // fewer control points than the degree needs, or fewer than two fit points
