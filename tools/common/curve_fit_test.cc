@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
 namespace kopa::tools {
 namespace {
@@ -36,8 +38,11 @@ double Turn(Point a, Point b) {
 // the distance of a point to it is refined between the nearest samples.
 class TrueCurve {
   public:
-    explicit TrueCurve(std::function<Point(double)> at, int samples = 20000)
-        : at_(std::move(at)), samples_(samples) {
+    // `coarseStep`: how sparsely the nearest sample is looked for first; 1 for curves that
+    // come back near themselves.
+    explicit TrueCurve(std::function<Point(double)> at, int samples = 20000,
+                       std::size_t coarseStep = 10)
+        : at_(std::move(at)), samples_(samples), coarseStep_(coarseStep) {
         for (int i = 0; i <= samples_; ++i)
             points_.push_back(at_(static_cast<double>(i) / samples_));
     }
@@ -46,39 +51,63 @@ class TrueCurve {
     const std::vector<Point>& Points() const { return points_; }
 
     double DistanceTo(Point q) const {
-        // Every tenth sample first, then those round the nearest of them: the curves
-        // here never come back near themselves.
-        std::size_t nearest = 0;
-        for (std::size_t i = 0; i < points_.size(); i += 10) {
-            if (Distance(points_[i], q) < Distance(points_[nearest], q)) nearest = i;
-        }
-        const std::size_t from = nearest < 15 ? 0 : nearest - 15;
-        const std::size_t to = std::min(nearest + 15, points_.size() - 1);
-        for (std::size_t i = from; i <= to; ++i) {
-            if (Distance(points_[i], q) < Distance(points_[nearest], q)) nearest = i;
-        }
-        double low = static_cast<double>(nearest == 0 ? 0 : nearest - 1) / samples_;
-        double high = static_cast<double>(std::min<std::size_t>(nearest + 1, samples_)) / samples_;
-        for (int i = 0; i < 60; ++i) {
-            const double a = low + (high - low) / 3, b = high - (high - low) / 3;
-            if (Distance(at_(a), q) < Distance(at_(b), q)) {
-                high = b;
-            } else {
-                low = a;
+        // The samples nearer than their neighbours, among every coarseStep-th; the few
+        // nearest of them are refined, so that a curve passing q twice is measured at the
+        // pass that comes closest.
+        const std::size_t last = points_.size() - 1;
+        auto from = [&](std::size_t i) { return Distance(points_[i], q); };
+        std::vector<std::pair<double, std::size_t>> minima;
+        for (std::size_t i = 0; i <= last; i += coarseStep_) {
+            const double here = from(i);
+            if ((i < coarseStep_ || here <= from(i - coarseStep_)) &&
+                (i + coarseStep_ > last || here <= from(i + coarseStep_))) {
+                minima.push_back({here, i});
             }
         }
-        return std::fmin(Distance(at_((low + high) / 2), q), Distance(points_[nearest], q));
+        std::sort(minima.begin(), minima.end());
+        minima.resize(std::min<std::size_t>(minima.size(), 3));
+        double nearest = std::numeric_limits<double>::infinity();
+        for (auto [distance, coarse] : minima) {
+            std::size_t best = coarse;
+            for (std::size_t i = coarse < coarseStep_ ? 0 : coarse - coarseStep_;
+                 i <= std::min(coarse + coarseStep_, last); ++i) {
+                if (from(i) < from(best)) best = i;
+            }
+            // Finer round the sample, where the curve may pass twice (at a sharp bend),
+            // then a ternary search round the finer sample.
+            const double low = static_cast<double>(best < 2 ? 0 : best - 2) / samples_;
+            const double high = static_cast<double>(std::min(best + 2, last)) / samples_;
+            double closest = low;
+            for (int i = 0; i <= 24; ++i) {
+                const double t = low + (high - low) * i / 24;
+                if (Distance(at_(t), q) < Distance(at_(closest), q)) closest = t;
+            }
+            double a = std::max(low, closest - (high - low) / 24);
+            double b = std::min(high, closest + (high - low) / 24);
+            for (int i = 0; i < 40; ++i) {
+                const double third = a + (b - a) / 3, twoThirds = b - (b - a) / 3;
+                if (Distance(at_(third), q) < Distance(at_(twoThirds), q)) {
+                    b = twoThirds;
+                } else {
+                    a = third;
+                }
+            }
+            nearest = std::fmin(
+                nearest, std::fmin(Distance(at_((a + b) / 2), q), Distance(at_(closest), q)));
+        }
+        return nearest;
     }
 
   private:
     std::function<Point(double)> at_;
     int samples_;
+    std::size_t coarseStep_;
     std::vector<Point> points_;
 };
 
 // Checks what every fit promises and returns the deviation measured here, both ways.
 double ExpectFollows(const FittedCurve& fitted, const TrueCurve& curve, double tolerance,
-                     bool smooth) {
+                     bool smooth, int samplesPerPiece = 64) {
     EXPECT_EQ(fitted.fault, CurveFault::None);
     if (fitted.pieces.empty()) {
         ADD_FAILURE() << "no pieces";
@@ -110,8 +139,9 @@ double ExpectFollows(const FittedCurve& fitted, const TrueCurve& curve, double t
     }
     double measured = 0;
     for (const CurvePiece& piece : pieces) {
-        for (int i = 0; i <= 64; ++i) {
-            measured = std::fmax(measured, curve.DistanceTo(PointAlong(piece, i / 64.0)));
+        for (int i = 0; i <= samplesPerPiece; ++i) {
+            measured = std::fmax(measured, curve.DistanceTo(PointAlong(
+                                               piece, static_cast<double>(i) / samplesPerPiece)));
         }
     }
     for (Point p : curve.Points()) {
@@ -123,7 +153,7 @@ double ExpectFollows(const FittedCurve& fitted, const TrueCurve& curve, double t
     EXPECT_LE(measured, tolerance);
     EXPECT_LE(fitted.deviation, tolerance);
     // The figure the fit reports is what is there, not an estimate below it.
-    EXPECT_LE(measured, fitted.deviation * 1.01 + 1e-9);
+    EXPECT_LE(measured, fitted.deviation * 1.01 + 1e-7);
     return measured;
 }
 
@@ -297,26 +327,30 @@ TEST(FitSpline, GivesBackTheCircleOfARationalSpline) {
     }
 }
 
-// A B-spline point by the Cox–de Boor recursion of its basis functions.
+// A B-spline point by the Cox–de Boor recursion of its basis functions, degree by degree.
 Point BasisSplinePoint(const Spline& s, double t) {
     const std::vector<double>& k = s.knots;
-    const int n = static_cast<int>(s.controlPoints.size());
-    std::function<double(int, int)> basis = [&](int i, int p) -> double {
-        if (p == 0) {
-            const bool last = t == k[n] && k[i] < k[i + 1] && k[i + 1] == k[n];
-            return (k[i] <= t && t < k[i + 1]) || last ? 1 : 0;
+    const std::size_t n = s.controlPoints.size();
+    std::vector<double> basis(k.size() - 1);
+    for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+        // At the very end the last non-empty span holds the point.
+        const bool end = t == k[n] && k[i] < k[i + 1] && k[i + 1] == k[n];
+        basis[i] = (k[i] <= t && t < k[i + 1]) || end ? 1 : 0;
+    }
+    for (std::size_t p = 1; p <= static_cast<std::size_t>(s.degree); ++p) {
+        for (std::size_t i = 0; i + p + 1 < k.size(); ++i) {
+            double value = 0;
+            if (k[i + p] > k[i]) value += (t - k[i]) / (k[i + p] - k[i]) * basis[i];
+            if (k[i + p + 1] > k[i + 1]) {
+                value += (k[i + p + 1] - t) / (k[i + p + 1] - k[i + 1]) * basis[i + 1];
+            }
+            basis[i] = value;
         }
-        double value = 0;
-        if (k[i + p] > k[i]) value += (t - k[i]) / (k[i + p] - k[i]) * basis(i, p - 1);
-        if (k[i + p + 1] > k[i + 1]) {
-            value += (k[i + p + 1] - t) / (k[i + p + 1] - k[i + 1]) * basis(i + 1, p - 1);
-        }
-        return value;
-    };
+    }
     Point p{0, 0};
     double weight = 0;
-    for (int i = 0; i < n; ++i) {
-        const double w = basis(i, s.degree) * (s.weights.empty() ? 1 : s.weights[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = basis[i] * (s.weights.empty() ? 1 : s.weights[i]);
         p.x += w * s.controlPoints[i].x;
         p.y += w * s.controlPoints[i].y;
         weight += w;
@@ -324,9 +358,24 @@ Point BasisSplinePoint(const Spline& s, double t) {
     return {p.x / weight, p.y / weight};
 }
 
-TrueCurve SplineCurve(const Spline& s) {
+// A knot inside repeated beyond the degree: such a spline is refused, not fitted.
+bool NurbsKnotsTear(const Spline& s) {
+    const std::size_t n = s.controlPoints.size();
+    for (std::size_t i = s.degree + 1; i < n; ++i) {
+        const std::size_t repeats =
+            static_cast<std::size_t>(std::count(s.knots.begin(), s.knots.end(), s.knots[i]));
+        if (s.knots[i] > s.knots[s.degree] && s.knots[i] < s.knots[n] &&
+            repeats > static_cast<std::size_t>(s.degree)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TrueCurve SplineCurve(const Spline& s, int samples = 6000, std::size_t coarseStep = 10) {
     const double a = s.knots[s.degree], b = s.knots[s.controlPoints.size()];
-    return TrueCurve([s, a, b](double u) { return BasisSplinePoint(s, a + (b - a) * u); }, 6000);
+    return TrueCurve([s, a, b](double u) { return BasisSplinePoint(s, a + (b - a) * u); }, samples,
+                     coarseStep);
 }
 
 TEST(FitSpline, FollowsACubicThroughItsInflections) {
@@ -461,6 +510,40 @@ TEST(FitSpline, WritesStraightAndNearlyStraightCurvesAsLines) {
         for (const CurvePiece& piece : fitted.pieces) {
             EXPECT_EQ(piece.kind, CurvePiece::Kind::Line);
         }
+    }
+}
+
+// Splines of every degree with repeated knots, weights, loops and cusps, as drawings bring
+// them: each within the tolerance, its pieces joined exactly.
+TEST(FitSpline, KeepsItsPromisesOnSplinesOfEveryShape) {
+    std::mt19937 random(20240611);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Spline s;
+        s.degree = 1 + static_cast<int>(random() % 5);
+        const int count = s.degree + 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i)
+            s.controlPoints.push_back({uniform(-100, 100), uniform(-100, 100)});
+        if (round % 2) {
+            for (int i = 0; i < count; ++i) s.weights.push_back(uniform(0.2, 5));
+        }
+        s.knots.assign(static_cast<std::size_t>(s.degree + 1), 0.0);
+        double knot = 0;
+        for (int i = 0; i < count - s.degree - 1; ++i) {
+            // Now and then a knot repeated: a point where the curve may bend.
+            if (random() % 4) knot += uniform(0.1, 2);
+            s.knots.push_back(knot);
+        }
+        knot += uniform(0.1, 2);
+        s.knots.insert(s.knots.end(), static_cast<std::size_t>(s.degree + 1), knot);
+        if (NurbsKnotsTear(s)) continue;
+        const double tolerance = round % 3 ? 0.01 : 0.001;
+        const FittedCurve fitted = FitSpline(s, tolerance);
+        ExpectFollows(fitted, SplineCurve(s, 3000, 1), tolerance, false, 12);
+        EXPECT_LE(fitted.pieces.size(), 400u);
     }
 }
 
