@@ -26,7 +26,8 @@ struct Ellipse {
 };
 
 // A spline as a DXF drawing gives it: a NURBS curve of `degree` over its knots, or, when it
-// has no control points, the cubic through its fit points.
+// has no control points, the cubic through its fit points. Its flags (closed, periodic,
+// rational) add nothing: the knots, control points and weights say it all.
 struct Spline {
     int degree = 3;
     std::vector<double> knots;  // control points + degree + 1 of them
@@ -37,11 +38,13 @@ struct Spline {
     std::optional<Point> endTangent;
 };
 
-// Arcs, and lines where an arc would be flatter than kMaxArcRadius allows, within
-// `tolerance` of the curve both ways: no point of the curve farther from the pieces, no
-// point of the pieces farther from the curve. The pieces are tangent to each other where
-// the curve is smooth. A full ellipse, or a spline that closes, ends exactly where it
-// starts.
+// Arcs, and lines where an arc cannot stand (a radius above kMaxArcRadius, ends closer
+// than kMinArcChord), within `tolerance` of the curve both ways: no point of the curve
+// farther from the pieces, no point of the pieces farther from the curve. The pieces are
+// tangent to each other where the curve is smooth (a line meets its neighbours at the few
+// ten-thousandths of a radian the arc it stands for would turn). A full ellipse, or a
+// spline that closes, ends exactly where it starts. A curve that stays on one point gives
+// no pieces and no fault: it is zero-length.
 FittedCurve FitEllipse(const Ellipse& ellipse, double tolerance = kDefaultCurveTolerance);
 FittedCurve FitSpline(const Spline& spline, double tolerance = kDefaultCurveTolerance);
 

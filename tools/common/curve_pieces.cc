@@ -129,7 +129,7 @@ FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
     const double chordLength = std::hypot(chord.x, chord.y);
     if (chordLength <= kZeroLength) return fitted;
     const double sagitta = std::fabs(bulge) * chordLength / 2.0;
-    if (sagitta < tolerance / 10.0) {
+    if (sagitta < tolerance / 10.0 || (chordLength < kMinArcChord && sagitta <= tolerance)) {
         fitted.pieces.push_back(LinePiece(from, to));
         fitted.deviation = sagitta;
         return fitted;

@@ -72,14 +72,15 @@ struct FittedCurve {
     CurveFault fault = CurveFault::None;  // when set, there are no pieces
 };
 
-// A full circle as two counter-clockwise half arcs, the first starting at `startDegrees`.
-// The converter takes an arc of less than a full turn only.
+// A full circle (radius above 0) as two counter-clockwise half arcs, the first starting at
+// `startDegrees`. The converter takes an arc of less than a full turn only.
 std::array<CurvePiece, 2> HalfCircles(Point centre, double radius, double startDegrees = 0);
 
 // A polyline segment from `from` to `to` with `bulge` (the tangent of a quarter of its
 // angle, negative turning clockwise). A bow (sagitta) below a tenth of the tolerance is a
-// straight line; an arc of a radius above kMaxArcRadius becomes as many straight lines as keep
-// within the tolerance. A segment whose ends coincide gives no piece.
+// straight line, and so is a short one whose ends are closer than kMinArcChord while its bow
+// keeps within the tolerance; an arc of a radius above kMaxArcRadius becomes as many
+// straight lines as keep within the tolerance. A segment whose ends coincide gives no piece.
 FittedCurve BulgeSegment(Point from, Point to, double bulge,
                          double tolerance = kDefaultCurveTolerance);
 

@@ -100,6 +100,8 @@ TEST(BulgeSegment, FollowsTheArcAsLinesWhenItIsTooFlat) {
         {"a bow of 50 µm, radius 25 m, takes three lines", 100, 1e-3, CurvePiece::Kind::Line, 3},
         {"radius 62.5 m over 2 m takes 29 lines", 2000, 8e-3, CurvePiece::Kind::Line, 29},
         {"a half circle", 10, 1, CurvePiece::Kind::Arc, 1},
+        {"a half circle 4 µm across, ends too close for an arc", 0.004, 1, CurvePiece::Kind::Line,
+         1},
         {"a half circle clockwise", 10, -1, CurvePiece::Kind::Arc, 1},
         {"three quarters of a circle, clockwise", 10, -std::tan(3 * kPi / 8), CurvePiece::Kind::Arc,
          1},
