@@ -177,6 +177,16 @@ class BiarcFitter {
     void FitStretch(double a, double b, Point start, std::optional<Point> end,
                     const std::vector<double>& splits, int samples) {
         stretchLength_ = b - a;
+        // How fast the curve moves with its parameter, on the whole: a derivative far
+        // below it is a vanishing one.
+        double travelled = 0;
+        Point previous = curve_.At(a, false);
+        for (int i = 1; i <= 16; ++i) {
+            const Point next = curve_.At(a + (b - a) * i / 16, i == 16);
+            travelled += Separation(previous, next);
+            previous = next;
+        }
+        typicalSpeed_ = travelled / (b - a);
         std::vector<double> cuts{a};
         for (double split : splits) {
             if (split > a && split < b) cuts.push_back(split);
@@ -219,12 +229,11 @@ class BiarcFitter {
     // (a repeated control point, a cusp) falls back to a short chord.
     Point TangentAt(double t, bool fromLeft) const {
         const Point d = curve_.Derivative(t, fromLeft);
+        const double length = Length(d);
+        if (std::isfinite(length) && length > 1e-6 * typicalSpeed_) return Scaled(d, 1 / length);
         const double step = stretchLength_ * 1e-7;
         const Point chord = fromLeft ? Difference(curve_.At(t, true), curve_.At(t - step, true))
                                      : Difference(curve_.At(t + step, false), curve_.At(t, false));
-        const double length = Length(d);
-        if (std::isfinite(length) && length * step > 1e-6 * Length(chord))
-            return Scaled(d, 1 / length);
         const double chordLength = Length(chord);
         return chordLength > 0 ? Scaled(chord, 1 / chordLength) : Point{1, 0};
     }
@@ -297,7 +306,7 @@ class BiarcFitter {
         const double uu = Dot(u, u), ww = Dot(w, w);
         const Point centre{a.p.x + (w.y * uu - u.y * ww) / (2 * twiceArea),
                            a.p.y + (u.x * ww - w.x * uu) / (2 * twiceArea)};
-        const double radius = Distance(centre, a.p);
+        const double radius = Separation(centre, a.p);
         const Point middle = curve_.At((a.t + b.t) / 2, false);
         const Point toMiddle = Difference(middle, centre);
         const double reach = Length(toMiddle);
@@ -342,12 +351,12 @@ class BiarcFitter {
                 const Point q = PointAlong(piece, fraction);
                 int nearest = 0;
                 for (int i = 1; i <= kCurveSamples; ++i) {
-                    if (Distance(points[i], q) < Distance(points[nearest], q)) nearest = i;
+                    if (Separation(points[i], q) < Separation(points[nearest], q)) nearest = i;
                 }
                 const double low = parameter(std::max(nearest - 1, 0));
                 const double high = parameter(std::min(nearest + 1, kCurveSamples));
                 const double distance = DistanceToCurve(q, parameter(nearest), low, high);
-                largest = std::fmax(largest, std::fmin(distance, Distance(points[nearest], q)));
+                largest = std::fmax(largest, std::fmin(distance, Separation(points[nearest], q)));
             }
         }
         return largest;
@@ -376,7 +385,7 @@ class BiarcFitter {
         for (int i = 0; i < kProjectionSteps; ++i) {
             Point point, derivative;
             curve_.Evaluate(t, false, point, derivative);
-            nearest = std::fmin(nearest, Distance(point, q));
+            nearest = std::fmin(nearest, Separation(point, q));
             const double speed = Dot(derivative, derivative);
             if (!(speed > 0)) break;
             const double next =
@@ -456,7 +465,7 @@ class BiarcFitter {
                     Dot(Difference(last.end, last.start), Difference(piece.end, piece.start)) > 0;
             } else {
                 same = last.clockwise == piece.clockwise &&
-                       Distance(last.centre, piece.centre) <= kZeroLength &&
+                       Separation(last.centre, piece.centre) <= kZeroLength &&
                        std::fabs(last.radius - piece.radius) <= kZeroLength &&
                        SweepRadians(last) + SweepRadians(piece) <= kPi + 1e-9;
             }
@@ -474,6 +483,7 @@ class BiarcFitter {
     std::vector<CurvePiece> pieces_;
     double deviation_ = 0;
     double stretchLength_ = 0;  // of the parameter, in the stretch being fitted
+    double typicalSpeed_ = 0;   // distance by parameter, in the stretch being fitted
 };
 
 // The cubic through the fit points, with knots at their chord lengths, as CAD programs
@@ -627,7 +637,7 @@ FittedCurve FitNurbs(const Spline& spline, double tolerance) {
     BiarcFitter fitter(curve, tolerance);
     const Point start = curve.At(a, false);
     Point end = curve.At(b, true);
-    if (Distance(start, end) <= kZeroLength) end = start;
+    if (Separation(start, end) <= kZeroLength) end = start;
     double from = a;
     for (const auto& [to, inside] : stretches) {
         const Point* last = fitter.LastPoint();
@@ -690,7 +700,7 @@ FittedCurve FitSpline(const Spline& spline, double tolerance) {
     }
     std::vector<Point> points;
     for (Point p : spline.fitPoints) {
-        if (points.empty() || Distance(points.back(), p) > kZeroLength) points.push_back(p);
+        if (points.empty() || Separation(points.back(), p) > kZeroLength) points.push_back(p);
     }
     if (spline.fitPoints.size() < 2) {
         fitted.fault = CurveFault::TooFewPoints;

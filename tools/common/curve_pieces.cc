@@ -55,7 +55,7 @@ CurvePiece Reversed(const CurvePiece& piece) {
 double SweepRadians(const CurvePiece& arc) { return TurnTowards(arc, arc.end); }
 
 double PieceLength(const CurvePiece& piece) {
-    if (piece.kind == CurvePiece::Kind::Line) return Distance(piece.start, piece.end);
+    if (piece.kind == CurvePiece::Kind::Line) return Separation(piece.start, piece.end);
     return piece.radius * SweepRadians(piece);
 }
 
@@ -82,12 +82,19 @@ double DistanceToPiece(Point p, const CurvePiece& piece) {
             const Point offset = Difference(p, piece.start);
             t = std::clamp((offset.x * along.x + offset.y * along.y) / lengthSquared, 0.0, 1.0);
         }
-        return Distance(p, {piece.start.x + along.x * t, piece.start.y + along.y * t});
+        return Separation(p, {piece.start.x + along.x * t, piece.start.y + along.y * t});
     }
-    if (TurnTowards(piece, p) <= SweepRadians(piece)) {
-        return std::fabs(Distance(p, piece.centre) - piece.radius);
-    }
-    return std::fmin(Distance(p, piece.start), Distance(p, piece.end));
+    // Whether p lies in the arc's wedge, by the sides it lies on: no angles needed.
+    const double way = piece.clockwise ? -1 : 1;
+    const Point u = Difference(piece.start, piece.centre);
+    const Point v = Difference(piece.end, piece.centre);
+    const Point w = Difference(p, piece.centre);
+    auto ahead = [&](Point a, Point b) { return way * Cross(a, b); };
+    const bool belowHalfTurn = ahead(u, v) > 0 || (ahead(u, v) == 0 && Dot(u, v) > 0);
+    const bool within = belowHalfTurn ? ahead(u, w) >= 0 && ahead(w, v) >= 0
+                                      : !(ahead(v, w) > 0 && ahead(w, u) > 0);
+    if (within) return std::fabs(Length(w) - piece.radius);
+    return std::fmin(Separation(p, piece.start), Separation(p, piece.end));
 }
 
 const char* CurveFaultText(CurveFault fault) {
@@ -126,7 +133,7 @@ FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
         return fitted;
     }
     const Point chord = Difference(to, from);
-    const double chordLength = std::hypot(chord.x, chord.y);
+    const double chordLength = Length(chord);
     if (chordLength <= kZeroLength) return fitted;
     const double sagitta = std::fabs(bulge) * chordLength / 2.0;
     if (sagitta < tolerance / 10.0 || (chordLength < kMinArcChord && sagitta <= tolerance)) {
