@@ -27,21 +27,11 @@ double TurnTowards(const CurvePiece& arc, Point to) {
 }  // namespace
 
 CurvePiece LinePiece(Point start, Point end) {
-    CurvePiece line;
-    line.start = start;
-    line.end = end;
-    return line;
+    return {CurvePiece::Kind::Line, start, end, {}, 0, false};
 }
 
 CurvePiece ArcPiece(Point centre, double radius, Point start, Point end, bool clockwise) {
-    CurvePiece arc;
-    arc.kind = CurvePiece::Kind::Arc;
-    arc.start = start;
-    arc.end = end;
-    arc.centre = centre;
-    arc.radius = radius;
-    arc.clockwise = clockwise;
-    return arc;
+    return {CurvePiece::Kind::Arc, start, end, centre, radius, clockwise};
 }
 
 CurvePiece Reversed(const CurvePiece& piece) {
