@@ -7,6 +7,7 @@
 
 #include "common/command_line.h"
 #include "kopa_host/drawing.h"
+#include "kopa_host/tool_path.h"
 
 namespace kopa::tools {
 
@@ -16,6 +17,8 @@ struct HostOptions {
     std::optional<Point> start;
     std::optional<Point> note;
     MappingOptions mapping;
+    ToolPathOptions path;  // its tolerance comes from the machining information file
+    double curveTolerance = kDefaultCurveTolerance;
     std::optional<double> noteSize;
     std::string svgFile;
     std::string pngFile;

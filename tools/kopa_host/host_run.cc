@@ -1,5 +1,6 @@
 #include "kopa_host/host_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "kopa_host/dxf_reader.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
+#include "kopa_host/machining_tolerance.h"
+#include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
 #include "state/run.h"
 
@@ -74,12 +77,44 @@ std::string Fixed(double value) {
     return text;
 }
 
+std::string PlaceText(Point p, Point origin) {
+    return "X " + Fixed(p.x) + " Y " + Fixed(p.y) + " in the drawing (X " + Fixed(p.x - origin.x) +
+           " Y " + Fixed(p.y - origin.y) + " from the origin)";
+}
+
+std::string NearMissText(const NearMiss& miss, Point origin) {
+    if (miss.kind == NearMiss::Kind::Ends) {
+        return "the free ends at " + PlaceText(miss.at, origin) + " and at " +
+               PlaceText(miss.other, origin) + " miss each other by " + Fixed(miss.distance) +
+               " mm";
+    }
+    return "the free end at " + PlaceText(miss.at, origin) + " misses the element at " +
+           PlaceText(miss.other, origin) + " by " + Fixed(miss.distance) + " mm";
+}
+
 std::string ReadWholeFile(const std::string& path, bool& found) {
     std::ifstream file(path, std::ios::binary);
     found = static_cast<bool>(file);
     std::ostringstream content;
     if (found) content << file.rdbuf();
     return content.str();
+}
+
+const Style kOrderStyle{"#059669", 1.5, "", "#059669"};
+const Style kNearMissStyle{"#db2777", 2.0, "", "none"};
+
+// Each contour's number at its entry, with an arrow the way it is cut, and the ends that
+// almost meet ringed.
+void DrawOrder(const ToolPath& path, Picture& picture) {
+    for (std::size_t i = 0; i < path.contours.size(); ++i) {
+        const ContourMark& mark = path.contours[i];
+        picture.AddArrow(mark.entry, mark.heading, kOrderStyle);
+        picture.AddMarker(mark.entry, std::to_string(i + 1), kOrderStyle.stroke);
+    }
+    for (const NearMiss& miss : path.nearMisses) {
+        picture.AddRing(miss.at, kNearMissStyle);
+        picture.AddRing(miss.other, kNearMissStyle);
+    }
 }
 
 void DrawDrawing(const Drawing& drawing, Picture& picture) {
@@ -133,7 +168,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
-    if (const std::string error = ReadDxfFile(options.drawing, content); !error.empty()) {
+    if (const std::string error = ReadDxfFile(options.drawing, content, options.curveTolerance);
+        !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
@@ -142,11 +178,25 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         for (const auto& [name, count] : content.leftOut) {
             list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
         }
-        warnings.Line("kopa-host: left out of the path: " + list +
-                      " (taken are LINE, ARC, CIRCLE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)");
+        warnings.Line(
+            "kopa-host: left out of the path: " + list +
+            " (taken are LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, "
+            "INSERT)");
     }
+    // The same refusal for many figures is said once, with their number.
+    std::vector<std::pair<std::string, int>> refusals;
     for (const std::string& refusal : content.refusals) {
-        warnings.Line("kopa-host: not taken: " + refusal);
+        const auto same = std::find_if(refusals.begin(), refusals.end(),
+                                       [&](const auto& said) { return said.first == refusal; });
+        if (same == refusals.end()) {
+            refusals.emplace_back(refusal, 1);
+        } else {
+            ++same->second;
+        }
+    }
+    for (const auto& [refusal, times] : refusals) {
+        warnings.Line("kopa-host: not taken: " + refusal +
+                      (times > 1 ? ", " + std::to_string(times) + " times" : ""));
     }
     const Drawing drawing = MapDrawing(content, options.mapping);
     for (const std::string& warning : drawing.warnings) warnings.Line("kopa-host: " + warning);
@@ -155,7 +205,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return kStatusDrawing;
     }
 
-    // 3. The exchange file, as the host writes it.
+    // 3. The path, contour by contour in the order a machinist would cut them, joined by
+    // rapid lines, with the converter's own tolerance.
     const Bounds bounds = ShapeBounds(drawing.shapes);
     const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
     IndicatedPoints points;
@@ -163,7 +214,60 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     points.start = options.start.value_or(options.origin);
     points.note = options.note.value_or(
         bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
-    const ExchangeFile exchange = WriteExchangeFile(drawing, points, noteSize);
+    std::vector<std::string> converterArguments = options.converterArguments;
+    if (converterArguments.empty()) {
+        converterArguments.push_back(
+            std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
+    }
+    Drawing texts;
+    texts.texts = drawing.texts;
+    const std::string machiningInfo = MachiningInfoFileName(
+        converterArguments, FilesNamedIn(WriteExchangeFile(texts, points, noteSize)).machiningInfo);
+    ToolPathOptions pathOptions = options.path;
+    pathOptions.start = points.start;
+    if (const std::optional<double> tolerance = MachiningTolerance(machiningInfo)) {
+        pathOptions.tolerance = *tolerance;
+    } else if (options.exchangeOnly) {
+        warnings.Line("kopa-host: " + ConvertText(machiningInfo, kShiftJisEncoding, "UTF-8").text +
+                      " gives kopa no tolerance: the contours are joined within " +
+                      ExchangeNumber(pathOptions.tolerance) + " mm");
+    }
+    const ToolPath path = PlanToolPath(drawing, pathOptions);
+    if (path.duplicates > 0 || path.zeroLength > 0 || content.zeroLengthCurves > 0) {
+        const std::size_t zeroLength =
+            path.zeroLength + static_cast<std::size_t>(content.zeroLengthCurves);
+        std::string what;
+        if (path.duplicates > 0) {
+            what = std::to_string(path.duplicates) + " repeated " +
+                   (path.duplicates == 1 ? "element" : "elements") + " (" +
+                   Fixed(path.duplicateLength) + " mm)";
+        }
+        if (zeroLength > 0) {
+            what += (what.empty() ? "" : " and ") + std::to_string(zeroLength) +
+                    (zeroLength == 1 ? " element" : " elements") + " of no length";
+        }
+        warnings.Line(
+            "kopa-host: left out " + what +
+            (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
+    }
+    for (const std::string& warning : path.warnings) warnings.Line("kopa-host: " + warning);
+    for (const NearMiss& miss : path.nearMisses) {
+        warnings.Line(
+            "kopa-host: a likely fault of the drawing: " + NearMissText(miss, points.origin) +
+            ", a little more than kopa's tolerance of " + ExchangeNumber(pathOptions.tolerance) +
+            " mm");
+    }
+    if (path.contours.size() > 1) {
+        terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
+                      " contours, joined by " + std::to_string(path.rapidLines) +
+                      " rapid moves of " + Fixed(path.rapidLength) + " mm in all");
+    }
+
+    // 4. The exchange file, as the host writes it.
+    Drawing written = drawing;
+    written.shapes = path.shapes;
+    written.depthNotes = path.depthNotes;
+    const ExchangeFile exchange = WriteExchangeFile(written, points, noteSize);
     for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
     if (!exchange.errors.empty()) {
         for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
@@ -182,20 +286,18 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             return kStatusCannotWrite;
         }
     }
+    // Ends that almost meet are a drawing's most common fault: a complete program of such a
+    // drawing ends with status 1, as one that breaks off does.
+    const int faultStatus = path.nearMisses.empty() ? 0 : 1;
     if (options.exchangeOnly) {
         terminal.Line(std::string("kopa-host: wrote ") + kExchangeFileName + " (" +
-                      std::to_string(drawing.shapes.size()) + " figures, " +
-                      std::to_string(drawing.texts.size()) + " texts, " +
-                      std::to_string(drawing.depthNotes.size()) + " depth notes)");
-        return 0;
+                      std::to_string(written.shapes.size()) + " figures, " +
+                      std::to_string(written.texts.size()) + " texts, " +
+                      std::to_string(written.depthNotes.size()) + " depth notes)");
+        return faultStatus;
     }
 
-    // 4. The converter, with its console shown in the terminal's encoding.
-    std::vector<std::string> converterArguments = options.converterArguments;
-    if (converterArguments.empty()) {
-        converterArguments.push_back(
-            std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
-    }
+    // 5. The converter, with its console shown in the terminal's encoding.
     const ConverterRun run =
         options.converter.empty()
             ? RunLinkedConverter(converterArguments, encoding, out)
@@ -205,7 +307,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return kStatusNoConverter;
     }
 
-    // 5. The write-back, in words.
+    // 6. The write-back, in words.
     bool found = false;
     const WriteBack writeBack = ReadWriteBack(ReadWholeFile(kExchangeFileName, found));
     terminal.Line("");
@@ -215,7 +317,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         terminal.Line("  " + line);
     }
 
-    // 6. The pictures: the drawing, the break circles and the path of the program.
+    // 7. The pictures: the drawing, the break circles, the path of the program and its order.
     const auto [programFile, programName] = ProgramFileName(converterArguments, exchange);
     const std::string program = ReadWholeFile(programFile, found);
     if (found && run.status <= 1) {
@@ -231,9 +333,14 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
         if (found)
             DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), points.origin, picture);
+        DrawOrder(path, picture);
         picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
         if (!writeBack.circles.empty()) {
             picture.AddLegend(Style{"#dc2626", 2.0, "", "none"}, "break in the path");
+        }
+        picture.AddLegend(kOrderStyle, "contour number and direction at its entry");
+        if (!path.nearMisses.empty()) {
+            picture.AddLegend(kNearMissStyle, "ends that almost meet");
         }
         picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
                            ", kopa exit status " + std::to_string(run.status));
@@ -242,6 +349,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             warnings.Line("kopa-host: " + error);
             return kStatusCannotWrite;
         }
+    }
+    if (run.status == 0 && faultStatus != 0) {
+        warnings.Line(
+            "kopa-host: the program is complete, but the drawing has ends that almost "
+            "meet: exit status 1");
+        return faultStatus;
     }
     return run.status;
 }
