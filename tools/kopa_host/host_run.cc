@@ -77,19 +77,22 @@ std::string Fixed(double value) {
     return text;
 }
 
-std::string PlaceText(Point p, Point origin) {
-    return "X " + Fixed(p.x) + " Y " + Fixed(p.y) + " in the drawing (X " + Fixed(p.x - origin.x) +
-           " Y " + Fixed(p.y - origin.y) + " from the origin)";
-}
+std::string PointText(Point p) { return "(" + Fixed(p.x) + ", " + Fixed(p.y) + ")"; }
 
-std::string NearMissText(const NearMiss& miss, Point origin) {
+std::string NearMissText(const NearMiss& miss, double tolerance) {
+    const std::string apart = Fixed(miss.distance) +
+                              " mm, a little more than kopa's tolerance of " +
+                              ExchangeNumber(tolerance) + " mm";
     if (miss.kind == NearMiss::Kind::Ends) {
-        return "the free ends at " + PlaceText(miss.at, origin) + " and at " +
-               PlaceText(miss.other, origin) + " miss each other by " + Fixed(miss.distance) +
-               " mm";
+        return "the free ends at " + PointText(miss.at) + " and " + PointText(miss.other) +
+               " miss each other by " + apart;
     }
-    return "the free end at " + PlaceText(miss.at, origin) + " misses the element at " +
-           PlaceText(miss.other, origin) + " by " + Fixed(miss.distance) + " mm";
+    if (miss.distance < tolerance) {
+        return "the free end at " + PointText(miss.at) +
+               " stops on an element, not at one of its ends";
+    }
+    return "the free end at " + PointText(miss.at) + " misses the element at " +
+           PointText(miss.other) + " by " + apart;
 }
 
 std::string ReadWholeFile(const std::string& path, bool& found) {
@@ -252,10 +255,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     for (const std::string& warning : path.warnings) warnings.Line("kopa-host: " + warning);
     for (const NearMiss& miss : path.nearMisses) {
-        warnings.Line(
-            "kopa-host: a likely fault of the drawing: " + NearMissText(miss, points.origin) +
-            ", a little more than kopa's tolerance of " + ExchangeNumber(pathOptions.tolerance) +
-            " mm");
+        warnings.Line("kopa-host: a likely fault of the drawing: " +
+                      NearMissText(miss, pathOptions.tolerance));
     }
     if (path.contours.size() > 1) {
         terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
@@ -352,8 +353,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     if (run.status == 0 && faultStatus != 0) {
         warnings.Line(
-            "kopa-host: the program is complete, but the drawing has ends that almost "
-            "meet: exit status 1");
+            "kopa-host: the program is complete, but mind the likely faults of the "
+            "drawing above: exit status 1");
         return faultStatus;
     }
     return run.status;

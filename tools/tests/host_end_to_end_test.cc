@@ -8,39 +8,13 @@
 #include <filesystem>
 
 #include "common/text_encoding.h"
-#include "support/dxf_builder.h"
-#include "support/machining_info.h"
-#include "support/process.h"
-#include "support/scratch_folder.h"
+#include "support/host_fixture.h"
 
 namespace kopa::tools::testing {
 namespace {
 
-const DxfStyle kPen1{"0", 1, ""};
-const DxfStyle kPen2{"0", 2, ""};
-
-class HostRun : public ::testing::Test {
+class HostRun : public HostFixture {
   protected:
-    void SetUp() override { folder_.Write("kopa.cfg", MachiningInformationFile()); }
-
-    ProcessResult Host(const DxfBuilder& drawing, const std::vector<std::string>& arguments,
-                       const std::string& locale = "C.UTF-8") {
-        folder_.Write("part.dxf", drawing.Build());
-        std::vector<std::string> all = {"part.dxf"};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        return RunProcess(KOPA_HOST_BINARY, all, folder_.Path(), locale);
-    }
-
-    // kopa-view's check of a program the conversion wrote, and its lengths.
-    std::string ViewChecked(const std::string& program) {
-        const ProcessResult view =
-            RunProcess(KOPA_VIEW_BINARY, {program, "--check"}, folder_.Path());
-        EXPECT_EQ(view.status, 0) << program << ":\n" << view.err;
-        return view.out;
-    }
-
-    std::string Program(const std::string& name) { return folder_.Read(name); }
-
     // kopa-host hands over no path that breaks off. This converter is handed the exchange
     // file of an older host instead, the two lines 5 mm apart with no rapid line between
     // them, and breaks off as kopa does.
@@ -54,8 +28,6 @@ class HostRun : public ::testing::Test {
                                      std::filesystem::perms::owner_all);
         return folder_.PathOf("breaking-kopa");
     }
-
-    ScratchFolder folder_;
 };
 
 // A closed contour around the origin (10, 10): a line, a clockwise notch from a polyline
