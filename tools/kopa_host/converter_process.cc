@@ -68,7 +68,8 @@ std::string ConsoleTranslator::WithoutCursorSequence(std::string text, bool atEn
 }
 
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
-                          const std::string& consoleEncoding, std::ostream& console) {
+                          const std::string& consoleEncoding, std::ostream& console,
+                          const std::string& workingFolder) {
     ConverterRun run;
     int output[2];
     int startFailure[2];
@@ -92,7 +93,8 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
         close(output[0]);
         close(output[1]);
         close(startFailure[0]);
-        execvp(argv[0], argv.data());
+        if (workingFolder.empty() || chdir(workingFolder.c_str()) == 0)
+            execvp(argv[0], argv.data());
         const int failure = errno;
         [[maybe_unused]] ssize_t written = write(startFailure[1], &failure, sizeof failure);
         _exit(127);

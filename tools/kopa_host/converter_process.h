@@ -21,9 +21,11 @@ struct ConverterRun {
     std::string error;  // why it could not be started
 };
 
-// `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the bytes unchanged.
+// `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the bytes unchanged. The
+// converter runs in `workingFolder`, or in this program's when that is empty.
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
-                          const std::string& consoleEncoding, std::ostream& console);
+                          const std::string& consoleEncoding, std::ostream& console,
+                          const std::string& workingFolder = "");
 
 // Turns the converter's console bytes into text for the terminal: Shift-JIS converted, the
 // PC-98 control sequence that switches the cursor off left out, carriage returns kept so

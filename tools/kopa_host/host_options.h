@@ -1,12 +1,11 @@
 // The command line of kopa-host.
 #pragma once
 
-#include "common/command_line.h"
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "kopa_host/drawing.h"
 
 namespace kopa::tools {
@@ -23,6 +22,8 @@ struct HostOptions {
     std::string converter;        // --kopa
     std::string consoleEncoding;  // empty: the terminal's
     bool exchangeOnly = false;
+    bool keepExchange = false;    // run the converter in the working folder itself
+    bool allowTextPaths = false;  // _OUT= and _CFG= names may leave the working folder
     std::vector<std::string> converterArguments;  // everything after "--"
     StandardOptions standard;
 };

@@ -9,13 +9,16 @@
 #include "common/nc_check.h"
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
+#include "common/output_safety.h"
 #include "common/picture.h"
 #include "common/text_encoding.h"
+#include "kopa_host/converter_file_names.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
-#include "kopa_host/dxf_reader.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
+#include "kopa_host/private_work_folder.h"
+#include "kopa_host/sound_drawing.h"
 #include "kopa_host/write_back.h"
 
 namespace kopa::tools {
@@ -55,23 +58,6 @@ double DefaultNoteSize(const Bounds& bounds) {
     const double size = std::fmax(2.5, extent / 50.0);
     const double step = size < 10 ? 0.5 : 1.0;
     return std::round(size / step) * step;
-}
-
-// The name under which the converter writes the program: its last argument, unless a text
-// of the drawing names another (an "_OUT" note; one that also holds "_CFG" names the
-// machining information file instead).
-std::string ProgramFileName(const std::vector<std::string>& converterArguments,
-                            const std::vector<DrawingText>& texts) {
-    std::string name = converterArguments.empty() ? "" : converterArguments.back();
-    for (const DrawingText& text : texts) {
-        const std::string& t = text.utf8;
-        if (t.find("_CFG") != std::string::npos || t.find("_cfg") != std::string::npos) continue;
-        if (t.find("_OUT") == std::string::npos && t.find("_out") == std::string::npos) continue;
-        std::size_t marker = t.find("ut=");
-        if (marker == std::string::npos) marker = t.find("UT=");
-        if (marker != std::string::npos) return t.substr(marker + 3);
-    }
-    return name;
 }
 
 std::string Fixed(double value) {
@@ -133,7 +119,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
-    if (const std::string error = ReadDxfFile(options.drawing, content); !error.empty()) {
+    if (const std::string error = ReadSoundDxfFile(options.drawing, content); !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
@@ -154,6 +140,10 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         for (const std::string& error : drawing.errors) warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
+    if (const std::optional<std::string> beyond = NumberBeyondRange(drawing)) {
+        warnings.Line("kopa-host: " + *beyond);
+        return kStatusDrawing;
+    }
 
     // 3. The exchange file, as the host writes it.
     const Bounds bounds = ShapeBounds(drawing.shapes);
@@ -168,12 +158,60 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
                       " characters of the texts have no Shift-JIS form and were written as ?");
     }
+
+    // 4. The files of the run, by the converter's rules: none is written over an input or
+    // another output, and a drawing from someone else does not choose where they go.
+    std::vector<std::string> converterArguments = options.converterArguments;
+    if (converterArguments.empty()) {
+        converterArguments.push_back(
+            std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
+    }
+    const std::vector<FileNameNote> notes = FileNameNotes(exchange.bytes);
+    const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
+    const bool runsConverter = !options.exchangeOnly;
+    std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
+    std::vector<NamedFile> outputs;
+    if (!runsConverter || options.keepExchange) {
+        outputs.push_back({"the exchange file", kExchangeFileName});
+    }
+    if (runsConverter) {
+        for (const FileNameNote& note : notes) {
+            if (const auto refusal = RefusedNoteName(note, options.allowTextPaths)) {
+                warnings.Line("kopa-host: " + *refusal);
+                return kStatusRefusedOutput;
+            }
+        }
+        inputs.push_back({"the machining information file", names.machiningInformation});
+        outputs.push_back({"the NC program", names.program});
+        outputs.push_back({"the SVG picture", options.svgFile});
+        outputs.push_back({"the PNG picture", options.pngFile});
+    }
+    if (const std::optional<std::string> refusal = OutputOverInput(inputs, outputs)) {
+        warnings.Line("kopa-host: " + *refusal);
+        return kStatusRefusedOutput;
+    }
+
+    // 5. The exchange file, where the converter reads it: in a private folder of its own
+    // unless the user asks for it in the working folder.
+    std::unique_ptr<PrivateWorkFolder> privateFolder;
+    std::string exchangePath = kExchangeFileName;
+    if (runsConverter && !options.keepExchange) {
+        std::string error;
+        privateFolder =
+            PrivateWorkFolder::Create({names.program, names.machiningInformation}, error);
+        if (!privateFolder) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
+        }
+        privateFolder->CopyIn(names.machiningInformation);
+        privateFolder->PrepareFor(names.program);
+        exchangePath = privateFolder->Path() + "/" + kExchangeFileName;
+    }
     {
-        std::ofstream file(kExchangeFileName, std::ios::binary | std::ios::trunc);
+        std::ofstream file(exchangePath, std::ios::binary | std::ios::trunc);
         file << exchange.bytes;
         if (!file.flush()) {
-            warnings.Line(std::string("kopa-host: cannot write ") + kExchangeFileName +
-                          " in the working folder");
+            warnings.Line("kopa-host: cannot write " + exchangePath);
             return kStatusCannotWrite;
         }
     }
@@ -185,22 +223,30 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return 0;
     }
 
-    // 4. The converter, with its console shown in the terminal's encoding.
-    std::vector<std::string> converterArguments = options.converterArguments;
-    if (converterArguments.empty()) {
-        converterArguments.push_back(
-            std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
+    // 6. The converter, with its console shown in the terminal's encoding. The program it
+    // writes reaches the working folder only from a run that ended normally (complete or
+    // broken off), never from one it stopped with an error.
+    std::string converter = FindConverter(options.converter);
+    if (privateFolder && converter.find('/') != std::string::npos) {
+        converter = std::filesystem::absolute(converter).string();
     }
-    const std::string converter = FindConverter(options.converter);
-    const ConverterRun run = RunConverter(converter, converterArguments, encoding, out);
+    const ConverterRun run = RunConverter(converter, converterArguments, encoding, out,
+                                          privateFolder ? privateFolder->Path() : "");
     if (!run.started) {
         warnings.Line("kopa-host: " + run.error);
         return kStatusNoConverter;
     }
+    const bool programWritten = !privateFolder || run.status <= 1;
+    if (privateFolder && programWritten) {
+        if (const std::string error = privateFolder->MoveOut(names.program); !error.empty()) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
+        }
+    }
 
-    // 5. The write-back, in words.
+    // 7. The write-back, in words.
     bool found = false;
-    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(kExchangeFileName, found));
+    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchangePath, found));
     terminal.Line("");
     terminal.Line("kopa-host: kopa ended with exit status " + std::to_string(run.status) +
                   "; it wrote back:");
@@ -208,9 +254,15 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         terminal.Line("  " + line);
     }
 
-    // 6. The pictures: the drawing, the break circles and the path of the program.
-    const std::string programName = ProgramFileName(converterArguments, drawing.texts);
-    const std::string program = ReadWholeFile(programName, found);
+    if (!programWritten) {
+        terminal.Line("kopa-host: " + names.program + " was not written: kopa stopped with error " +
+                      std::to_string(run.status));
+    }
+
+    // 8. The pictures: the drawing, the break circles and the path of the program.
+    const std::string& programName = names.program;
+    found = false;
+    const std::string program = programWritten ? ReadWholeFile(programName, found) : "";
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
         terminal.Line("kopa-host: " + programName + ": rapid moves " + Fixed(lengths.rapid) +
