@@ -10,9 +10,12 @@ namespace kopa::tools {
 namespace {
 
 std::string ResolvedLowerCase(const std::string& name) {
+    // Absolute first: of a relative name whose first folder does not exist, weakly_canonical
+    // gives the name back unchanged.
     std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(name, error);
-    if (error) resolved = std::filesystem::absolute(name, error).lexically_normal();
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    if (error) resolved = absolute.lexically_normal();
     std::string text = resolved.string();
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });

@@ -11,7 +11,8 @@
 namespace kopa::tools::testing {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder, const std::string& locale) {
+                         const std::string& folder, const std::string& locale,
+                         const Environment& environment) {
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -31,6 +32,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         close(err[1]);
         if (chdir(folder.c_str()) != 0) _exit(126);
         setenv("LC_ALL", locale.c_str(), 1);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
