@@ -21,6 +21,9 @@ namespace {
 
 // Inserts nested deeper than this are taken for a block that inserts itself.
 constexpr int kMaximumInsertDepth = 16;
+// Blocks that insert each other, or themselves, in arrays multiply without bound; a hundred
+// times the figures the converter takes is a drawing that cannot be handed over.
+constexpr std::size_t kMostPlacedItems = 100000;
 
 // Entities whose callbacks take them, and the records that only frame them.
 const std::set<std::string> kTakenEntities = {
@@ -363,6 +366,7 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
     void Emit(const Item& item, const Context& context) {
+        CountPlaced();
         Transform transform = context.transform;
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
         const Attributes resolved = Resolve(item.attributes, context);
@@ -443,6 +447,7 @@ class DxfCollector : public DL_CreationAdapter {
         const int rows = std::max(insert.rows, 1);
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
+                CountPlaced();
                 // The array's spacing runs along the insert's rotated axes.
                 const Point step =
                     Rotation(insert.angle).Apply({column * insert.colSp, row * insert.rowSp});
@@ -605,7 +610,15 @@ class DxfCollector : public DL_CreationAdapter {
         return lines;
     }
 
+    void CountPlaced() {
+        if (++placedItems_ > kMostPlacedItems) {
+            throw DrawingTooLarge("its blocks and inserts place more than " +
+                                  std::to_string(kMostPlacedItems) + " figures and texts");
+        }
+    }
+
     DxfContent& content_;
+    std::size_t placedItems_ = 0;
     std::map<std::string, Layer> layers_;
     std::map<std::string, Block> blocks_;
     std::vector<Item> topLevel_;

@@ -40,6 +40,8 @@ std::string ReadSoundDxfFile(const std::string& path, DxfContent& content) {
     }
     try {
         return ReadDxfFile(path, content);
+    } catch (const DrawingTooLarge& error) {
+        return path + ": " + error.what();
     } catch (const std::bad_alloc&) {
         return path + ": the drawing needs more memory than there is";
     } catch (const std::exception& error) {

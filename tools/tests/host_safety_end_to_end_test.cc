@@ -310,6 +310,11 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
         static_cast<std::size_t>(std::count(cutOff.begin(), cutOff.end(), '\n'));
     DxfBuilder far;
     far.Line(0, 0, 1e35, 0, kPen1);
+    // A block that inserts itself three times: three to the sixteenth figures.
+    DxfBuilder swarm;
+    swarm.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1);
+    for (int i = 0; i < 3; ++i) swarm.Insert("TAB", i, 1, 1, 1, 0, kPen1);
+    swarm.EndBlock().Insert("TAB", 0, 0, 1, 1, 0, kPen1);
     struct Case {
         const char* name;
         std::string bytes;
@@ -327,6 +332,8 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
          "part.dxf: it is not a DXF file: line 1 holds no group code"},
         {"without entities", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n",
          "part.dxf: the drawing has no ENTITIES section"},
+        {"blocks without end", swarm.Build(),
+         "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
         {"beyond kopa's numbers", far.Build(),
          "a line has a coordinate beyond \xC2\xB1"
          "1e+30, which kopa cannot take"},
