@@ -332,6 +332,11 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
          "part.dxf: it is not a DXF file: line 1 holds no group code"},
         {"without entities", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n",
          "part.dxf: the drawing has no ENTITIES section"},
+        {"a count that overflows dxflib's arrays",
+         "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n1073741824\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF"
+         "\n",
+         "part.dxf: line 8: the LWPOLYLINE counts 1073741824 vertices (group 90), more than the "
+         "rest of the file holds"},
         {"blocks without end", swarm.Build(),
          "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
         {"beyond kopa's numbers", far.Build(),
