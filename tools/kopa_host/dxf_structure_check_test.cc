@@ -50,7 +50,7 @@ TEST(DxfStructureFault, TakesSoundDrawingsAndSaysWhatIsWrongWithBrokenOnes) {
          std::nullopt},
         {"nothing at all", "", "the file is empty"},
         {"blank lines only", "\r\n \n\t\n", "the file is empty"},
-        {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 26),
+        {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 24),
          "it is a binary DXF file, which kopa-host does not read: save the drawing as a DXF "
          "text file (ASCII DXF)"},
         {"a text file", "part list\nbolt M6\n", "it is not a DXF file: line 1 holds no group code"},
