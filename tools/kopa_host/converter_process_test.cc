@@ -89,7 +89,7 @@ TEST(RunConverter, ClosesEveryPipeHoweverTheStartFails) {
         const std::set<int> before = OpenDescriptors();
         std::vector<int> made;
         std::ostringstream console;
-        const ConverterRun run = RunConverter(c.program, {}, "UTF-8", console,
+        const ConverterRun run = RunConverter(c.program, {}, "UTF-8", console, "",
                                               Failing(c.failingPipe, c.failingFork, made));
         EXPECT_EQ(run.error, c.error);
         EXPECT_EQ(run.started, c.error.empty());
@@ -100,7 +100,7 @@ TEST(RunConverter, ClosesEveryPipeHoweverTheStartFails) {
 TEST(RunConverter, TheConverterInheritsNoPipeButItsStandardOutput) {
     std::vector<int> made;
     std::ostringstream console;
-    const ConverterRun run = RunConverter("/bin/sh", {"-c", "ls /proc/$$/fd"}, "UTF-8", console,
+    const ConverterRun run = RunConverter("/bin/sh", {"-c", "ls /proc/$$/fd"}, "UTF-8", console, "",
                                           Failing(0, false, made));
     ASSERT_TRUE(run.started) << run.error;
     EXPECT_EQ(run.status, 0);
