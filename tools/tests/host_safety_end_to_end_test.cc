@@ -315,6 +315,10 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
     swarm.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1);
     for (int i = 0; i < 3; ++i) swarm.Insert("TAB", i, 1, 1, 1, 0, kPen1);
     swarm.EndBlock().Insert("TAB", 0, 0, 1, 1, 0, kPen1);
+    // One insert of an array of 30000 by 30000 cells, refused before a cell is made.
+    DxfBuilder array;
+    array.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1).EndBlock();
+    array.Entity("INSERT", {{2, "TAB"}, {10, "0"}, {20, "0"}, {70, "30000"}, {71, "30000"}});
     struct Case {
         const char* name;
         std::string bytes;
@@ -338,6 +342,8 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
          "part.dxf: line 8: the LWPOLYLINE counts 1073741824 vertices (group 90), more than the "
          "rest of the file holds"},
         {"blocks without end", swarm.Build(),
+         "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
+        {"an array without end", array.Build(),
          "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
         {"beyond kopa's numbers", far.Build(),
          "a line has a coordinate beyond \xC2\xB1"
