@@ -116,12 +116,6 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
     Terminal terminal(out, encoding);
     Terminal warnings(err, encoding);
-    if (!options.pngFile.empty()) {
-        if (const std::string why = PngUnavailable(); !why.empty()) {
-            warnings.Line("kopa-host: " + why);
-            return kStatusCannotWrite;
-        }
-    }
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
@@ -200,6 +194,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (const std::optional<std::string> refusal = OutputOverInput(inputs, outputs)) {
         warnings.Line("kopa-host: " + *refusal);
         return kStatusRefusedOutput;
+    }
+    if (!options.pngFile.empty()) {
+        if (const std::string why = PngUnavailable(); !why.empty()) {
+            warnings.Line("kopa-host: " + why);
+            return kStatusCannotWrite;
+        }
     }
 
     // 5. The exchange file, where the converter reads it: in a private folder of its own

@@ -117,18 +117,17 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
                                    options.standard, kUsage, kStatusUsage, out, err)) {
         return *answer;
     }
-    if (!options.pngFile.empty()) {
-        if (const std::string why = PngUnavailable(); !why.empty()) {
-            err << "kopa-view: " << why << "\n";
-            return kStatusUsage;
-        }
-    }
-
     if (const auto refusal = OutputOverInput(
             {{"the program", options.program}},
             {{"the SVG picture", options.svgFile}, {"the PNG picture", options.pngFile}})) {
         err << "kopa-view: " << *refusal << "\n";
         return kStatusRefusedOutput;
+    }
+    if (!options.pngFile.empty()) {
+        if (const std::string why = PngUnavailable(); !why.empty()) {
+            err << "kopa-view: " << why << "\n";
+            return kStatusUsage;
+        }
     }
 
     std::ifstream file(options.program, std::ios::binary);
