@@ -10,15 +10,18 @@
 #include "common/nc_check.h"
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
+#include "common/output_safety.h"
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
+#include "kopa_host/converter_file_names.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
-#include "kopa_host/dxf_reader.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
 #include "kopa_host/machining_tolerance.h"
+#include "kopa_host/private_work_folder.h"
+#include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
 #include "state/run.h"
@@ -58,17 +61,6 @@ double DefaultNoteSize(const Bounds& bounds) {
     const double size = std::fmax(2.5, extent / 50.0);
     const double step = size < 10 ? 0.5 : 1.0;
     return std::round(size / step) * step;
-}
-
-// The name under which the converter writes the program, to read it by and to show: its
-// last argument, unless a text of the drawing names another.
-std::pair<std::string, std::string> ProgramFileName(
-    const std::vector<std::string>& converterArguments, const ExchangeFile& exchange) {
-    if (const std::optional<std::string> named = FilesNamedIn(exchange).program) {
-        return {*named, ConvertText(*named, kShiftJisEncoding, "UTF-8").text};
-    }
-    const std::string name = converterArguments.empty() ? "" : converterArguments.back();
-    return {name, name};
 }
 
 std::string Fixed(double value) {
@@ -162,16 +154,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
     Terminal terminal(out, encoding);
     Terminal warnings(err, encoding);
-    if (!options.pngFile.empty()) {
-        if (const std::string why = PngUnavailable(); !why.empty()) {
-            warnings.Line("kopa-host: " + why);
-            return kStatusCannotWrite;
-        }
-    }
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
-    if (const std::string error = ReadDxfFile(options.drawing, content, options.curveTolerance);
+    if (const std::string error =
+            ReadSoundDxfFile(options.drawing, content, options.curveTolerance);
         !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
@@ -207,9 +194,14 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         for (const std::string& error : drawing.errors) warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
+    if (const std::optional<std::string> beyond = NumberBeyondRange(drawing)) {
+        warnings.Line("kopa-host: " + *beyond);
+        return kStatusDrawing;
+    }
 
-    // 3. The path, contour by contour in the order a machinist would cut them, joined by
-    // rapid lines, with the converter's own tolerance.
+    // 3. The files of the run, by the converter's rules, as the drawing's texts name them:
+    // none is written over an input or another output, and a drawing from someone else does
+    // not choose where they go.
     const Bounds bounds = ShapeBounds(drawing.shapes);
     const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
     IndicatedPoints points;
@@ -224,14 +216,47 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     Drawing texts;
     texts.texts = drawing.texts;
-    const std::string machiningInfo = MachiningInfoFileName(
-        converterArguments, FilesNamedIn(WriteExchangeFile(texts, points, noteSize)).machiningInfo);
+    const std::vector<FileNameNote> notes =
+        FileNameNotes(WriteExchangeFile(texts, points, noteSize).bytes);
+    const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
+    const bool runsConverter = !options.exchangeOnly;
+    std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
+    std::vector<NamedFile> outputs;
+    if (!runsConverter || options.keepExchange) {
+        outputs.push_back({"the exchange file", kExchangeFileName});
+    }
+    if (runsConverter) {
+        for (const FileNameNote& note : notes) {
+            if (const auto refusal = RefusedNoteName(note, options.allowTextPaths)) {
+                warnings.Line("kopa-host: " + *refusal);
+                return kStatusRefusedOutput;
+            }
+        }
+        inputs.push_back({"the machining information file", names.machiningInformation});
+        outputs.push_back({"the NC program", names.program});
+        outputs.push_back({"the SVG picture", options.svgFile});
+        outputs.push_back({"the PNG picture", options.pngFile});
+    }
+    if (const std::optional<std::string> refusal = OutputOverInput(inputs, outputs)) {
+        warnings.Line("kopa-host: " + *refusal);
+        return kStatusRefusedOutput;
+    }
+    if (!options.pngFile.empty()) {
+        if (const std::string why = PngUnavailable(); !why.empty()) {
+            warnings.Line("kopa-host: " + why);
+            return kStatusCannotWrite;
+        }
+    }
+
+    // 4. The path, contour by contour in the order a machinist would cut them, joined by
+    // rapid lines, with the converter's own tolerance.
     ToolPathOptions pathOptions = options.path;
     pathOptions.start = points.start;
-    if (const std::optional<double> tolerance = MachiningTolerance(machiningInfo)) {
+    if (const std::optional<double> tolerance = MachiningTolerance(names.machiningInformation)) {
         pathOptions.tolerance = *tolerance;
     } else if (options.exchangeOnly) {
-        warnings.Line("kopa-host: " + ConvertText(machiningInfo, kShiftJisEncoding, "UTF-8").text +
+        warnings.Line("kopa-host: " +
+                      ConvertText(names.machiningInformation, kShiftJisEncoding, "UTF-8").text +
                       " gives kopa no tolerance: the contours are joined within " +
                       ExchangeNumber(pathOptions.tolerance) + " mm");
     }
@@ -264,7 +289,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       " rapid moves of " + Fixed(path.rapidLength) + " mm in all");
     }
 
-    // 4. The exchange file, as the host writes it.
+    // 5. The exchange file, as the host writes it.
     Drawing written = drawing;
     written.shapes = path.shapes;
     written.depthNotes = path.depthNotes;
@@ -278,12 +303,28 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
                       " characters of the texts have no Shift-JIS form and were written as ?");
     }
+
+    // 6. The exchange file, where the converter reads it: in a private folder of its own
+    // unless the user asks for it in the working folder.
+    std::unique_ptr<PrivateWorkFolder> privateFolder;
+    std::string exchangePath = kExchangeFileName;
+    if (runsConverter && !options.keepExchange) {
+        std::string error;
+        privateFolder =
+            PrivateWorkFolder::Create({names.program, names.machiningInformation}, error);
+        if (!privateFolder) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
+        }
+        privateFolder->CopyIn(names.machiningInformation);
+        privateFolder->PrepareFor(names.program);
+        exchangePath = privateFolder->Path() + "/" + kExchangeFileName;
+    }
     {
-        std::ofstream file(kExchangeFileName, std::ios::binary | std::ios::trunc);
+        std::ofstream file(exchangePath, std::ios::binary | std::ios::trunc);
         file << exchange.bytes;
         if (!file.flush()) {
-            warnings.Line(std::string("kopa-host: cannot write ") + kExchangeFileName +
-                          " in the working folder");
+            warnings.Line("kopa-host: cannot write " + exchangePath);
             return kStatusCannotWrite;
         }
     }
@@ -298,19 +339,33 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return faultStatus;
     }
 
-    // 5. The converter, with its console shown in the terminal's encoding.
+    // 7. The converter, with its console shown in the terminal's encoding: the one built in,
+    // or the program --kopa names. The program it writes reaches the working folder only from
+    // a run that ended normally (complete or broken off), never from one it stopped with an
+    // error.
+    const std::string workFolder = privateFolder ? privateFolder->Path() : "";
+    std::string converter = options.converter;
+    if (privateFolder && converter.find('/') != std::string::npos) {
+        converter = std::filesystem::absolute(converter).string();
+    }
     const ConverterRun run =
-        options.converter.empty()
-            ? RunLinkedConverter(converterArguments, encoding, out)
-            : RunConverter(options.converter, converterArguments, encoding, out);
+        converter.empty() ? RunLinkedConverter(converterArguments, encoding, out, workFolder)
+                          : RunConverter(converter, converterArguments, encoding, out, workFolder);
     if (!run.started) {
         warnings.Line("kopa-host: " + run.error);
         return kStatusNoConverter;
     }
+    const bool programWritten = !privateFolder || run.status <= 1;
+    if (privateFolder && programWritten) {
+        if (const std::string error = privateFolder->MoveOut(names.program); !error.empty()) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
+        }
+    }
 
-    // 6. The write-back, in words.
+    // 8. The write-back, in words.
     bool found = false;
-    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(kExchangeFileName, found));
+    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchangePath, found));
     terminal.Line("");
     terminal.Line("kopa-host: kopa ended with exit status " + std::to_string(run.status) +
                   "; it wrote back:");
@@ -318,9 +373,15 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         terminal.Line("  " + line);
     }
 
-    // 7. The pictures: the drawing, the break circles, the path of the program and its order.
-    const auto [programFile, programName] = ProgramFileName(converterArguments, exchange);
-    const std::string program = ReadWholeFile(programFile, found);
+    if (!programWritten) {
+        terminal.Line("kopa-host: " + names.shownProgram +
+                      " was not written: kopa stopped with error " + std::to_string(run.status));
+    }
+
+    // 9. The pictures: the drawing, the break circles, the path of the program and its order.
+    const std::string& programName = names.shownProgram;
+    found = false;
+    const std::string program = programWritten ? ReadWholeFile(names.program, found) : "";
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
         terminal.Line("kopa-host: " + programName + ": rapid moves " + Fixed(lengths.rapid) +

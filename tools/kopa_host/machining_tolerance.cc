@@ -1,25 +1,11 @@
 #include "kopa_host/machining_tolerance.h"
 
-#include "driver/command_line.h"
 #include "driver/errors.h"
 #include "machining_info/machining_info_file.h"
 #include "platform/console.h"
 #include "state/run.h"
 
 namespace kopa::tools {
-
-std::string MachiningInfoFileName(const std::vector<std::string>& converterArguments,
-                                  const std::optional<std::string>& noteName) {
-    if (noteName) return *noteName;
-    platform::CapturingConsole console;
-    Run run(console);
-    try {
-        ParseCommandLine(run, converterArguments);
-    } catch (const RunStop&) {
-        // The converter refuses these switches itself; it never opens a file then.
-    }
-    return run.options.configSource == 1 ? run.options.configFileName : kDefaultConfigFileName;
-}
 
 std::optional<double> MachiningTolerance(const std::string& fileName) {
     platform::CapturingConsole console;
