@@ -15,9 +15,9 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Degrees above this are not drawn by any CAD program; the limit bounds the work per point.
 constexpr int kMaxSplineDegree = 25;
-// A curve needing more pieces than this is far beyond the converter's 1000 elements; the
+// A curve needing more biarcs than this is far beyond the converter's 1000 elements; the
 // fit stops refining and reports the deviation it reached.
-constexpr std::size_t kMaxPieces = 10000;
+constexpr std::size_t kMaxBiarcs = 10000;
 // The longest biarc from a point is looked for by halving the step at most this often, and
 // refined this many times once one fits.
 constexpr int kMaxHalvings = 40;
@@ -399,7 +399,7 @@ class BiarcFitter {
     void Fit(Node from, const Node& to) {
         while (true) {
             Trial whole = Try(from, to);
-            if (whole.deviation <= tolerance_ || pieces_.size() >= kMaxPieces) {
+            if (whole.deviation <= tolerance_ || accepted_ >= kMaxBiarcs) {
                 Accept(from, whole);
                 return;
             }
@@ -414,12 +414,16 @@ class BiarcFitter {
                     best = std::move(trial);
                 } else {
                     fails = t;
-                    if (!best) whole = std::move(trial);
                 }
                 if (best) ++grown;
             }
-            // Nothing fits even this short: the shortest trial, or its chord, stands.
-            if (!best) best = std::move(whole);
+            if (!best) {
+                // Nothing fits even a trillionth of the way: the numbers cannot hold the
+                // curve this finely (its coordinates dwarf the tolerance). The rest stands
+                // as one trial, and the deviation says how far off it is.
+                Accept(from, whole);
+                return;
+            }
             Accept(from, *best);
             from = best->end;
         }
@@ -436,6 +440,7 @@ class BiarcFitter {
             }
         }
         deviation_ = std::fmax(deviation_, trial.deviation);
+        ++accepted_;
         for (const CurvePiece& piece : trial.pieces) Append(piece);
     }
 
@@ -482,6 +487,7 @@ class BiarcFitter {
     double tolerance_;
     std::vector<CurvePiece> pieces_;
     double deviation_ = 0;
+    std::size_t accepted_ = 0;  // trials taken, zero-length ones among them
     double stretchLength_ = 0;  // of the parameter, in the stretch being fitted
     double typicalSpeed_ = 0;   // distance by parameter, in the stretch being fitted
 };

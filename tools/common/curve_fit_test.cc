@@ -547,6 +547,16 @@ TEST(FitSpline, KeepsItsPromisesOnSplinesOfEveryShape) {
     }
 }
 
+TEST(FitSpline, SaysHowFarOffItIsWhereItsNumbersCannotHoldTheCurve) {
+    // A stretch of 79 mm after one of 1e74 mm: a double's step there is 1e58.
+    Spline s;
+    s.fitPoints = {{1.7e-312, 1.1e74}, {1.7e-77, 79}, {0, 0}, {0, 0}};
+    const FittedCurve fitted = FitSpline(s);
+    EXPECT_EQ(fitted.fault, CurveFault::None);
+    EXPECT_FALSE(fitted.pieces.empty());
+    EXPECT_GT(fitted.deviation, 1e50);
+}
+
 TEST(FitSpline, TakesFitPointsOnALineAsOneLine) {
     for (const std::vector<Point>& points :
          {std::vector<Point>{{1, 1}, {4, 5}}, {{0, 0}, {1, 2}, {1, 2}, {3, 6}, {10, 20}}}) {
