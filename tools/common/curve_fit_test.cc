@@ -557,6 +557,18 @@ TEST(FitSpline, SaysHowFarOffItIsWhereItsNumbersCannotHoldTheCurve) {
     EXPECT_GT(fitted.deviation, 1e50);
 }
 
+TEST(FitSpline, FindsABumpAmongManyKnotSpans) {
+    // A straight spline of 400 spans with one control point raised by 50 µm: a bump of 33 µm
+    // over four spans, which turns the curve too little to draw attention.
+    Spline s;
+    for (int i = 0; i < 403; ++i) s.controlPoints.push_back({i * 0.5, i == 211 ? 0.05 : 0.0});
+    s.knots = {0, 0, 0};
+    for (int i = 0; i <= 400; ++i) s.knots.push_back(i);
+    s.knots.insert(s.knots.end(), 3, 400.0);
+    const FittedCurve fitted = FitSpline(s);
+    ExpectFollows(fitted, SplineCurve(s, 20000), kDefaultCurveTolerance, false, 16);
+}
+
 TEST(FitSpline, TakesFitPointsOnALineAsOneLine) {
     for (const std::vector<Point>& points :
          {std::vector<Point>{{1, 1}, {4, 5}}, {{0, 0}, {1, 2}, {1, 2}, {3, 6}, {10, 20}}}) {
