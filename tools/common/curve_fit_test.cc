@@ -307,8 +307,10 @@ Spline CircleSpline(Point centre, double radius) {
 }
 
 TEST(FitSpline, GivesBackTheCircleOfARationalSpline) {
-    for (auto [centre, radius] :
+    for (const auto& circle :
          {std::pair{Point{0, 0}, 1.0}, {Point{12.5, -3}, 40.0}, {Point{-800, 300}, 2500.0}}) {
+        const Point centre = circle.first;
+        const double radius = circle.second;
         SCOPED_TRACE(radius);
         const FittedCurve fitted = FitSpline(CircleSpline(centre, radius));
         const TrueCurve curve([&](double u) {
