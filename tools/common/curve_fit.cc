@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "common/plane_vector.h"
@@ -15,15 +16,16 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Degrees above this are not drawn by any CAD program; the limit bounds the work per point.
 constexpr int kMaxSplineDegree = 25;
-// A curve needing more pieces than this is far beyond the converter's 1000 elements; the
+// A curve needing more biarcs than this is far beyond the converter's 1000 elements; the
 // fit stops refining and reports the deviation it reached.
-constexpr std::size_t kMaxPieces = 10000;
+constexpr std::size_t kMaxBiarcs = 10000;
 // The longest biarc from a point is looked for by halving the step at most this often, and
 // refined this many times once one fits.
 constexpr int kMaxHalvings = 40;
 constexpr int kGrowSteps = 6;
 // Points of the curve compared with each trial biarc, and of each trial piece with the curve.
-constexpr int kCurveSamples = 20;
+constexpr std::size_t kCurveSamples = 20;
+constexpr std::size_t kSamplesPerSpan = 4;
 constexpr std::array<double, 3> kPieceSamples = {0.25, 0.5, 0.75};
 constexpr int kGoldenSteps = 24;
 constexpr int kProjectionSteps = 8;
@@ -40,6 +42,9 @@ class Curve {
   public:
     virtual ~Curve() = default;
     virtual void Evaluate(double t, bool fromLeft, Point& point, Point& derivative) const = 0;
+    // How many pieces of different formulas (knot spans) make up the curve from a to b: the
+    // fit looks at each of them, so that a bump within one is not passed over.
+    virtual std::size_t Spans(double, double) const { return 1; }
 
     Point At(double t, bool fromLeft) const {
         Point point, derivative;
@@ -82,6 +87,13 @@ class NurbsCurve : public Curve {
             const double w = spline.weights.empty() ? 1.0 : spline.weights[i];
             control_.push_back({spline.controlPoints[i].x * w, spline.controlPoints[i].y * w, w});
         }
+        std::unique_copy(knots_.begin(), knots_.end(), std::back_inserter(breaks_));
+    }
+
+    std::size_t Spans(double a, double b) const override {
+        const auto first = std::upper_bound(breaks_.begin(), breaks_.end(), a);
+        const auto last = std::lower_bound(breaks_.begin(), breaks_.end(), b);
+        return last > first ? static_cast<std::size_t>(last - first) + 1 : 1;
     }
 
     double DomainStart() const { return knots_[degree_]; }
@@ -138,6 +150,7 @@ class NurbsCurve : public Curve {
 
     int degree_;
     std::vector<double> knots_;
+    std::vector<double> breaks_;  // the knots without repeats
     std::vector<Homogeneous> control_;
 };
 
@@ -328,18 +341,24 @@ class BiarcFitter {
             }
             return nearest;
         };
-        auto parameter = [&](int i) { return a.t + (b.t - a.t) * i / kCurveSamples; };
-        std::array<Point, kCurveSamples + 1> points;
-        std::array<double, kCurveSamples + 1> distances;
+        const std::size_t samples =
+            std::max<std::size_t>(kCurveSamples, kSamplesPerSpan * curve_.Spans(a.t, b.t));
+        auto parameter = [&](std::size_t i) {
+            return a.t + (b.t - a.t) * static_cast<double>(i) / static_cast<double>(samples);
+        };
+        std::vector<Point>& points = samplePoints_;
+        std::vector<double>& distances = sampleDistances_;
+        points.resize(samples + 1);
+        distances.resize(samples + 1);
         double largest = 0;
-        for (int i = 0; i <= kCurveSamples; ++i) {
-            points[i] = i == 0 ? a.p : i == kCurveSamples ? b.p : curve_.At(parameter(i), false);
+        for (std::size_t i = 0; i <= samples; ++i) {
+            points[i] = i == 0 ? a.p : i == samples ? b.p : curve_.At(parameter(i), false);
             distances[i] = toPieces(points[i]);
             if (!(distances[i] <= limit))
                 return std::isnan(distances[i]) ? kInfinity : distances[i];
             largest = std::fmax(largest, distances[i]);
         }
-        for (int i = 1; i < kCurveSamples; ++i) {
+        for (std::size_t i = 1; i < samples; ++i) {
             if (distances[i] < distances[i - 1] || distances[i] < distances[i + 1]) continue;
             if (distances[i] < limit / 4) continue;
             largest = std::fmax(
@@ -349,12 +368,12 @@ class BiarcFitter {
         for (const CurvePiece& piece : pieces) {
             for (double fraction : kPieceSamples) {
                 const Point q = PointAlong(piece, fraction);
-                int nearest = 0;
-                for (int i = 1; i <= kCurveSamples; ++i) {
+                std::size_t nearest = 0;
+                for (std::size_t i = 1; i <= samples; ++i) {
                     if (Separation(points[i], q) < Separation(points[nearest], q)) nearest = i;
                 }
-                const double low = parameter(std::max(nearest - 1, 0));
-                const double high = parameter(std::min(nearest + 1, kCurveSamples));
+                const double low = parameter(nearest == 0 ? 0 : nearest - 1);
+                const double high = parameter(std::min(nearest + 1, samples));
                 const double distance = DistanceToCurve(q, parameter(nearest), low, high);
                 largest = std::fmax(largest, std::fmin(distance, Separation(points[nearest], q)));
             }
@@ -399,7 +418,7 @@ class BiarcFitter {
     void Fit(Node from, const Node& to) {
         while (true) {
             Trial whole = Try(from, to);
-            if (whole.deviation <= tolerance_ || pieces_.size() >= kMaxPieces) {
+            if (whole.deviation <= tolerance_ || accepted_ >= kMaxBiarcs) {
                 Accept(from, whole);
                 return;
             }
@@ -414,12 +433,16 @@ class BiarcFitter {
                     best = std::move(trial);
                 } else {
                     fails = t;
-                    if (!best) whole = std::move(trial);
                 }
                 if (best) ++grown;
             }
-            // Nothing fits even this short: the shortest trial, or its chord, stands.
-            if (!best) best = std::move(whole);
+            if (!best) {
+                // Nothing fits even a trillionth of the way: the numbers cannot hold the
+                // curve this finely (its coordinates dwarf the tolerance). The rest stands
+                // as one trial, and the deviation says how far off it is.
+                Accept(from, whole);
+                return;
+            }
             Accept(from, *best);
             from = best->end;
         }
@@ -436,6 +459,7 @@ class BiarcFitter {
             }
         }
         deviation_ = std::fmax(deviation_, trial.deviation);
+        ++accepted_;
         for (const CurvePiece& piece : trial.pieces) Append(piece);
     }
 
@@ -481,7 +505,11 @@ class BiarcFitter {
     const Curve& curve_;
     double tolerance_;
     std::vector<CurvePiece> pieces_;
+    // Scratch room for the curve's points and their distances in Deviation.
+    mutable std::vector<Point> samplePoints_;
+    mutable std::vector<double> sampleDistances_;
     double deviation_ = 0;
+    std::size_t accepted_ = 0;  // trials taken, zero-length ones among them
     double stretchLength_ = 0;  // of the parameter, in the stretch being fitted
     double typicalSpeed_ = 0;   // distance by parameter, in the stretch being fitted
 };

@@ -307,8 +307,10 @@ Spline CircleSpline(Point centre, double radius) {
 }
 
 TEST(FitSpline, GivesBackTheCircleOfARationalSpline) {
-    for (auto [centre, radius] :
+    for (const auto& circle :
          {std::pair{Point{0, 0}, 1.0}, {Point{12.5, -3}, 40.0}, {Point{-800, 300}, 2500.0}}) {
+        const Point centre = circle.first;
+        const double radius = circle.second;
         SCOPED_TRACE(radius);
         const FittedCurve fitted = FitSpline(CircleSpline(centre, radius));
         const TrueCurve curve([&](double u) {
@@ -545,6 +547,28 @@ TEST(FitSpline, KeepsItsPromisesOnSplinesOfEveryShape) {
         ExpectFollows(fitted, SplineCurve(s, 3000, 1), tolerance, false, 12);
         EXPECT_LE(fitted.pieces.size(), 400u);
     }
+}
+
+TEST(FitSpline, SaysHowFarOffItIsWhereItsNumbersCannotHoldTheCurve) {
+    // A stretch of 79 mm after one of 1e74 mm: a double's step there is 1e58.
+    Spline s;
+    s.fitPoints = {{1.7e-312, 1.1e74}, {1.7e-77, 79}, {0, 0}, {0, 0}};
+    const FittedCurve fitted = FitSpline(s);
+    EXPECT_EQ(fitted.fault, CurveFault::None);
+    EXPECT_FALSE(fitted.pieces.empty());
+    EXPECT_GT(fitted.deviation, 1e50);
+}
+
+TEST(FitSpline, FindsABumpAmongManyKnotSpans) {
+    // A straight spline of 400 spans with one control point raised by 50 µm: a bump of 33 µm
+    // over four spans, which turns the curve too little to draw attention.
+    Spline s;
+    for (int i = 0; i < 403; ++i) s.controlPoints.push_back({i * 0.5, i == 211 ? 0.05 : 0.0});
+    s.knots = {0, 0, 0};
+    for (int i = 0; i <= 400; ++i) s.knots.push_back(i);
+    s.knots.insert(s.knots.end(), 3, 400.0);
+    const FittedCurve fitted = FitSpline(s);
+    ExpectFollows(fitted, SplineCurve(s, 20000), kDefaultCurveTolerance, false, 16);
 }
 
 TEST(FitSpline, TakesFitPointsOnALineAsOneLine) {

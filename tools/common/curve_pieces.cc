@@ -152,7 +152,8 @@ FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
     // Chords of the arc: each bows off it by 2r·sin²(φ/4), φ being the angle it spans.
     const double sweep = 4.0 * std::atan(std::fabs(bulge));
     const double widest = 4.0 * std::asin(std::sqrt(tolerance / (2.0 * radius)));
-    const int lines = std::clamp(static_cast<int>(std::ceil(sweep / widest)), 1, kMaxBulgeLines);
+    const int lines = static_cast<int>(
+        std::clamp(std::ceil(sweep / widest), 1.0, static_cast<double>(kMaxBulgeLines)));
     const double step = (clockwise ? -sweep : sweep) / lines;
     Point previous = from;
     for (int i = 1; i <= lines; ++i) {

@@ -59,8 +59,9 @@ enum class CurveFault {
     Degenerate,    // an ellipse without an axis length
     Degree,        // a spline's degree is below 1 or unreasonably high
     TooFewPoints,  // fewer control points than the degree needs, or fewer than two fit points
-    Knots,         // the knots do not match the control points, or decrease
-    Weights,       // not one positive weight per control point
+    Knots,         // the knots do not match the control points, decrease, or repeat one
+                   // inside the curve beyond the degree (which would tear it apart)
+    Weights,       // not one weight from 1e-100 to 1e100 per control point
 };
 const char* CurveFaultText(CurveFault fault);
 

@@ -148,9 +148,11 @@ TEST(BulgeSegment, LeavesNothingOfAZeroChordAndRefusesWhatIsNotANumber) {
     EXPECT_EQ(BulgeSegment({0, 0}, {1, 0}, nan).fault, CurveFault::NotFinite);
     EXPECT_EQ(BulgeSegment({0, nan}, {1, 0}, 0).fault, CurveFault::NotFinite);
     // A circle of thousands of kilometres: the lines stop, the deviation tells.
-    const FittedCurve absurd = BulgeSegment({0, 0}, {10, 0}, 1e9);
-    EXPECT_EQ(absurd.pieces.size(), 10000u);
-    EXPECT_GT(absurd.deviation, kDefaultCurveTolerance);
+    for (auto [chord, bulge] : {std::pair{10.0, 1e9}, {1e80, 1e-3}}) {
+        const FittedCurve absurd = BulgeSegment({0, 0}, {chord, 0}, bulge);
+        EXPECT_EQ(absurd.pieces.size(), 10000u);
+        EXPECT_GT(absurd.deviation, kDefaultCurveTolerance);
+    }
 }
 
 TEST(FindRedundantPieces, FindsRepeatsEitherWayRoundAndZeroLengthPieces) {
