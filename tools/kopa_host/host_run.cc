@@ -286,7 +286,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (path.contours.size() > 1) {
         terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
                       " contours, joined by " + std::to_string(path.rapidLines) +
-                      " rapid moves of " + Fixed(path.rapidLength) + " mm in all");
+                      (path.rapidLines == 1 ? " rapid move of " : " rapid moves of ") +
+                      Fixed(path.rapidLength) + " mm in all");
     }
 
     // 5. The exchange file, as the host writes it.
