@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 
 namespace kopa::tools {
 
 namespace {
-
-std::string PointText(Point p) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.3f, %.3f)", p.x, p.y);
-    return text;
-}
 
 // An arc whose ends lie on one direction runs a whole turn, as the converter reads it.
 bool FullTurn(const Shape& shape) {
@@ -36,11 +29,10 @@ Piece ContourPiece(const CurvePiece& curve, int source) {
 
 // How the exchange file holds a piece: every arc counter-clockwise by its angles.
 Shape WrittenShape(const Piece& piece) {
-    if (piece.kind == Piece::Kind::Line) return LineShape(piece.from, piece.to);
-    const Point first = piece.clockwise ? piece.to : piece.from;
-    const Point last = piece.clockwise ? piece.from : piece.to;
-    return ArcShape(piece.centre, piece.radius, DirectionDegrees(piece.centre, first),
-                    DirectionDegrees(piece.centre, last));
+    return ShapeOfPiece(
+        piece.kind == Piece::Kind::Line
+            ? LinePiece(piece.from, piece.to)
+            : ArcPiece(piece.centre, piece.radius, piece.from, piece.to, piece.clockwise));
 }
 
 Point Heading(const Piece& piece) {
@@ -236,7 +228,8 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     std::vector<int> notesOn(count, 0);
     for (const DepthNote& note : drawing.depthNotes) {
         const NoteOwner owner = FindNoteOwner(set, note.at, options.noteReach);
-        const std::string quoted = "the depth note \"" + note.utf8 + "\" at " + PointText(note.at);
+        const std::string quoted =
+            "the depth note \"" + note.utf8 + "\" at " + MillimetrePoint(note.at);
         if (owner.status != NoteOwner::Status::Found) {
             path.warnings.push_back(
                 quoted + (owner.status == NoteOwner::Status::Ambiguous
