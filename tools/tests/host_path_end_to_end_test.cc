@@ -232,6 +232,17 @@ std::vector<CurveCase> CurveCases() {
                          return OnEllipse({50, 50}, {10 * c, 10 * s}, {-5 * s, 5 * c}, 2 * kPi * t);
                      },
                      30});
+    // The lower half of a circle, from a bulge of 1, stretched to twice its width.
+    cases.push_back({"a polyline arc in a block stretched unevenly",
+                     DxfBuilder()
+                         .BeginBlock("SLOT")
+                         .LwPolyline({{-5, 0, 1}, {5, 0}}, false, {"0", 0, ""})
+                         .EndBlock()
+                         .Insert("SLOT", 50, 50, 2, 1, 0, kPen1),
+                     [](double t) {
+                         return OnEllipse({50, 50}, {10, 0}, {0, 5}, kPi + kPi * t);
+                     },
+                     16});
     cases.push_back({"a bulge too flat for the converter's floats (radius 15 m)",
                      DxfBuilder().LwPolyline({{0, 0, 0.005}, {300, 0}}, false, kPen1), OnFlatBulge,
                      12, true});
