@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/stop.h"
 #include "depth/depth_passes.h"
-#include "driver/errors.h"
 #include "fuzz_support.h"
 #include "platform/console.h"
 #include "state/run.h"

@@ -1,7 +1,7 @@
 #include "chaining/chain_elements.h"
 
+#include "base/stop.h"
 #include "depth/path_recorder.h"
-#include "driver/errors.h"
 #include "nc/motion_block.h"
 #include "platform/format.h"
 #include "state/run.h"

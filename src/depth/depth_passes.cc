@@ -4,8 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
+#include "base/numbers.h"
+#include "base/stop.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/motion_block.h"
 #include "nc/nc_words.h"
@@ -56,12 +56,12 @@ struct ReaderState {
 
 platform::FilePosition RememberPosition(Run& run) {
     const std::optional<platform::FilePosition> position = run.files.intermediateInput->Tell();
-    if (!position) FailWithError(run, kErrorFile);
+    if (!position) StopWithError(run.console, kErrorFile);
     return *position;
 }
 
 void ReturnTo(Run& run, platform::FilePosition position) {
-    if (!run.files.intermediateInput->Seek(position)) FailWithError(run, kErrorFile);
+    if (!run.files.intermediateInput->Seek(position)) StopWithError(run.console, kErrorFile);
 }
 
 // "G00" and the X/Y words of a start line or rapid line.
@@ -129,7 +129,7 @@ void CutContour(Run& run, const PassTexts& texts, float straightDepth, char prog
         // Arc blocks carry no Z word.
         if (line.starts_with("G01")) block += straightDepthWord;
         block += texts.tail;
-        if (!output.Write(block)) FailWithError(run, kErrorFile);
+        if (!output.Write(block)) StopWithError(run.console, kErrorFile);
     }
     run.console.Write(progress);
 }
@@ -163,12 +163,12 @@ void WriteContourPasses(Run& run, const ReaderState& reader) {
     ConversionState& state = run.state;
     const PassTexts texts = FetchPassTexts(run, state.currentPen);
     // A step of 0 would never reach the depth.
-    if (texts.step >= 0.0f) FailWithError(run, kErrorConfigContent);
-    if (!(state.startHeight > state.zDepth)) FailWithError(run, kErrorDepthNotBelowStart);
+    if (texts.step >= 0.0f) StopWithError(run.console, kErrorConfigContent);
+    if (!(state.startHeight > state.zDepth)) StopWithError(run.console, kErrorDepthNotBelowStart);
 
     const double distance = static_cast<double>(state.zDepth) - state.startHeight;
     const double quotient = std::fabs(std::trunc(distance / texts.step));
-    if (!(quotient <= kMostPasses)) FailWithError(run, kErrorTooManyPasses);
+    if (!(quotient <= kMostPasses)) StopWithError(run.console, kErrorTooManyPasses);
     const int passCount = static_cast<int>(quotient);
     const float remainder = NarrowToFloat(distance - passCount * static_cast<double>(texts.step));
     const float approachHeight = state.startHeight + state.approachOffset;
@@ -230,7 +230,7 @@ LinePoint ReadLinePoint(std::string_view text) {
 std::string ToRapidLine(Run& run, std::string_view text) {
     if (!(text.size() >= 3 && text.starts_with("G0") && text[2] >= '0' && text[2] <= '3')) {
         run.console.Write(platform::FormatText("\n????? %s\n", std::string(text).c_str()));
-        FailWithError(run, kErrorIntermediateLine);
+        StopWithError(run.console, kErrorIntermediateLine);
     }
     std::string rapid(text.substr(0, text.find_first_of("I\t\n")));
     rapid[2] = '0';
@@ -249,7 +249,7 @@ std::string ToRapidLine(Run& run, std::string_view text) {
 void ExpandDepthPasses(Run& run) {
     ConversionState& state = run.state;
     run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
-    if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);
+    if (!run.files.intermediateInput) StopWithError(run.console, kErrorTemporaryFile);
     state.previousPen = 0;
     ReaderState reader;
     std::string line;

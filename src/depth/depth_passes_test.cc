@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/errors.h"
+#include "base/stop.h"
 #include "platform/console.h"
 #include "state/run.h"
 

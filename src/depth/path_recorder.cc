@@ -1,7 +1,7 @@
 #include "depth/path_recorder.h"
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
+#include "base/numbers.h"
+#include "base/stop.h"
 #include "nc/nc_words.h"
 #include "platform/format.h"
 #include "state/run.h"
@@ -32,12 +32,13 @@ void CloseContour(Run& run) {
                                         static_cast<double>(state.startHeight)));
         file.Write(platform::FormatText("##3 \x82y\x90[\x82\xB3    : %f\n",
                                         static_cast<double>(state.zDepth)));
-        if (!(state.startHeight > state.zDepth)) FailWithError(run, kErrorDepthNotBelowStart);
+        if (!(state.startHeight > state.zDepth))
+            StopWithError(run.console, kErrorDepthNotBelowStart);
         state.contourOpen = 0;
         return;
     }
     WriteDepthNoteError(run);
-    FailWithError(run, kErrorNoDepthNote);
+    StopWithError(run.console, kErrorNoDepthNote);
 }
 
 void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {

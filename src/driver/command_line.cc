@@ -1,6 +1,6 @@
 #include "driver/command_line.h"
 
-#include "driver/errors.h"
+#include "base/stop.h"
 #include "kopa_version.h"
 #include "platform/format.h"
 #include "state/run.h"
@@ -67,9 +67,7 @@ bool ApplySwitch(Run& run, const std::string& argument) {
 }
 
 [[noreturn]] void RefuseCombination(Run& run, const char* line) {
-    ReportError(run.console, kErrorSwitch);
-    run.console.Write(line);
-    StopRun(kErrorSwitch);
+    StopWithError(run.console, kErrorSwitch, line);
 }
 
 }  // namespace
@@ -78,19 +76,15 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (CharacterAt(argument, 0) != '-') {
-            ReportError(run.console, kErrorSwitchForm);
-            PrintUsage(run);
-            StopRun(kErrorSwitchForm);
+            StopWithError(run.console, kErrorSwitchForm, UsageText());
         }
         if (!ApplySwitch(run, argument)) {
-            ReportError(run.console, kErrorSwitch);
             // "-%s オプションはありません\n"
-            run.console.Write(platform::FormatText(
-                "-%s \x83I\x83v\x83V\x83\x87\x83\x93\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82"
-                "\xF1\n",
-                argument.c_str() + 1));
-            PrintUsage(run);
-            StopRun(kErrorSwitch);
+            StopWithError(run.console, kErrorSwitch,
+                          platform::FormatText("-%s \x83I\x83v\x83V\x83\x87\x83\x93\x82\xCD\x82\xA0"
+                                               "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+                                               argument.c_str() + 1) +
+                              UsageText());
         }
     }
     const RunOptions& options = run.options;
@@ -124,7 +118,7 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& arguments) {
 bool AnswerHelpOrVersion(Run& run, const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return false;
     if (arguments[0] == "--help") {
-        PrintUsage(run);
+        run.console.Write(UsageText());
         return true;
     }
     if (arguments[0] == "--version") {
@@ -134,7 +128,7 @@ bool AnswerHelpOrVersion(Run& run, const std::vector<std::string>& arguments) {
     return false;
 }
 
-void PrintUsage(Run& run) {
+std::string UsageText() {
     // The usage text as it reads:
     //   JW_CADの外部変形からBAT起動して下さい
     //   書式：KOPA (ｵﾌﾟｼｮﾝ) 出力ﾌｧｲﾙ名
@@ -173,7 +167,9 @@ void PrintUsage(Run& run) {
         "C\x83\x8B\x82\xCC\x8Ew\x92\xE8\n",
         "\t -Z :\x90[\x82\xB3(Z\x95\xFB\x8C\xFC)\x82\xF0\x95t\x89\xC1 \n",
     };
-    for (const char* line : kUsageLines) run.console.Write(line);
+    std::string text;
+    for (const char* line : kUsageLines) text += line;
+    return text;
 }
 
 }  // namespace kopa

@@ -13,7 +13,7 @@ struct Run;
 // status 10 or 11.
 void ParseCommandLine(Run& run, const std::vector<std::string>& arguments);
 
-void PrintUsage(Run& run);
+std::string UsageText();
 
 // `--help` or `--version` as the only argument: prints the usage text or the version line and
 // returns true. Anywhere else these are an output name or a switch like any other.

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/stop.h"
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
 #include "depth/path_recorder.h"
 #include "driver/command_line.h"
-#include "driver/errors.h"
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
@@ -49,7 +49,7 @@ void RefuseOutputOverInput(Run& run, const std::string& outputName) {
     for (const std::string& input :
          {std::string(kExchangeFileName), std::string(kKeptExchangeFileName),
           std::string(kIntermediateFileName), configName}) {
-        if (platform::SameFileName(outputName, input)) FailWithError(run, kErrorOutputName);
+        if (platform::SameFileName(outputName, input)) StopWithError(run.console, kErrorOutputName);
     }
 }
 
@@ -70,7 +70,7 @@ void OpenOutputFile(Run& run) {
                                      "F %s \n",
                                      name.c_str()));
         }
-        FailWithError(run, kErrorOutputOpen);
+        StopWithError(run.console, kErrorOutputOpen);
     }
 }
 
@@ -83,12 +83,12 @@ void ReplaceExchangeFile(Run& run) {
     // a folder of that name) may still open, and creating jwc_temp.txt anew would then empty
     // the host's only copy of its drawing: stop while jwc_temp.txt is untouched.
     if (!platform::RenameFile(kExchangeFileName, kKeptExchangeFileName)) {
-        FailWithError(run, kErrorFileName);
+        StopWithError(run.console, kErrorFileName);
     }
     run.files.exchangeInput = platform::DosTextReader::Open(kKeptExchangeFileName);
-    if (!run.files.exchangeInput) FailWithError(run, kErrorFileName);
+    if (!run.files.exchangeInput) StopWithError(run.console, kErrorFileName);
     run.files.writeBack = platform::DosTextWriter::Create(kExchangeFileName);
-    if (!run.files.writeBack) FailWithError(run, kErrorFileName);
+    if (!run.files.writeBack) StopWithError(run.console, kErrorFileName);
 }
 
 void WriteFirstPositioningBlock(Run& run) {
@@ -102,7 +102,7 @@ void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& write
     if (!writer) return;
     const bool written = writer->Close();
     writer.reset();
-    if (!written) FailWithError(run, kErrorFile);
+    if (!written) StopWithError(run.console, kErrorFile);
 }
 
 // The program takes the output file's name only once nothing else can fail: until then a stop
@@ -111,7 +111,7 @@ void PutOutputInPlace(Run& run) {
     RunFiles& files = run.files;
     if (files.unfinishedOutputName.empty()) return;
     if (!platform::ReplaceWithStagedFile(files.unfinishedOutputName, files.outputName)) {
-        FailWithError(run, kErrorFile);
+        StopWithError(run.console, kErrorFile);
     }
     files.unfinishedOutputName.clear();
 }
@@ -128,25 +128,25 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
             "\n\x8Fo\x97\xCD\x83t\x83@\x83"
             "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5"
             "\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81@\n");
-        PrintUsage(run);
+        run.console.Write(UsageText());
         StopRun(2);
     }
     ParseCommandLine(run, arguments);
     run.outputArgument = arguments.back();
 
     run.files.exchangeInput = platform::DosTextReader::Open(kExchangeFileName);
-    if (!run.files.exchangeInput) FailWithError(run, kErrorFileName);
+    if (!run.files.exchangeInput) StopWithError(run.console, kErrorFileName);
     if (EqualIgnoringAsciiCase(run.outputArgument, kExchangeFileName)) {
-        FailWithError(run, kErrorOutputName);
+        StopWithError(run.console, kErrorOutputName);
     }
     std::string firstLine;
     if (!run.files.exchangeInput->ReadLine(firstLine) ||
         firstLine != std::string(kFirstRecord) + "\n") {
-        FailWithError(run, kErrorInputFormat);
+        StopWithError(run.console, kErrorInputFormat);
     }
     if (UsesIntermediateFile(options)) {
         run.files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
-        if (!run.files.intermediate) FailWithError(run, kErrorTemporaryFile);
+        if (!run.files.intermediate) StopWithError(run.console, kErrorTemporaryFile);
     }
     options.outputFileName.clear();
     run.console.Write(kWaitMessage);
@@ -189,7 +189,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (RewritesIntoOutput(options) && !broken) {
         CloseWriterOrFail(run, run.files.intermediate);
         run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
-        if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);
+        if (!run.files.intermediateInput) StopWithError(run.console, kErrorTemporaryFile);
         RewriteOutput(run);
         run.files.intermediateInput.reset();
     }
@@ -197,7 +197,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     run.info.file.reset();
 
     if ((options.lathe != 0 || options.depthMode != 0) && options.testMode == 0 && !broken) {
-        if (!platform::RemoveFile(kIntermediateFileName)) FailWithError(run, kErrorFile);
+        if (!platform::RemoveFile(kIntermediateFileName)) StopWithError(run.console, kErrorFile);
     }
     if (broken) {
         WriteBreakMessage(run);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "exchange/numbers.h"
+#include "base/numbers.h"
 
 namespace kopa {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "driver/errors.h"
+#include "base/numbers.h"
+#include "base/stop.h"
 #include "exchange/exchange_records.h"
 #include "exchange/fields.h"
-#include "exchange/numbers.h"
 #include "platform/format.h"
 #include "state/run.h"
 
@@ -24,7 +24,7 @@ bool Contains(std::string_view line, std::string_view text) {
 // A value stored as a 32-bit float must be finite, or the NC words would read "Xinf".
 float StoredFloat(Run& run, double value) {
     const float stored = NarrowToFloat(value);
-    if (!std::isfinite(stored)) FailWithError(run, kErrorInputFormat);
+    if (!std::isfinite(stored)) StopWithError(run.console, kErrorInputFormat);
     return stored;
 }
 
@@ -157,9 +157,7 @@ bool HoldsNote(std::string_view line, const FileNameNote& note) {
 
 // A name that does not fit its buffer stops the run before anything is written.
 [[noreturn]] void RefuseName(Run& run, const std::string& name) {
-    ReportError(run.console, kErrorFileName);
-    run.console.Write(platform::FormatText("%s\n", name.c_str()));
-    StopRun(kErrorFileName);
+    StopWithError(run.console, kErrorFileName, platform::FormatText("%s\n", name.c_str()));
 }
 
 void ReadTextRecord(Run& run, std::string_view line) {
@@ -237,7 +235,7 @@ void ReadExchangeFile(Run& run) {
             mayHaveStored = true;
         }
         if (mayHaveStored) {
-            if (!HasElementCapacity(run.table)) FailWithError(run, kErrorTooManyElements);
+            if (!HasElementCapacity(run.table)) StopWithError(run.console, kErrorTooManyElements);
             continue;
         }
         if (line.starts_with(kOriginRecord)) {
@@ -272,7 +270,7 @@ void ScanDrawingScale(Run& run) {
         if (!line.starts_with(kScaleRecord) || run.state.layerGroup < 0) continue;
         const std::string scale = FieldOfCall(line, kScaleFieldStart, run.state.layerGroup);
         const float drawingScale = NarrowToFloat(ConvertDecimal(scale));
-        if (!std::isfinite(drawingScale)) FailWithError(run, kErrorInputFormat);
+        if (!std::isfinite(drawingScale)) StopWithError(run.console, kErrorInputFormat);
         run.state.drawingScale = drawingScale;
     }
 }

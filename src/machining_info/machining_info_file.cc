@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
+#include "base/numbers.h"
+#include "base/stop.h"
 #include "platform/format.h"
 #include "state/run.h"
 
@@ -27,11 +27,9 @@ float DepthValue(Run& run, int code) {
 }  // namespace
 
 void FailOnSection(Run& run, int code) {
-    ReportError(run.console, kErrorConfigContent);
     // "cfg コードは%dです\n"
-    run.console.Write(
-        platform::FormatText("cfg \x83R\x81[\x83h\x82\xCD%d\x82\xC5\x82\xB7\n", code));
-    StopRun(kErrorConfigContent);
+    StopWithError(run.console, kErrorConfigContent,
+                  platform::FormatText("cfg \x83R\x81[\x83h\x82\xCD%d\x82\xC5\x82\xB7\n", code));
 }
 
 double SectionNumber(const std::string& text) { return ConvertDecimal(text); }
@@ -79,20 +77,19 @@ void OpenMachiningInfo(Run& run) {
     if (options.configSource == 0) options.configFileName = kDefaultConfigFileName;
     run.info.file = platform::DosTextReader::Open(options.configFileName);
     if (!run.info.file) {
-        ReportError(run.console, kErrorConfigOpen);
-        run.console.Write(platform::FormatText("%s\n", options.configFileName.c_str()));
-        StopRun(kErrorConfigOpen);
+        StopWithError(run.console, kErrorConfigOpen,
+                      platform::FormatText("%s\n", options.configFileName.c_str()));
     }
     std::string signature;
     if (!run.info.file->ReadLine(signature) || signature.find("KOPA") == std::string::npos) {
-        FailWithError(run, kErrorConfigContent);
+        StopWithError(run.console, kErrorConfigContent);
     }
 
     FetchSection(run, 1);
     run.info.tolerance = NarrowToFloat(SectionNumber(run.info.sectionText));
     // 0.001 as a double: a written 0.001 passes, its nearest float lies just above it.
     const double tolerance = run.info.tolerance;
-    if (!(tolerance >= 0.001 && tolerance <= 1.0)) FailWithError(run, kErrorTolerance);
+    if (!(tolerance >= 0.001 && tolerance <= 1.0)) StopWithError(run.console, kErrorTolerance);
 
     if (options.depthMode == 1) {
         run.state.rapidHeight = DepthValue(run, 5);

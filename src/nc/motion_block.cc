@@ -1,6 +1,6 @@
 #include "nc/motion_block.h"
 
-#include "exchange/numbers.h"
+#include "base/numbers.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_words.h"
 #include "platform/format.h"

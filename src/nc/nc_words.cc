@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
+#include "base/numbers.h"
+#include "base/stop.h"
 #include "platform/format.h"
 #include "state/run.h"
 
@@ -49,7 +49,7 @@ std::string DecimalWord(char letter, float value) {
 }
 
 void WriteIntegerWords(Run& run, platform::DosTextWriter& target, const std::string& words) {
-    if (!target.Write(words)) FailWithError(run, kErrorFile);
+    if (!target.Write(words)) StopWithError(run.console, kErrorFile);
 }
 
 // The 32-bit value of a word. Every value read is finite, but a difference, a sum or a doubled
@@ -57,7 +57,7 @@ void WriteIntegerWords(Run& run, platform::DosTextWriter& target, const std::str
 // as for a drawing value that does not fit.
 float WordValue(Run& run, double value) {
     const float word = NarrowToFloat(value);
-    if (!std::isfinite(word)) FailWithError(run, kErrorInputFormat);
+    if (!std::isfinite(word)) StopWithError(run.console, kErrorInputFormat);
     return word;
 }
 

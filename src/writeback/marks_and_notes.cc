@@ -1,6 +1,6 @@
 #include "writeback/marks_and_notes.h"
 
-#include "exchange/numbers.h"
+#include "base/numbers.h"
 #include "platform/format.h"
 #include "state/run.h"
 

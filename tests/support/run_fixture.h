@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/errors.h"
+#include "base/stop.h"
 #include "platform/console.h"
 #include "state/run.h"
 #include "support/test_host.h"

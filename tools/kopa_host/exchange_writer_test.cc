@@ -7,8 +7,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/stop.h"
 #include "common/text_encoding.h"
-#include "driver/errors.h"
 #include "exchange/exchange_reader.h"
 #include "platform/console.h"
 #include "platform/dos_text_file.h"

@@ -1,7 +1,6 @@
-#include "driver/errors.h"
+#include "base/stop.h"
 
 #include "platform/format.h"
-#include "state/run.h"
 
 namespace kopa {
 
@@ -77,8 +76,9 @@ void ReportError(platform::Console& console, int code) {
 
 void StopRun(int status) { throw RunStop{status}; }
 
-void FailWithError(Run& run, int code) {
-    ReportError(run.console, code);
+void StopWithError(platform::Console& console, int code, std::string_view detail) {
+    ReportError(console, code);
+    if (!detail.empty()) console.Write(detail);
     StopRun(code);
 }
 
