@@ -1,75 +1,53 @@
 #include "base/stop.h"
 
+#include "base/texts.h"
 #include "platform/format.h"
 
 namespace kopa {
 
 namespace {
 
-// Shift-JIS texts; the comment shows each one as it reads. The literals are split only where a
-// hexadecimal escape must end, so they are kept as written.
-// clang-format off
 const char* MessageFor(int code) {
     switch (code) {
-        case 1:  // 線が余ってしまいました。入力データに間違いが無いかチェックして下さい。
-            return "\x90\xFC\x82\xAA\x97]\x82\xC1\x82\xC4\x82\xB5\x82\xDC\x82\xA2\x82\xDC\x82\xB5"
-                   "\x82\xBD\x81" "B\x93\xFC\x97\xCD\x83" "f\x81[\x83^\x82\xC9\x8A\xD4\x88\xE1\x82"
-                   "\xA2\x82\xAA\x96\xB3\x82\xA2\x82\xA9\x83`\x83" "F\x83" "b\x83N\x82\xB5\x82\xC4"
-                   "\x89\xBA\x82\xB3\x82\xA2\x81" "B";
-        case 2:  // 出力ファイルがオープン出来ません
-            return "\x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x83I\x81[\x83v\x83\x93\x8Fo"
-                   "\x97\x88\x82\xDC\x82\xB9\x82\xF1";
-        case 3:  // 入力ファイルの形式が定が違います
-            return "\x93\xFC\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA\x92\xE8"
-                   "\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7";
-        case 4:  // 要素数オーバーです (出力量は1000要素迄です)
-            return "\x97v\x91" "f\x90\x94\x83I\x81[\x83o\x81[\x82\xC5\x82\xB7 (\x8Fo\x97\xCD\x97"
-                   "\xCA\x82\xCD" "1000\x97v\x91" "f\x96\x98\x82\xC5\x82\xB7)";
-        case 5:  // ファイル名が見つかりません 又はオープン出来ません
-            return "\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82"
-                   "\xDC\x82\xB9\x82\xF1 \x96\x94\x82\xCD\x83I\x81[\x83v\x83\x93\x8Fo\x97\x88\x82"
-                   "\xDC\x82\xB9\x82\xF1";
-        case 10:  // オプションの形式が正しくありません
-            return "\x83I\x83v\x83V\x83\x87\x83\x93\x82\xCC\x8C`\x8E\xAE\x82\xAA\x90\xB3\x82\xB5"
-                   "\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-        case 11:  // オプションエラー
-            return "\x83I\x83v\x83V\x83\x87\x83\x93\x83G\x83\x89\x81[";
-        case 14:  // tmpファイルがオープン出来ません
-            return "tmp\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x83I\x81[\x83v\x83\x93\x8Fo\x97\x88\x82"
-                   "\xDC\x82\xB9\x82\xF1";
-        case 19:  // 加工情報ファイルがオープン出来ません
-            return "\x89\xC1\x8DH\x8F\xEE\x95\xF1\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x83I\x81[\x83v"
-                   "\x83\x93\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1";
-        case 20:  // 加工情報ファイルに誤りがあります
-            return "\x89\xC1\x8DH\x8F\xEE\x95\xF1\x83t\x83@\x83" "C\x83\x8B\x82\xC9\x8C\xEB\x82\xE8"
-                   "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7";
-        case 21:  // ##1## 許容誤差の指定が正しくありません
-            return "##1## \x8B\x96\x97" "e\x8C\xEB\x8D\xB7\x82\xCC\x8Ew\x92\xE8\x82\xAA\x90\xB3\x82"
-                   "\xB5\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-        case 22:
-            return "FILE ERROR!!";
-        case 23:  // 出力ファイル名は別の名前を使用して下さい
-            return "\x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xCD\x95\xCA\x82\xCC\x96\xBC"
-                   "\x91O\x82\xF0\x8Eg\x97p\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2";
-        case 30:  // Ｚ方向データが入力されていません
-            return "\x82y\x95\xFB\x8C\xFC\x83" "f\x81[\x83^\x82\xAA\x93\xFC\x97\xCD\x82\xB3\x82\xEA"
-                   "\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1";
-        case 31:  // 加工開始高さよりもＺ深さが浅いか、等しいので作成不可です
-            return "\x89\xC1\x8DH\x8AJ\x8En\x8D\x82\x82\xB3\x82\xE6\x82\xE8\x82\xE0\x82y\x90[\x82"
-                   "\xB3\x82\xAA\x90\xF3\x82\xA2\x82\xA9\x81" "A\x93\x99\x82\xB5\x82\xA2\x82\xCC\x82"
-                   "\xC5\x8D\xEC\x90\xAC\x95s\x89\xC2\x82\xC5\x82\xB7";
-        default:  // その他のエラーです???\n作者までご連絡下さい
-            return "\x82\xBB\x82\xCC\x91\xBC\x82\xCC\x83G\x83\x89\x81[\x82\xC5\x82\xB7???\n\x8D"
-                   "\xEC\x8E\xD2\x82\xDC\x82\xC5\x82\xB2\x98" "A\x97\x8D\x89\xBA\x82\xB3\x82\xA2";
+        case kErrorPathBroken:
+            return texts::kMessagePathBroken;
+        case kErrorOutputOpen:
+            return texts::kMessageOutputOpen;
+        case kErrorInputFormat:
+            return texts::kMessageInputFormat;
+        case kErrorTooManyElements:
+            return texts::kMessageTooManyElements;
+        case kErrorFileName:
+            return texts::kMessageFileName;
+        case kErrorSwitchForm:
+            return texts::kMessageSwitchForm;
+        case kErrorSwitch:
+            return texts::kMessageSwitch;
+        case kErrorTemporaryFile:
+            return texts::kMessageTemporaryFile;
+        case kErrorConfigOpen:
+            return texts::kMessageConfigOpen;
+        case kErrorConfigContent:
+            return texts::kMessageConfigContent;
+        case kErrorTolerance:
+            return texts::kMessageTolerance;
+        case kErrorFile:
+            return texts::kMessageFile;
+        case kErrorOutputName:
+            return texts::kMessageOutputName;
+        case kErrorNoDepthNote:
+            return texts::kMessageNoDepthNote;
+        case kErrorDepthNotBelowStart:
+            return texts::kMessageDepthNotBelowStart;
+        default:  // 16 and 99 among them
+            return texts::kMessageOther;
     }
 }
-// clang-format on
 
 }  // namespace
 
 void ReportError(platform::Console& console, int code) {
-    // "\a\n ### エラー %d ### \n\n"
-    console.Write(platform::FormatText("\a\n ### \x83G\x83\x89\x81[ %d ### \n\n", code));
+    console.Write(platform::FormatText(texts::kErrorBanner, code));
     console.Write(MessageFor(code));
     console.Write("\n");
 }

@@ -1,6 +1,7 @@
 #include "chaining/chain_elements.h"
 
 #include "base/stop.h"
+#include "base/texts.h"
 #include "depth/path_recorder.h"
 #include "nc/motion_block.h"
 #include "platform/format.h"
@@ -12,11 +13,8 @@ namespace kopa {
 namespace {
 
 void PrintProgress(Run& run) {
-    // "出力中： %d / %d\r"
-    run.console.Write(
-        platform::FormatText("\x8Fo\x97\xCD\x92\x86\x81"
-                             "F %d / %d\r",
-                             run.state.writtenCount, run.table.elementCount));
+    run.console.Write(platform::FormatText(texts::kChainProgress, run.state.writtenCount,
+                                           run.table.elementCount));
 }
 
 void WriteMove(Run& run, ElementKind motionType, const Point& lookupAfterMove) {
@@ -105,22 +103,13 @@ void ScanOnce(Run& run, float tolerance) {
 void ReportBreak(Run& run) {
     ConversionState& state = run.state;
     ReportError(run.console, kErrorPathBroken);
-    // "( %d / %d 出力)\n"
-    run.console.Write(platform::FormatText("( %d / %d \x8Fo\x97\xCD)\n", state.writtenCount,
-                                           run.table.elementCount));
-    // " 線と線が繋がっていない可能性大です\n\n"
     run.console.Write(
-        " \x90\xFC\x82\xC6\x90\xFC\x82\xAA\x8Cq\x82\xAA\x82\xC1\x82\xC4\x82\xA2\x82\xC8\x82\xA2"
-        "\x89\xC2\x94\\\x90\xAB\x91\xE5\x82\xC5\x82\xB7\n\n");
-    // "座標：X %.3f  Y %.3f を調べて下さい\n"
+        platform::FormatText(texts::kBreakCount, state.writtenCount, run.table.elementCount));
+    run.console.Write(texts::kBreakHint);
     // Taken in double: rounding the difference to a float first can change the last digit.
     const double x = double{state.currentPoint.x} - state.origin.x;
     const double y = double{state.currentPoint.y} - state.origin.y;
-    run.console.Write(
-        platform::FormatText("\x8D\xC0\x95W\x81"
-                             "FX %.3f  Y %.3f \x82\xF0\x92\xB2\x82\xD7\x82\xC4\x89\xBA\x82\xB3"
-                             "\x82\xA2\n",
-                             x, y));
+    run.console.Write(platform::FormatText(texts::kBreakPoint, x, y));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/numbers.h"
 #include "base/stop.h"
+#include "base/texts.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/motion_block.h"
 #include "nc/nc_words.h"
@@ -229,7 +230,8 @@ LinePoint ReadLinePoint(std::string_view text) {
 
 std::string ToRapidLine(Run& run, std::string_view text) {
     if (!(text.size() >= 3 && text.starts_with("G0") && text[2] >= '0' && text[2] <= '3')) {
-        run.console.Write(platform::FormatText("\n????? %s\n", std::string(text).c_str()));
+        run.console.Write(
+            platform::FormatText(texts::kUnknownIntermediateLine, std::string(text).c_str()));
         StopWithError(run.console, kErrorIntermediateLine);
     }
     std::string rapid(text.substr(0, text.find_first_of("I\t\n")));
@@ -277,10 +279,9 @@ void ExpandDepthPasses(Run& run) {
             state.startHeight = MarkerValue(line);
         } else if (line.starts_with("##3")) {
             state.zDepth = MarkerValue(line);
-            // "\n開始高さ: %.3f      深さ :%.3f\n"
-            run.console.Write(platform::FormatText(
-                "\n\x8AJ\x8En\x8D\x82\x82\xB3: %.3f      \x90[\x82\xB3 :%.3f\n",
-                static_cast<double>(state.startHeight), static_cast<double>(state.zDepth)));
+            run.console.Write(platform::FormatText(texts::kContourDepths,
+                                                   static_cast<double>(state.startHeight),
+                                                   static_cast<double>(state.zDepth)));
             // A contour that follows the previous one directly starts where that one ended.
             if (!reader.rapidSeen) {
                 reader.contourStartLine = ToRapidLine(run, reader.previousMotionLine);

@@ -2,6 +2,7 @@
 
 #include "base/numbers.h"
 #include "base/stop.h"
+#include "base/texts.h"
 #include "nc/nc_words.h"
 #include "platform/format.h"
 #include "state/run.h"
@@ -27,11 +28,9 @@ void CloseContour(Run& run) {
         state.startHeight = note.cx;
         state.zDepth = note.cy;
         platform::DosTextWriter& file = *run.files.intermediate;
-        // "##2 開始高さ  : %f\n" and "##3 Ｚ深さ    : %f\n": 16 bytes before each number.
-        file.Write(platform::FormatText("##2 \x8AJ\x8En\x8D\x82\x82\xB3  : %f\n",
+        file.Write(platform::FormatText(texts::kStartHeightMarker,
                                         static_cast<double>(state.startHeight)));
-        file.Write(platform::FormatText("##3 \x82y\x90[\x82\xB3    : %f\n",
-                                        static_cast<double>(state.zDepth)));
+        file.Write(platform::FormatText(texts::kDepthMarker, static_cast<double>(state.zDepth)));
         if (!(state.startHeight > state.zDepth))
             StopWithError(run.console, kErrorDepthNotBelowStart);
         state.contourOpen = 0;
@@ -63,8 +62,7 @@ void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
             WriteZ(run, file, state.rapidHeight);
             WriteAbsolutePart(file, state.startOffset.x, state.startOffset.y);
         }
-        // "##1 pen変更   : %d\n"
-        file.Write(platform::FormatText("##1 pen\x95\xCF\x8DX   : %d\n", state.currentPen));
+        file.Write(platform::FormatText(texts::kPenChangeMarker, state.currentPen));
     }
     if (rapidElement) {
         file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
@@ -91,9 +89,6 @@ void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
     state.previousPen = state.currentPen;
 }
 
-void WritePathEndLine(Run& run) {
-    // "##8 終了 : \n"
-    run.files.intermediate->Write("##8 \x8FI\x97\xB9 : \n");
-}
+void WritePathEndLine(Run& run) { run.files.intermediate->Write(texts::kPathEndMarker); }
 
 }  // namespace kopa

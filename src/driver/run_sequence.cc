@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/stop.h"
+#include "base/texts.h"
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
 #include "depth/path_recorder.h"
@@ -35,9 +36,8 @@ bool UsesIntermediateFile(const RunOptions& options) {
 
 void PrintBanner(Run& run) {
     run.console.Write("\n\n");
-    // "   ＫＯＰＡ   Ver. 0.40  \n\n "
-    run.console.Write("   \x82j\x82n\x82o\x82`   Ver. 0.40  \n\n ");
-    run.console.Write("NC converter for JW_CAD drawings (GPL-2.0-or-later)\n");
+    run.console.Write(texts::kBannerTitle);
+    run.console.Write(texts::kBannerLicence);
 }
 
 // Opening any of these for writing would empty the host's drawing, a working copy or the
@@ -63,12 +63,7 @@ void OpenOutputFile(Run& run) {
     run.files.unfinishedOutputName = std::move(staged.temporaryName);
     if (!run.files.output) {
         if (fromDrawing) {
-            // "  出力ファイル名： %s \n"
-            run.console.Write(
-                platform::FormatText("  \x8Fo\x97\xCD\x83t\x83@\x83"
-                                     "C\x83\x8B\x96\xBC\x81"
-                                     "F %s \n",
-                                     name.c_str()));
+            run.console.Write(platform::FormatText(texts::kOutputNameNotOpened, name.c_str()));
         }
         StopWithError(run.console, kErrorOutputOpen);
     }
@@ -123,11 +118,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (AnswerHelpOrVersion(run, arguments)) return;
     PrintBanner(run);
     if (arguments.empty()) {
-        // "\n出力ファイル名を入力して下さい　\n"
-        run.console.Write(
-            "\n\x8Fo\x97\xCD\x83t\x83@\x83"
-            "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5"
-            "\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81@\n");
+        run.console.Write(texts::kAskForOutputName);
         run.console.Write(UsageText());
         StopRun(2);
     }
@@ -149,7 +140,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         if (!run.files.intermediate) StopWithError(run.console, kErrorTemporaryFile);
     }
     options.outputFileName.clear();
-    run.console.Write(kWaitMessage);
+    run.console.Write(texts::kWaitMessage);
     ReadExchangeFile(run);
 
     OpenOutputFile(run);
@@ -165,13 +156,13 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     WriteTextLines(run, run.info.sectionText);
     WriteFirstPositioningBlock(run);
 
-    run.console.WriteControlSequence("\x1B[>5h");  // switches the PC-9800 console's cursor off
+    run.console.WriteControlSequence(texts::kCursorOff);  // on the PC-9800 console
     run.console.Write("\n");
     state.currentPen = 0;
     // The first positioning block has moved to the start point: a lathe program whose first
     // block is an arc carries it as the arc's start.
     state.previousBlockEnd = state.startOffset;
-    run.console.Write("                                   \n");
+    run.console.Write(texts::kProgressLineClear);
 
     ChainElements(run);
 

@@ -8,6 +8,7 @@
 
 #include "base/numbers.h"
 #include "base/stop.h"
+#include "base/texts.h"
 #include "exchange/exchange_records.h"
 #include "exchange/fields.h"
 #include "platform/format.h"
@@ -168,23 +169,13 @@ void ReadTextRecord(Run& run, std::string_view line) {
         if (name.size() > kConfigNote.longestName) RefuseName(run, name);
         run.options.configFileName = name;
         run.options.configSource = 2;
-        run.console.Write(kWaitMessage);
-        // "   CFGファイルは %sを使用します \n"
-        run.console.Write(platform::FormatText(
-            "   CFG\x83t\x83@\x83"
-            "C\x83\x8B\x82\xCD %s\x82\xF0\x8Eg\x97p\x82\xB5\x82\xDC\x82\xB7 \n",
-            name.c_str()));
+        run.console.Write(texts::kWaitMessage);
+        run.console.Write(platform::FormatText(texts::kConfigFromDrawing, name.c_str()));
     } else {
         if (name.size() > kOutputNote.longestName) RefuseName(run, name);
         run.options.outputFileName = name;
-        run.console.Write(kWaitMessage);
-        // "  出力ファイル名を変更します： %s \n"
-        run.console.Write(
-            platform::FormatText("  \x8Fo\x97\xCD\x83t\x83@\x83"
-                                 "C\x83\x8B\x96\xBC\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC"
-                                 "\x82\xB7\x81"
-                                 "F %s \n",
-                                 name.c_str()));
+        run.console.Write(texts::kWaitMessage);
+        run.console.Write(platform::FormatText(texts::kOutputNameFromDrawing, name.c_str()));
     }
 }
 

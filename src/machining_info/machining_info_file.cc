@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "base/stop.h"
+#include "base/texts.h"
 #include "platform/format.h"
 #include "state/run.h"
 
@@ -27,9 +28,8 @@ float DepthValue(Run& run, int code) {
 }  // namespace
 
 void FailOnSection(Run& run, int code) {
-    // "cfg コードは%dです\n"
     StopWithError(run.console, kErrorConfigContent,
-                  platform::FormatText("cfg \x83R\x81[\x83h\x82\xCD%d\x82\xC5\x82\xB7\n", code));
+                  platform::FormatText(texts::kSectionCode, code));
 }
 
 double SectionNumber(const std::string& text) { return ConvertDecimal(text); }

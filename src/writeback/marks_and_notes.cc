@@ -1,6 +1,7 @@
 #include "writeback/marks_and_notes.h"
 
 #include "base/numbers.h"
+#include "base/texts.h"
 #include "platform/format.h"
 #include "state/run.h"
 
@@ -13,21 +14,10 @@ void WriteBreakCircle(Run& run) {
                                          run.state.currentPoint.y, run.state.markRadius));
 }
 
-void WriteBreakMessage(Run& run) {
-    // "h# エラー 1  丸印部分の接続チェック\n"
-    run.files.writeBack->Write(
-        "h# \x83G\x83\x89\x81[ 1  \x8A\xDB\x88\xF3\x95\x94\x95\xAA\x82\xCC\x90\xDA\x91\xB1\x83`"
-        "\x83"
-        "F\x83"
-        "b\x83N\n");
-}
+void WriteBreakMessage(Run& run) { run.files.writeBack->Write(texts::kBreakNote); }
 
 void WriteDepthNoteError(Run& run) {
-    // "h# エラー 30  加工深さ入力チェック\n"
-    run.files.writeBack->Write(
-        "h# \x83G\x83\x89\x81[ 30  \x89\xC1\x8DH\x90[\x82\xB3\x93\xFC\x97\xCD\x83`\x83"
-        "F\x83"
-        "b\x83N\n");
+    run.files.writeBack->Write(texts::kDepthNoteMissingNote);
     WriteBreakCircle(run);
 }
 
@@ -51,16 +41,10 @@ void WriteTextNote(Run& run, std::string_view text) {
 }
 
 void WritePathNotes(Run& run) {
-    // "**周長 ： (早送り) =%.1f mm  ： (加工部) =%.1f mm \n"
-    WriteTextNote(run,
-                  platform::FormatText("**\x8E\xFC\x92\xB7 \x81"
-                                       "F (\x91\x81\x91\x97\x82\xE8) =%.1f mm  \x81"
-                                       "F (\x89\xC1\x8DH\x95\x94) =%.1f mm \n",
-                                       run.state.rapidLengthTotal, run.state.cuttingLengthTotal));
-    // "**開始点座標 X= %.3f ： Y= %.3f\n"
-    WriteTextNote(run, platform::FormatText("**\x8AJ\x8En\x93_\x8D\xC0\x95W X= %.3f \x81"
-                                            "F Y= %.3f\n",
-                                            run.state.startOffset.x, run.state.startOffset.y));
+    WriteTextNote(run, platform::FormatText(texts::kPathLengthNote, run.state.rapidLengthTotal,
+                                            run.state.cuttingLengthTotal));
+    WriteTextNote(run, platform::FormatText(texts::kStartPointNote, run.state.startOffset.x,
+                                            run.state.startOffset.y));
 }
 
 }  // namespace kopa
