@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run->options.sequenceNumber = (data[0] & 1) != 0 ? 2 : 0;
     run->options.decimalPoint = (data[0] & 2) != 0 ? 1 : 0;
     run->options.depthMode = 1;
-    run->state.rapidHeight = 10.0f;
-    run->state.approachOffset = 2.0f;
+    run->info.rapidHeight = 10.0f;
+    run->info.approachOffset = 2.0f;
     run->files.output = kopa::platform::DosTextWriter::Create("out.nc");
     run->info.file = kopa::platform::DosTextReader::Open("kopa.cfg");
     if (!run->files.output || !run->info.file) Fail("cannot open the files of the run");

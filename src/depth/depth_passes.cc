@@ -92,8 +92,8 @@ struct PassTexts {
 };
 
 std::string PassText(Run& run, int code) {
-    FetchSection(run, code);
-    if (run.info.sectionText.size() > kPassTextLimit) FailOnSection(run, code);
+    FetchSection(run.info, code);
+    if (run.info.sectionText.size() > kPassTextLimit) FailOnSection(run.info, code);
     return run.info.sectionText;
 }
 
@@ -104,9 +104,9 @@ PassTexts FetchPassTexts(Run& run, int pen) {
     texts.plunge = PassText(run, pen * 10 + 4);
     texts.retract = PassText(run, pen * 10 + 5);
     const int stepCode = pen * 10 + 6;
-    FetchSection(run, stepCode);
+    FetchSection(run.info, stepCode);
     texts.step = NarrowToFloat(SectionNumber(run.info.sectionText));
-    if (!std::isfinite(texts.step)) FailOnSection(run, stepCode);
+    if (!std::isfinite(texts.step)) FailOnSection(run.info, stepCode);
     return texts;
 }
 
@@ -137,7 +137,7 @@ void CutContour(Run& run, const PassTexts& texts, float straightDepth, char prog
 
 void WriteRapidHeightBlock(Run& run) {
     WriteNumbered(run, "G00");
-    WriteZ(run, *run.files.output, run.state.rapidHeight);
+    WriteZ(run, *run.files.output, run.info.rapidHeight);
     run.files.output->Write("\n");
 }
 
@@ -172,7 +172,7 @@ void WriteContourPasses(Run& run, const ReaderState& reader) {
     if (!(quotient <= kMostPasses)) StopWithError(run.console, kErrorTooManyPasses);
     const int passCount = static_cast<int>(quotient);
     const float remainder = NarrowToFloat(distance - passCount * static_cast<double>(texts.step));
-    const float approachHeight = state.startHeight + state.approachOffset;
+    const float approachHeight = state.startHeight + run.info.approachOffset;
 
     float passDepth = state.startHeight;
     for (int pass = 1; pass <= passCount; ++pass) {

@@ -59,7 +59,7 @@ void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
         if (state.previousPen == 0) {
             file.Write("##0");
             WriteXY(run, file, state.startOffset.x, state.startOffset.y);
-            WriteZ(run, file, state.rapidHeight);
+            WriteZ(run, file, run.info.rapidHeight);
             WriteAbsolutePart(file, state.startOffset.x, state.startOffset.y);
         }
         file.Write(platform::FormatText(texts::kPenChangeMarker, state.currentPen));

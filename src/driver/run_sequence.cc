@@ -144,7 +144,8 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     ReadExchangeFile(run);
 
     OpenOutputFile(run);
-    OpenMachiningInfo(run);
+    if (options.configSource == 0) options.configFileName = kDefaultConfigFileName;
+    OpenMachiningInfo(run.info, options.configFileName, options.depthMode == 1);
 
     ReplaceExchangeFile(run);
     ScanDrawingScale(run);
@@ -152,7 +153,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (options.testMode == 0) platform::RemoveFile(kKeptExchangeFileName);
 
     state.markRadius = MarkRadius(ComputeBoundingBox(run.table));
-    FetchSection(run, 4);
+    FetchSection(run.info, 4);
     WriteTextLines(run, run.info.sectionText);
     WriteFirstPositioningBlock(run);
 
@@ -172,9 +173,9 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         CloseWriterOrFail(run, run.files.intermediate);
         ExpandDepthPasses(run);
     }
-    FetchSection(run, state.currentPen * 10 + 8);
+    FetchSection(run.info, state.currentPen * 10 + 8);
     WriteTextLines(run, run.info.sectionText);
-    FetchSection(run, 98);
+    FetchSection(run.info, 98);
     WriteTextLines(run, run.info.sectionText);
 
     if (RewritesIntoOutput(options) && !broken) {

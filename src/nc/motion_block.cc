@@ -20,11 +20,11 @@ void WriteMCodeLine(Run& run) {
 void WritePenChangeTexts(Run& run, void (*writeText)(Run&, std::string_view)) {
     ConversionState& state = run.state;
     if (state.previousPen != 0) {
-        FetchSection(run, state.previousPen * 10 + 8);
+        FetchSection(run.info, state.previousPen * 10 + 8);
         writeText(run, run.info.sectionText);
     }
     if (state.currentPen != 0) {
-        FetchSection(run, state.currentPen * 10 + 1);
+        FetchSection(run.info, state.currentPen * 10 + 1);
         writeText(run, run.info.sectionText);
     }
 }
@@ -70,7 +70,7 @@ void WriteMotionBlock(Run& run, double x, double y, ElementKind motionType) {
             WriteIJ(run, target, state.previousBlockEnd.x * 2.0, state.previousBlockEnd.y);
         }
     }
-    NcStream(run).Write(PenTailText(run, state.currentPen));
+    NcStream(run).Write(PenTailText(run.info, state.currentPen));
     state.previousPen = state.currentPen;
     if (options.mCode != kNoMCode && rapid) WriteMCodeLine(run);
     state.previousBlockEnd = Point{relativeX, relativeY};

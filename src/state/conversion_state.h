@@ -52,8 +52,6 @@ struct ConversionState {
     Point noteLookupPoint;
     float startHeight = 0.0f;
     float zDepth = 0.0f;
-    float rapidHeight = 0.0f;     // section 5
-    float approachOffset = 0.0f;  // section 6
 };
 
 }  // namespace kopa

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "exchange/element_table.h"
+#include "machining_info/machining_info_file.h"
 #include "platform/console.h"
 #include "platform/dos_text_file.h"
 #include "state/conversion_state.h"
-#include "state/machining_info.h"
 #include "state/run_options.h"
 
 namespace kopa {
@@ -16,7 +16,6 @@ namespace kopa {
 inline constexpr const char* kExchangeFileName = "jwc_temp.txt";
 inline constexpr const char* kKeptExchangeFileName = "kopa.$$2";
 inline constexpr const char* kIntermediateFileName = "kopa_tmp.$$$";
-inline constexpr const char* kDefaultConfigFileName = "kopa.cfg";
 // Put after the output file's name: the program is written under that name until the run can
 // no longer fail.
 inline constexpr const char* kUnfinishedOutputSuffix = ".kopa-tmp";
@@ -32,7 +31,7 @@ struct RunFiles {
 };
 
 struct Run {
-    explicit Run(platform::Console& console) : console(console) {}
+    explicit Run(platform::Console& console) : info(console), console(console) {}
 
     RunOptions options;
     ConversionState state;
