@@ -19,7 +19,7 @@
 #include <string>
 
 #include "chaining/chain_elements.h"
-#include "nc/motion_block.h"
+#include "nc/nc_writer.h"
 #include "platform/console.h"
 #include "state/run.h"
 
@@ -47,6 +47,7 @@ fs::path ScratchFolder(const std::string& name) {
 struct BenchmarkRun {
     explicit BenchmarkRun(const fs::path& folder) : run(console) {
         run.files.output = platform::DosTextWriter::Create("/dev/null");
+        run.nc = std::make_unique<NcWriter>(*run.files.output, console, NcSettings{});
         run.info.file = platform::DosTextReader::Open((folder / "kopa.cfg").string());
         run.info.tolerance = 0.01f;
         run.info.penTailTexts[1] = std::string("F300\n");
@@ -84,12 +85,11 @@ void BM_WriteHundredThousandBlocks(benchmark::State& benchmarkState) {
     for (auto _ : benchmarkState) {
         BenchmarkRun bench(folder);
         Run& run = bench.run;
-        AddPathElement(run.table, ElementRecord{0, 0, 10, 0, 5, 0}, 1, ElementKind::ArcCcw);
-        run.state.currentPen = 1;
+        const ElementRecord arc{0, 0, 10, 0, 5, 0};
         for (int i = 0; i < 100000; ++i) {
-            const double x = i * 0.001;
-            WriteMotionBlock(run, x, 12.5,
-                             i % 2 == 0 ? ElementKind::CuttingLine : ElementKind::ArcCcw);
+            const Point end{static_cast<float>(i * 0.001), 12.5f};
+            const ElementKind motion = i % 2 == 0 ? ElementKind::CuttingLine : ElementKind::ArcCcw;
+            run.nc->WriteMotionBlock(run.info, PathMove{end, motion, 1, arc, end, false});
         }
     }
     benchmarkState.SetItemsProcessed(benchmarkState.iterations() * 100000);

@@ -19,14 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kopa::platform::CapturingConsole console;
     auto run = std::make_unique<kopa::Run>(console);
-    run->options.sequenceNumber = (data[0] & 1) != 0 ? 2 : 0;
-    run->options.decimalPoint = (data[0] & 2) != 0 ? 1 : 0;
-    run->options.depthMode = 1;
     run->info.rapidHeight = 10.0f;
     run->info.approachOffset = 2.0f;
     run->files.output = kopa::platform::DosTextWriter::Create("out.nc");
     run->info.file = kopa::platform::DosTextReader::Open("kopa.cfg");
     if (!run->files.output || !run->info.file) Fail("cannot open the files of the run");
+    kopa::NcSettings settings;
+    settings.firstSequenceNumber = (data[0] & 1) != 0 ? 2 : 0;
+    settings.numberForm =
+        (data[0] & 2) != 0 ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
+    run->nc = std::make_unique<kopa::NcWriter>(*run->files.output, console, settings);
     try {
         kopa::ExpandDepthPasses(*run);
     } catch (const kopa::RunStop& stop) {

@@ -3,7 +3,7 @@
 #include "base/stop.h"
 #include "base/texts.h"
 #include "depth/path_recorder.h"
-#include "nc/motion_block.h"
+#include "nc/nc_writer.h"
 #include "platform/format.h"
 #include "state/run.h"
 #include "writeback/marks_and_notes.h"
@@ -23,7 +23,10 @@ void WriteMove(Run& run, ElementKind motionType, const Point& lookupAfterMove) {
         RecordPathElement(run, state.currentPoint.x, state.currentPoint.y, motionType);
         state.noteLookupPoint = lookupAfterMove;
     } else {
-        WriteMotionBlock(run, state.currentPoint.x, state.currentPoint.y, motionType);
+        run.nc->WriteMotionBlock(run.info,
+                                 PathMove{state.currentPoint, motionType, state.currentPen,
+                                          run.table.records[state.currentElement], lookupAfterMove,
+                                          state.writtenCount == run.table.elementCount});
     }
 }
 

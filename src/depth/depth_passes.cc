@@ -8,8 +8,7 @@
 #include "base/stop.h"
 #include "base/texts.h"
 #include "machining_info/machining_info_file.h"
-#include "nc/motion_block.h"
-#include "nc/nc_words.h"
+#include "nc/nc_writer.h"
 #include "platform/format.h"
 #include "state/run.h"
 
@@ -67,22 +66,24 @@ void ReturnTo(Run& run, platform::FilePosition position) {
 
 // "G00" and the X/Y words of a start line or rapid line.
 void WriteRapidBlock(Run& run, std::string_view line) {
-    platform::DosTextWriter& output = *run.files.output;
-    WriteNumbered(run, "G00");
+    platform::TextSink& output = run.nc->Stream();
+    run.nc->WriteNumbered("G00");
     const NumberField xField = ReadNumberField(line, 3);
     const NumberField yField = ReadNumberField(line, xField.stop + 1);
     float x = NarrowToFloat(ConvertDecimal(xField.field));
     float y = NarrowToFloat(ConvertDecimal(yField.field));
-    if (run.options.decimalPoint == 0) {
+    if (run.nc->Form() == NumberForm::Thousandths) {
         x /= 1000.0f;
         y /= 1000.0f;
     }
-    WriteXY(run, output, x, y);
+    run.nc->WriteXY(output, x, y);
     output.Write("\n");
 }
 
 // Every line of the pen texts gets its own N word here.
-void WritePenChange(Run& run) { WritePenChangeTexts(run, WriteTextLines); }
+void WritePenChange(Run& run) {
+    run.nc->WritePenChangeTexts(run.info, run.state.currentPen, &NcWriter::WriteTextLines);
+}
 
 struct PassTexts {
     std::string tail;
@@ -114,8 +115,8 @@ PassTexts FetchPassTexts(Run& run, int pen) {
 // A pass writes as many blocks as the contour has lines, so each block is put together
 // before it is written, and the progress marks of a pass are shown together.
 void CutContour(Run& run, const PassTexts& texts, float straightDepth, char progressMark) {
-    platform::DosTextWriter& output = *run.files.output;
-    const std::string straightDepthWord = ZWord(run, straightDepth);
+    platform::TextSink& output = run.nc->Stream();
+    const std::string straightDepthWord = run.nc->ZWord(straightDepth);
     std::string_view line;
     std::string storage;
     std::string block;
@@ -125,7 +126,7 @@ void CutContour(Run& run, const PassTexts& texts, float straightDepth, char prog
         if (line.starts_with("##3")) break;
         if (!IsMotionLine(line)) continue;
         block.clear();
-        if (run.options.sequenceNumber != 0) block += NWord(run);
+        if (run.nc->Numbering()) block += run.nc->NWord();
         block += BlockWords(line);
         // Arc blocks carry no Z word.
         if (line.starts_with("G01")) block += straightDepthWord;
@@ -136,28 +137,28 @@ void CutContour(Run& run, const PassTexts& texts, float straightDepth, char prog
 }
 
 void WriteRapidHeightBlock(Run& run) {
-    WriteNumbered(run, "G00");
-    WriteZ(run, *run.files.output, run.info.rapidHeight);
-    run.files.output->Write("\n");
+    run.nc->WriteNumbered("G00");
+    run.nc->WriteZ(run.nc->Stream(), run.info.rapidHeight);
+    run.nc->Stream().Write("\n");
 }
 
 void WriteReturnBlock(Run& run, const ReaderState& reader) {
     const LinePoint point = ReadLinePoint(reader.contourStartLine);
-    WriteNumbered(run, "G00");
-    WriteXY(run, *run.files.output, point.x, point.y);
-    run.files.output->Write("\n");
+    run.nc->WriteNumbered("G00");
+    run.nc->WriteXY(run.nc->Stream(), point.x, point.y);
+    run.nc->Stream().Write("\n");
 }
 
 void WriteApproachBlock(Run& run, float approachHeight) {
-    WriteNumbered(run, "G00");
-    WriteZ(run, *run.files.output, approachHeight);
-    run.files.output->Write("\n");
+    run.nc->WriteNumbered("G00");
+    run.nc->WriteZ(run.nc->Stream(), approachHeight);
+    run.nc->Stream().Write("\n");
 }
 
 void WriteZBlockWithText(Run& run, float z, const std::string& text) {
-    WriteNumbered(run, "G01");
-    WriteZ(run, *run.files.output, z);
-    run.files.output->Write(text);
+    run.nc->WriteNumbered("G01");
+    run.nc->WriteZ(run.nc->Stream(), z);
+    run.nc->Stream().Write(text);
 }
 
 void WriteContourPasses(Run& run, const ReaderState& reader) {
@@ -252,7 +253,6 @@ void ExpandDepthPasses(Run& run) {
     ConversionState& state = run.state;
     run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
     if (!run.files.intermediateInput) StopWithError(run.console, kErrorTemporaryFile);
-    state.previousPen = 0;
     ReaderState reader;
     std::string line;
     while (run.files.intermediateInput->ReadLine(line)) {
@@ -267,7 +267,6 @@ void ExpandDepthPasses(Run& run) {
             const char digit = line.size() > kMarkerLabelBytes ? line[kMarkerLabelBytes] : '\0';
             state.currentPen = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
             WritePenChange(run);
-            state.previousPen = state.currentPen;
         } else if (line.starts_with("G00")) {
             reader.contourStartLine = line;
             WriteRapidBlock(run, line);

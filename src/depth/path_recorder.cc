@@ -3,7 +3,7 @@
 #include "base/numbers.h"
 #include "base/stop.h"
 #include "base/texts.h"
-#include "nc/nc_words.h"
+#include "nc/nc_writer.h"
 #include "platform/format.h"
 #include "state/run.h"
 #include "writeback/marks_and_notes.h"
@@ -58,15 +58,15 @@ void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
     if (penChanges) {
         if (state.previousPen == 0) {
             file.Write("##0");
-            WriteXY(run, file, state.startOffset.x, state.startOffset.y);
-            WriteZ(run, file, run.info.rapidHeight);
+            run.nc->WriteXY(file, state.startOffset.x, state.startOffset.y);
+            run.nc->WriteZ(file, run.info.rapidHeight);
             WriteAbsolutePart(file, state.startOffset.x, state.startOffset.y);
         }
         file.Write(platform::FormatText(texts::kPenChangeMarker, state.currentPen));
     }
     if (rapidElement) {
         file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
-        WriteXY(run, file, endX, endY);
+        run.nc->WriteXY(file, endX, endY);
         WriteAbsolutePart(file, endX, endY);
         state.contourOpen = 0;
     }
@@ -74,11 +74,11 @@ void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
     if (motionType == ElementKind::CuttingLine || arc) {
         state.contourOpen = 1;
         file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
-        WriteXY(run, file, endX, endY);
+        run.nc->WriteXY(file, endX, endY);
         if (arc) {
             const bool fromFirstPoint = motionType == ElementKind::ArcCcw;
-            WriteIJ(run, file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
-                    element.cy - (fromFirstPoint ? element.y1 : element.y2));
+            run.nc->WriteIJ(file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
+                            element.cy - (fromFirstPoint ? element.y1 : element.y2));
         }
         WriteAbsolutePart(file, endX, endY);
     }

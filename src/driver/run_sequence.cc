@@ -11,7 +11,7 @@
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
-#include "nc/nc_words.h"
+#include "nc/nc_writer.h"
 #include "platform/format.h"
 #include "rewrite/rewrite_output.h"
 #include "state/run.h"
@@ -86,11 +86,16 @@ void ReplaceExchangeFile(Run& run) {
     if (!run.files.writeBack) StopWithError(run.console, kErrorFileName);
 }
 
-void WriteFirstPositioningBlock(Run& run) {
-    platform::DosTextWriter& target = NcStream(run);
-    const double xScale = run.options.lathe != 0 ? 2.0 : 1.0;
-    WriteXY(run, target, run.state.startOffset.x * xScale, run.state.startOffset.y);
-    target.Write("\n");
+NcSettings NcSettingsOf(const RunOptions& options, Point origin) {
+    NcSettings settings;
+    settings.firstSequenceNumber = options.sequenceNumber;
+    settings.numberForm =
+        options.decimalPoint != 0 ? NumberForm::DecimalPoint : NumberForm::Thousandths;
+    settings.incremental = options.incremental != 0;
+    settings.mCode = options.mCode;
+    settings.lathe = options.lathe != 0;
+    settings.origin = origin;
+    return settings;
 }
 
 void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& writer) {
@@ -153,16 +158,18 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (options.testMode == 0) platform::RemoveFile(kKeptExchangeFileName);
 
     state.markRadius = MarkRadius(ComputeBoundingBox(run.table));
+    // Under -G and -D the program goes into the intermediate file first.
+    run.nc = std::make_unique<NcWriter>(
+        RewritesIntoOutput(options) ? *run.files.intermediate : *run.files.output, run.console,
+        NcSettingsOf(options, state.origin));
+    NcWriter& nc = *run.nc;
     FetchSection(run.info, 4);
-    WriteTextLines(run, run.info.sectionText);
-    WriteFirstPositioningBlock(run);
+    nc.WriteTextLines(run.info.sectionText);
+    nc.WriteStartBlock(state.startOffset);
 
     run.console.WriteControlSequence(texts::kCursorOff);  // on the PC-9800 console
     run.console.Write("\n");
     state.currentPen = 0;
-    // The first positioning block has moved to the start point: a lathe program whose first
-    // block is an arc carries it as the arc's start.
-    state.previousBlockEnd = state.startOffset;
     run.console.Write(texts::kProgressLineClear);
 
     ChainElements(run);
@@ -174,9 +181,9 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         ExpandDepthPasses(run);
     }
     FetchSection(run.info, state.currentPen * 10 + 8);
-    WriteTextLines(run, run.info.sectionText);
+    nc.WriteTextLines(run.info.sectionText);
     FetchSection(run.info, 98);
-    WriteTextLines(run, run.info.sectionText);
+    nc.WriteTextLines(run.info.sectionText);
 
     if (RewritesIntoOutput(options) && !broken) {
         CloseWriterOrFail(run, run.files.intermediate);

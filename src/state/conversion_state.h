@@ -4,12 +4,9 @@
 #include <array>
 #include <cstdint>
 
-namespace kopa {
+#include "base/point.h"
 
-struct Point {
-    float x = 0.0f;
-    float y = 0.0f;
-};
+namespace kopa {
 
 inline constexpr std::int16_t kNoLayerGroup = -1;
 inline constexpr std::int16_t kPenBeforeAnyLcRecord = 99;
@@ -43,9 +40,6 @@ struct ConversionState {
 
     // NC writer.
     std::int16_t previousPen = 0;
-    bool firstBlockPending = true;
-    Point lastAbsolute;
-    Point previousBlockEnd;  // relative to the origin, X not doubled
 
     // Depth machining.
     std::int16_t contourOpen = 0;

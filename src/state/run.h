@@ -6,6 +6,7 @@
 
 #include "exchange/element_table.h"
 #include "machining_info/machining_info_file.h"
+#include "nc/nc_writer.h"
 #include "platform/console.h"
 #include "platform/dos_text_file.h"
 #include "state/conversion_state.h"
@@ -38,6 +39,7 @@ struct Run {
     MachiningInfo info;
     ElementTable table;
     RunFiles files;
+    std::unique_ptr<NcWriter> nc;  // once the stream of the program is open
     platform::Console& console;
     std::string outputArgument;  // the last command-line argument
 };
@@ -46,11 +48,6 @@ struct Run {
 // output file at the end.
 inline bool RewritesIntoOutput(const RunOptions& options) {
     return options.lathe != 0 || options.delimiterMode != 0;
-}
-
-// The file that receives the NC program while it is generated.
-inline platform::DosTextWriter& NcStream(Run& run) {
-    return RewritesIntoOutput(run.options) ? *run.files.intermediate : *run.files.output;
 }
 
 }  // namespace kopa
