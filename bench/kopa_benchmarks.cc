@@ -19,9 +19,12 @@
 #include <string>
 
 #include "chaining/chain_elements.h"
+#include "exchange/drawing_data.h"
+#include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
 #include "platform/console.h"
-#include "state/run.h"
+#include "platform/dos_text_file.h"
+#include "writeback/marks_and_notes.h"
 
 namespace kopa {
 namespace {
@@ -45,15 +48,23 @@ fs::path ScratchFolder(const std::string& name) {
 
 // A run writing into /dev/null, with the machining information file of the benchmarks.
 struct BenchmarkRun {
-    explicit BenchmarkRun(const fs::path& folder) : run(console) {
-        run.files.output = platform::DosTextWriter::Create("/dev/null");
-        run.nc = std::make_unique<NcWriter>(*run.files.output, console, NcSettings{});
-        run.info.file = platform::DosTextReader::Open((folder / "kopa.cfg").string());
-        run.info.tolerance = 0.01f;
-        run.info.penTailTexts[1] = std::string("F300\n");
+    explicit BenchmarkRun(const fs::path& folder)
+        : output(platform::DosTextWriter::Create("/dev/null")),
+          writeBack(platform::DosTextWriter::Create("/dev/null")),
+          info(console),
+          nc(*output, console, NcSettings{}),
+          marks(*writeBack, 1.0f, drawing) {
+        info.file = platform::DosTextReader::Open((folder / "kopa.cfg").string());
+        info.tolerance = 0.01f;
+        info.penTailTexts[1] = std::string("F300\n");
     }
     platform::CapturingConsole console;
-    Run run;
+    std::unique_ptr<platform::DosTextWriter> output;
+    std::unique_ptr<platform::DosTextWriter> writeBack;
+    DrawingData drawing;
+    MachiningInfo info;
+    NcWriter nc;
+    MarksAndNotes marks;
 };
 
 // A path of 1000 lines along x, stored so that the element that continues the path is
@@ -73,9 +84,14 @@ void BM_ChainThousandElementsWorstOrder(benchmark::State& benchmarkState) {
     const ElementTable table = WorstOrderTable();
     for (auto _ : benchmarkState) {
         BenchmarkRun bench(folder);
-        bench.run.table = table;
-        ChainElements(bench.run);
-        benchmark::DoNotOptimize(bench.run.state.writtenCount);
+        ElementTable chained = table;
+        ChainSettings settings;
+        settings.tolerance = bench.info.tolerance;
+        const ChainState state = ChainElements(
+            chained, settings, Point{},
+            [&](const PathMove& move) { bench.nc.WriteMotionBlock(bench.info, move); }, bench.marks,
+            bench.console);
+        benchmark::DoNotOptimize(state.writtenCount);
     }
 }
 BENCHMARK(BM_ChainThousandElementsWorstOrder)->Unit(benchmark::kMillisecond);
@@ -84,12 +100,11 @@ void BM_WriteHundredThousandBlocks(benchmark::State& benchmarkState) {
     const fs::path folder = ScratchFolder("blocks");
     for (auto _ : benchmarkState) {
         BenchmarkRun bench(folder);
-        Run& run = bench.run;
         const ElementRecord arc{0, 0, 10, 0, 5, 0};
         for (int i = 0; i < 100000; ++i) {
             const Point end{static_cast<float>(i * 0.001), 12.5f};
             const ElementKind motion = i % 2 == 0 ? ElementKind::CuttingLine : ElementKind::ArcCcw;
-            run.nc->WriteMotionBlock(run.info, PathMove{end, motion, 1, arc, end, false});
+            bench.nc.WriteMotionBlock(bench.info, PathMove{end, motion, 1, arc, end, false});
         }
     }
     benchmarkState.SetItemsProcessed(benchmarkState.iterations() * 100000);

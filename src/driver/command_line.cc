@@ -4,7 +4,6 @@
 #include "base/texts.h"
 #include "kopa_version.h"
 #include "platform/format.h"
-#include "state/run.h"
 
 namespace kopa {
 
@@ -17,8 +16,7 @@ char CharacterAt(const std::string& text, std::size_t index) {
 }
 
 // Applies one switch; false when its letter is not in the table (-D without 1 or 2 included).
-bool ApplySwitch(Run& run, const std::string& argument) {
-    RunOptions& options = run.options;
+bool ApplySwitch(RunOptions& options, platform::Console& console, const std::string& argument) {
     const char letter = CharacterAt(argument, 1);
     const char parameter = CharacterAt(argument, 2);
     if (IsLetter(letter, 'C')) {
@@ -58,7 +56,7 @@ bool ApplySwitch(Run& run, const std::string& argument) {
         options.forceJoin = parameter == '0' ? 0 : parameter == '2' ? 2 : 1;
     } else if (IsLetter(letter, 'T')) {
         options.testMode = 1;
-        run.console.Write(texts::kTestModeLine);
+        console.Write(texts::kTestModeLine);
     } else if (IsLetter(letter, 'Z')) {
         options.depthMode = 1;
     } else {
@@ -67,48 +65,48 @@ bool ApplySwitch(Run& run, const std::string& argument) {
     return true;
 }
 
-[[noreturn]] void RefuseCombination(Run& run, const char* line) {
-    StopWithError(run.console, kErrorSwitch, line);
+[[noreturn]] void RefuseCombination(platform::Console& console, const char* line) {
+    StopWithError(console, kErrorSwitch, line);
 }
 
 }  // namespace
 
-void ParseCommandLine(Run& run, const std::vector<std::string>& arguments) {
+void ParseCommandLine(RunOptions& options, platform::Console& console,
+                      const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (CharacterAt(argument, 0) != '-') {
-            StopWithError(run.console, kErrorSwitchForm, UsageText());
+            StopWithError(console, kErrorSwitchForm, UsageText());
         }
-        if (!ApplySwitch(run, argument)) {
+        if (!ApplySwitch(options, console, argument)) {
             StopWithError(
-                run.console, kErrorSwitch,
+                console, kErrorSwitch,
                 platform::FormatText(texts::kUnknownSwitch, argument.c_str() + 1) + UsageText());
         }
     }
-    const RunOptions& options = run.options;
     if (options.incremental == 1 && options.lathe != 0) {
-        RefuseCombination(run, texts::kRefusedIncrementalLathe);
+        RefuseCombination(console, texts::kRefusedIncrementalLathe);
     }
     if (options.depthMode == 1 && options.incremental == 1) {
-        RefuseCombination(run, texts::kRefusedDepthIncremental);
+        RefuseCombination(console, texts::kRefusedDepthIncremental);
     }
     if (options.depthMode == 1 && options.lathe != 0) {
-        RefuseCombination(run, texts::kRefusedDepthLathe);
+        RefuseCombination(console, texts::kRefusedDepthLathe);
     }
     // Under -D the depth expansion would read the file its own blocks go into.
     if (options.depthMode == 1 && options.delimiterMode != 0) {
-        RefuseCombination(run, texts::kRefusedDepthDelimiter);
+        RefuseCombination(console, texts::kRefusedDepthDelimiter);
     }
 }
 
-bool AnswerHelpOrVersion(Run& run, const std::vector<std::string>& arguments) {
+bool AnswerHelpOrVersion(platform::Console& console, const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return false;
     if (arguments[0] == "--help") {
-        run.console.Write(UsageText());
+        console.Write(UsageText());
         return true;
     }
     if (arguments[0] == "--version") {
-        run.console.Write(platform::FormatText(texts::kVersionLine, kVersion));
+        console.Write(platform::FormatText(texts::kVersionLine, kVersion));
         return true;
     }
     return false;

@@ -11,10 +11,10 @@ using testing::StopStatusOf;
 
 RunOptions Parse(std::vector<std::string> switches) {
     platform::CapturingConsole console;
-    kopa::Run run(console);
+    RunOptions options;
     switches.push_back("out.nc");
-    EXPECT_EQ(StopStatusOf([&] { ParseCommandLine(run, switches); }), -1);
-    return run.options;
+    EXPECT_EQ(StopStatusOf([&] { ParseCommandLine(options, console, switches); }), -1);
+    return options;
 }
 
 TEST(ParseCommandLine, SwitchValues) {
@@ -43,15 +43,18 @@ TEST(ParseCommandLine, SwitchValues) {
 TEST(ParseCommandLine, TheLastArgumentIsNeverASwitch) {
     EXPECT_EQ(Parse({"-N"}).outputFileName, "");
     platform::CapturingConsole console;
-    kopa::Run run(console);
-    EXPECT_EQ(StopStatusOf([&] { ParseCommandLine(run, {"-Q"}); }), -1);
+    RunOptions options;
+    EXPECT_EQ(StopStatusOf([&] { ParseCommandLine(options, console, {"-Q"}); }), -1);
 }
 
 TEST(ParseCommandLine, AnArgumentWithoutDashStopsBeforeLaterOnesAreLookedAt) {
     platform::CapturingConsole console;
-    kopa::Run run(console);
-    EXPECT_EQ(StopStatusOf([&] { ParseCommandLine(run, {"-T", "x", "-Q", "out.nc"}); }), 10);
-    EXPECT_EQ(run.options.testMode, 1);
+    RunOptions options;
+    EXPECT_EQ(StopStatusOf([&] {
+                  ParseCommandLine(options, console, {"-T", "x", "-Q", "out.nc"});
+              }),
+              10);
+    EXPECT_EQ(options.testMode, 1);
     EXPECT_EQ(testing::FromShiftJis(console.Bytes()).substr(0, 24), "\nTEST MODE  Ver0.40 -69\n");
 }
 

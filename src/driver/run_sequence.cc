@@ -8,13 +8,14 @@
 #include "depth/depth_passes.h"
 #include "depth/path_recorder.h"
 #include "driver/command_line.h"
+#include "driver/run.h"
+#include "exchange/drawing_data.h"
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
 #include "platform/format.h"
 #include "rewrite/rewrite_output.h"
-#include "state/run.h"
 #include "writeback/marks_and_notes.h"
 
 namespace kopa {
@@ -34,21 +35,37 @@ bool UsesIntermediateFile(const RunOptions& options) {
     return options.lathe != 0 || options.delimiterMode != 0 || options.depthMode != 0;
 }
 
-void PrintBanner(Run& run) {
-    run.console.Write("\n\n");
-    run.console.Write(texts::kBannerTitle);
-    run.console.Write(texts::kBannerLicence);
+// Under -G and -D the program is generated into the intermediate file and rewritten into the
+// output file at the end.
+bool RewritesIntoOutput(const RunOptions& options) {
+    return options.lathe != 0 || options.delimiterMode != 0;
+}
+
+void PrintBanner(platform::Console& console) {
+    console.Write("\n\n");
+    console.Write(texts::kBannerTitle);
+    console.Write(texts::kBannerLicence);
+}
+
+// A drawing note names a file in place of the switch or the default.
+void TakeFileNamesOfNotes(RunOptions& options, const DrawingData& drawing) {
+    if (drawing.configFileName) {
+        options.configFileName = *drawing.configFileName;
+        options.configSource = 2;
+    }
+    options.outputFileName = drawing.outputFileName;
+}
+
+std::string ConfigFileName(const RunOptions& options) {
+    return options.configSource == 0 ? std::string(kDefaultConfigFileName) : options.configFileName;
 }
 
 // Opening any of these for writing would empty the host's drawing, a working copy or the
 // machining information file of the run.
 void RefuseOutputOverInput(Run& run, const std::string& outputName) {
-    const std::string configName = run.options.configSource == 0
-                                       ? std::string(kDefaultConfigFileName)
-                                       : run.options.configFileName;
     for (const std::string& input :
          {std::string(kExchangeFileName), std::string(kKeptExchangeFileName),
-          std::string(kIntermediateFileName), configName}) {
+          std::string(kIntermediateFileName), ConfigFileName(run.options)}) {
         if (platform::SameFileName(outputName, input)) StopWithError(run.console, kErrorOutputName);
     }
 }
@@ -98,6 +115,45 @@ NcSettings NcSettingsOf(const RunOptions& options, Point origin) {
     return settings;
 }
 
+ChainSettings ChainSettingsOf(const RunOptions& options, float tolerance, Point origin) {
+    ChainSettings settings;
+    settings.tolerance = tolerance;
+    settings.forceJoin = options.forceJoin == 1;
+    settings.markBreaks = options.noBreakMark != 1;
+    settings.origin = origin;
+    return settings;
+}
+
+RewriteRules RewriteRulesOf(const RunOptions& options) {
+    RewriteRules rules;
+    rules.lathe = options.lathe != 0;
+    rules.delimiter = options.delimiterMode != 0;
+    rules.delimiterText = options.delimiter;
+    return rules;
+}
+
+// Every element of the path to the NC writer, or under -Z to the depth recorder.
+ChainState ChainPath(Run& run, NcWriter& nc, MarksAndNotes& marks) {
+    const ChainSettings settings =
+        ChainSettingsOf(run.options, run.info.tolerance, run.drawing.origin);
+    if (run.options.depthMode == 1) {
+        PathRecorder recorder{*run.files.intermediate,
+                              nc,
+                              run.table,
+                              marks,
+                              run.console,
+                              run.drawing.origin,
+                              run.drawing.startOffset,
+                              run.info.rapidHeight};
+        return ChainElements(
+            run.table, settings, run.drawing.startPoint,
+            [&](const PathMove& move) { RecordPathElement(recorder, move); }, marks, run.console);
+    }
+    return ChainElements(
+        run.table, settings, run.drawing.startPoint,
+        [&](const PathMove& move) { nc.WriteMotionBlock(run.info, move); }, marks, run.console);
+}
+
 void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& writer) {
     if (!writer) return;
     const bool written = writer->Close();
@@ -118,96 +174,98 @@ void PutOutputInPlace(Run& run) {
 
 void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     RunOptions& options = run.options;
-    ConversionState& state = run.state;
+    RunFiles& files = run.files;
+    platform::Console& console = run.console;
 
-    if (AnswerHelpOrVersion(run, arguments)) return;
-    PrintBanner(run);
+    if (AnswerHelpOrVersion(console, arguments)) return;
+    PrintBanner(console);
     if (arguments.empty()) {
-        run.console.Write(texts::kAskForOutputName);
-        run.console.Write(UsageText());
+        console.Write(texts::kAskForOutputName);
+        console.Write(UsageText());
         StopRun(2);
     }
-    ParseCommandLine(run, arguments);
+    ParseCommandLine(options, console, arguments);
     run.outputArgument = arguments.back();
 
-    run.files.exchangeInput = platform::DosTextReader::Open(kExchangeFileName);
-    if (!run.files.exchangeInput) StopWithError(run.console, kErrorFileName);
+    files.exchangeInput = platform::DosTextReader::Open(kExchangeFileName);
+    if (!files.exchangeInput) StopWithError(console, kErrorFileName);
     if (EqualIgnoringAsciiCase(run.outputArgument, kExchangeFileName)) {
-        StopWithError(run.console, kErrorOutputName);
+        StopWithError(console, kErrorOutputName);
     }
     std::string firstLine;
-    if (!run.files.exchangeInput->ReadLine(firstLine) ||
+    if (!files.exchangeInput->ReadLine(firstLine) ||
         firstLine != std::string(kFirstRecord) + "\n") {
-        StopWithError(run.console, kErrorInputFormat);
+        StopWithError(console, kErrorInputFormat);
     }
     if (UsesIntermediateFile(options)) {
-        run.files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
-        if (!run.files.intermediate) StopWithError(run.console, kErrorTemporaryFile);
+        files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
+        if (!files.intermediate) StopWithError(console, kErrorTemporaryFile);
     }
-    options.outputFileName.clear();
-    run.console.Write(texts::kWaitMessage);
-    ReadExchangeFile(run);
+    console.Write(texts::kWaitMessage);
+    ReadExchangeFile(*files.exchangeInput, run.table, run.drawing, console);
+    TakeFileNamesOfNotes(options, run.drawing);
 
     OpenOutputFile(run);
-    if (options.configSource == 0) options.configFileName = kDefaultConfigFileName;
-    OpenMachiningInfo(run.info, options.configFileName, options.depthMode == 1);
+    OpenMachiningInfo(run.info, ConfigFileName(options), options.depthMode == 1);
 
     ReplaceExchangeFile(run);
-    ScanDrawingScale(run);
-    run.files.exchangeInput.reset();
+    ScanDrawingScale(*files.exchangeInput, run.drawing, console);
+    files.exchangeInput.reset();
     if (options.testMode == 0) platform::RemoveFile(kKeptExchangeFileName);
 
-    state.markRadius = MarkRadius(ComputeBoundingBox(run.table));
+    MarksAndNotes marks(*files.writeBack, MarkRadius(ComputeBoundingBox(run.table)), run.drawing);
     // Under -G and -D the program goes into the intermediate file first.
-    run.nc = std::make_unique<NcWriter>(
-        RewritesIntoOutput(options) ? *run.files.intermediate : *run.files.output, run.console,
-        NcSettingsOf(options, state.origin));
-    NcWriter& nc = *run.nc;
+    NcWriter nc(RewritesIntoOutput(options) ? *files.intermediate : *files.output, console,
+                NcSettingsOf(options, run.drawing.origin));
     FetchSection(run.info, 4);
     nc.WriteTextLines(run.info.sectionText);
-    nc.WriteStartBlock(state.startOffset);
+    nc.WriteStartBlock(run.drawing.startOffset);
 
-    run.console.WriteControlSequence(texts::kCursorOff);  // on the PC-9800 console
-    run.console.Write("\n");
-    state.currentPen = 0;
-    run.console.Write(texts::kProgressLineClear);
+    console.WriteControlSequence(texts::kCursorOff);  // on the PC-9800 console
+    console.Write("\n");
+    console.Write(texts::kProgressLineClear);
 
-    ChainElements(run);
+    const ChainState chain = ChainPath(run, nc, marks);
 
-    const bool broken = state.breakFlag != 0;
+    const bool broken = chain.broken;
+    std::int16_t endPen = chain.currentPen;
     if (options.depthMode != 0 && !broken) {
-        WritePathEndLine(run);
-        CloseWriterOrFail(run, run.files.intermediate);
-        ExpandDepthPasses(run);
+        WritePathEndLine(*files.intermediate);
+        CloseWriterOrFail(run, files.intermediate);
+        PassExpansion expansion{nc, run.info, console, files.intermediateInput, chain.currentPen};
+        ExpandDepthPasses(expansion);
+        endPen = expansion.currentPen;
     }
-    FetchSection(run.info, state.currentPen * 10 + 8);
+    FetchSection(run.info, endPen * 10 + 8);
     nc.WriteTextLines(run.info.sectionText);
     FetchSection(run.info, 98);
     nc.WriteTextLines(run.info.sectionText);
 
     if (RewritesIntoOutput(options) && !broken) {
-        CloseWriterOrFail(run, run.files.intermediate);
-        run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
-        if (!run.files.intermediateInput) StopWithError(run.console, kErrorTemporaryFile);
-        RewriteOutput(run);
-        run.files.intermediateInput.reset();
+        CloseWriterOrFail(run, files.intermediate);
+        files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
+        if (!files.intermediateInput) StopWithError(console, kErrorTemporaryFile);
+        RewriteOutput(*files.intermediateInput, *files.output, RewriteRulesOf(options));
+        files.intermediateInput.reset();
     }
-    CloseWriterOrFail(run, run.files.output);
+    CloseWriterOrFail(run, files.output);
     run.info.file.reset();
 
     if ((options.lathe != 0 || options.depthMode != 0) && options.testMode == 0 && !broken) {
-        if (!platform::RemoveFile(kIntermediateFileName)) StopWithError(run.console, kErrorFile);
+        if (!platform::RemoveFile(kIntermediateFileName)) StopWithError(console, kErrorFile);
     }
     if (broken) {
-        WriteBreakMessage(run);
+        marks.WriteBreakMessage();
         // The program up to the break is the one the user is to see.
         PutOutputInPlace(run);
         StopRun(kErrorPathBroken);
     }
-    if (options.noNotes == 0) WritePathNotes(run);
-    CloseWriterOrFail(run, run.files.writeBack);
+    if (options.noNotes == 0) {
+        marks.WritePathNotes(chain.rapidLengthTotal, chain.cuttingLengthTotal);
+    }
+    CloseWriterOrFail(run, files.writeBack);
     PutOutputInPlace(run);
-    if (options.testMode != 0) run.console.WaitForKey();
+    if (options.testMode != 0) console.WaitForKey();
 }
 
 // The stop path: every open file flushed and closed. Only an unfinished program is deleted, so

@@ -15,7 +15,6 @@
 #include "nc/nc_words.h"
 #include "platform/console.h"
 #include "platform/text_sink.h"
-#include "state/run_options.h"
 
 namespace kopa {
 

@@ -12,13 +12,13 @@
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
+#include "exchange/exchange_records.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
 #include "kopa_host/dxf_reader.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
 #include "kopa_host/write_back.h"
-#include "state/run.h"
 
 namespace kopa::tools {
 

@@ -1,4 +1,4 @@
-// The switches of one run, and the two file names that drawing notes may fill.
+// The switches of one run, and the file names the run uses, which drawing notes may change.
 #pragma once
 
 #include <cstddef>
@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "nc/nc_words.h"
+
 namespace kopa {
 
-// A 30-byte and a 50-byte name buffer: the longest names that fit.
-inline constexpr std::size_t kConfigFileNameLimit = 29;
-inline constexpr std::size_t kOutputFileNameLimit = 49;
 // -C takes at most this many characters of its argument.
 inline constexpr std::size_t kConfigSwitchNameLimit = 28;
-
-inline constexpr std::int16_t kNoMCode = 99;
 
 struct RunOptions {
     // The next N number to write, 0 for no N words. Wider than 16 bits so that long
