@@ -20,45 +20,44 @@ bool ApplySwitch(RunOptions& options, platform::Console& console, const std::str
     const char letter = CharacterAt(argument, 1);
     const char parameter = CharacterAt(argument, 2);
     if (IsLetter(letter, 'C')) {
-        options.configSource = 1;
+        options.configSource = ConfigSource::Switch;
         options.configFileName =
             argument.size() > 2 ? argument.substr(2, kConfigSwitchNameLimit) : std::string();
         return true;
     }
     if (IsLetter(letter, 'D')) {
         if (parameter == '1') {
-            options.delimiterMode = 1;
-            options.delimiter = ";";
+            options.delimiter = BlockDelimiter::Semicolon;
             return true;
         }
         if (parameter == '2') {
-            options.delimiterMode = 2;
-            options.delimiter = ";\n";
+            options.delimiter = BlockDelimiter::SemicolonAndLineEnd;
             return true;
         }
         return false;  // no later letter can match a D
     }
     if (IsLetter(letter, 'E')) {
-        options.noBreakMark = 1;
+        options.noBreakMark = true;
     } else if (IsLetter(letter, 'G')) {
-        options.lathe = 1;
+        options.lathe = true;
     } else if (IsLetter(letter, 'I')) {
-        options.incremental = 1;
+        options.incremental = true;
     } else if (IsLetter(letter, 'J')) {
-        options.decimalPoint = 1;
+        options.decimalPoint = true;
     } else if (IsLetter(letter, 'K')) {
-        options.noNotes = 1;
+        options.noNotes = true;
     } else if (IsLetter(letter, 'M')) {
-        options.mCode = (parameter >= '1' && parameter <= '3') ? parameter - '0' : 0;
+        options.mCode = (parameter >= '1' && parameter <= '3') ? static_cast<MCode>(parameter - '0')
+                                                               : MCode::M00;
     } else if (IsLetter(letter, 'N')) {
-        options.sequenceNumber = 2;
+        options.numbered = true;
     } else if (IsLetter(letter, 'S')) {
-        options.forceJoin = parameter == '0' ? 0 : parameter == '2' ? 2 : 1;
+        options.forceJoin = parameter != '0' && parameter != '2';
     } else if (IsLetter(letter, 'T')) {
-        options.testMode = 1;
+        options.testMode = true;
         console.Write(texts::kTestModeLine);
     } else if (IsLetter(letter, 'Z')) {
-        options.depthMode = 1;
+        options.depthMode = true;
     } else {
         return false;
     }
@@ -84,17 +83,17 @@ void ParseCommandLine(RunOptions& options, platform::Console& console,
                 platform::FormatText(texts::kUnknownSwitch, argument.c_str() + 1) + UsageText());
         }
     }
-    if (options.incremental == 1 && options.lathe != 0) {
+    if (options.incremental && options.lathe) {
         RefuseCombination(console, texts::kRefusedIncrementalLathe);
     }
-    if (options.depthMode == 1 && options.incremental == 1) {
+    if (options.depthMode && options.incremental) {
         RefuseCombination(console, texts::kRefusedDepthIncremental);
     }
-    if (options.depthMode == 1 && options.lathe != 0) {
+    if (options.depthMode && options.lathe) {
         RefuseCombination(console, texts::kRefusedDepthLathe);
     }
     // Under -D the depth expansion would read the file its own blocks go into.
-    if (options.depthMode == 1 && options.delimiterMode != 0) {
+    if (options.depthMode && options.delimiter != BlockDelimiter::LineEnd) {
         RefuseCombination(console, texts::kRefusedDepthDelimiter);
     }
 }

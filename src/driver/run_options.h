@@ -13,24 +13,39 @@ namespace kopa {
 // -C takes at most this many characters of its argument.
 inline constexpr std::size_t kConfigSwitchNameLimit = 28;
 
+// Where the name of the machining information file comes from: kopa.cfg, -C, or a "_CFG" note
+// of the drawing, which wins over -C.
+enum class ConfigSource : std::uint8_t { Default, Switch, DrawingNote };
+
+// What ends a block: the line end, or under -D1 ";" and under -D2 ";" and the line end.
+enum class BlockDelimiter : std::uint8_t { LineEnd, Semicolon, SemicolonAndLineEnd };
+
+constexpr std::string_view DelimiterText(BlockDelimiter delimiter) {
+    switch (delimiter) {
+        case BlockDelimiter::Semicolon:
+            return ";";
+        case BlockDelimiter::SemicolonAndLineEnd:
+            return ";\n";
+        default:
+            return "\n";
+    }
+}
+
 struct RunOptions {
-    // The next N number to write, 0 for no N words. Wider than 16 bits so that long
-    // programs keep counting past N32766 instead of wrapping.
-    std::int32_t sequenceNumber = 0;
-    std::int16_t forceJoin = 0;  // only 1 joins forcibly; 2 behaves as 0
-    std::int16_t incremental = 0;
-    std::int16_t mCode = kNoMCode;
-    std::int16_t decimalPoint = 0;
-    std::int16_t lathe = 0;
-    std::int16_t testMode = 0;
-    std::int16_t delimiterMode = 0;
-    std::string_view delimiter = "\n";  // one of three literals
-    std::int16_t configSource = 0;      // 0 default name, 1 from -C, 2 from a drawing note
+    bool numbered = false;     // -N
+    bool forceJoin = false;    // -S; -S0 and -S2 leave it off
+    bool incremental = false;  // -I
+    MCode mCode = MCode::None;
+    bool decimalPoint = false;  // -J
+    bool lathe = false;         // -G
+    bool testMode = false;      // -T
+    BlockDelimiter delimiter = BlockDelimiter::LineEnd;
+    ConfigSource configSource = ConfigSource::Default;
     std::string configFileName;
     std::string outputFileName;  // empty: the last argument names the output file
-    std::int16_t depthMode = 0;
-    std::int16_t noNotes = 0;
-    std::int16_t noBreakMark = 0;
+    bool depthMode = false;      // -Z
+    bool noNotes = false;        // -K
+    bool noBreakMark = false;    // -E
 };
 
 }  // namespace kopa

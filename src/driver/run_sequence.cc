@@ -32,13 +32,13 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }
 
 bool UsesIntermediateFile(const RunOptions& options) {
-    return options.lathe != 0 || options.delimiterMode != 0 || options.depthMode != 0;
+    return options.lathe || options.delimiter != BlockDelimiter::LineEnd || options.depthMode;
 }
 
 // Under -G and -D the program is generated into the intermediate file and rewritten into the
 // output file at the end.
 bool RewritesIntoOutput(const RunOptions& options) {
-    return options.lathe != 0 || options.delimiterMode != 0;
+    return options.lathe || options.delimiter != BlockDelimiter::LineEnd;
 }
 
 void PrintBanner(platform::Console& console) {
@@ -51,13 +51,14 @@ void PrintBanner(platform::Console& console) {
 void TakeFileNamesOfNotes(RunOptions& options, const DrawingData& drawing) {
     if (drawing.configFileName) {
         options.configFileName = *drawing.configFileName;
-        options.configSource = 2;
+        options.configSource = ConfigSource::DrawingNote;
     }
     options.outputFileName = drawing.outputFileName;
 }
 
 std::string ConfigFileName(const RunOptions& options) {
-    return options.configSource == 0 ? std::string(kDefaultConfigFileName) : options.configFileName;
+    return options.configSource == ConfigSource::Default ? std::string(kDefaultConfigFileName)
+                                                         : options.configFileName;
 }
 
 // Opening any of these for writing would empty the host's drawing, a working copy or the
@@ -105,12 +106,11 @@ void ReplaceExchangeFile(Run& run) {
 
 NcSettings NcSettingsOf(const RunOptions& options, Point origin) {
     NcSettings settings;
-    settings.firstSequenceNumber = options.sequenceNumber;
-    settings.numberForm =
-        options.decimalPoint != 0 ? NumberForm::DecimalPoint : NumberForm::Thousandths;
-    settings.incremental = options.incremental != 0;
+    settings.firstSequenceNumber = options.numbered ? 2 : 0;
+    settings.numberForm = options.decimalPoint ? NumberForm::DecimalPoint : NumberForm::Thousandths;
+    settings.incremental = options.incremental;
     settings.mCode = options.mCode;
-    settings.lathe = options.lathe != 0;
+    settings.lathe = options.lathe;
     settings.origin = origin;
     return settings;
 }
@@ -118,17 +118,17 @@ NcSettings NcSettingsOf(const RunOptions& options, Point origin) {
 ChainSettings ChainSettingsOf(const RunOptions& options, float tolerance, Point origin) {
     ChainSettings settings;
     settings.tolerance = tolerance;
-    settings.forceJoin = options.forceJoin == 1;
-    settings.markBreaks = options.noBreakMark != 1;
+    settings.forceJoin = options.forceJoin;
+    settings.markBreaks = !options.noBreakMark;
     settings.origin = origin;
     return settings;
 }
 
 RewriteRules RewriteRulesOf(const RunOptions& options) {
     RewriteRules rules;
-    rules.lathe = options.lathe != 0;
-    rules.delimiter = options.delimiterMode != 0;
-    rules.delimiterText = options.delimiter;
+    rules.lathe = options.lathe;
+    rules.delimiter = options.delimiter != BlockDelimiter::LineEnd;
+    rules.delimiterText = DelimiterText(options.delimiter);
     return rules;
 }
 
@@ -136,7 +136,7 @@ RewriteRules RewriteRulesOf(const RunOptions& options) {
 ChainState ChainPath(Run& run, NcWriter& nc, MarksAndNotes& marks) {
     const ChainSettings settings =
         ChainSettingsOf(run.options, run.info.tolerance, run.drawing.origin);
-    if (run.options.depthMode == 1) {
+    if (run.options.depthMode) {
         PathRecorder recorder{*run.files.intermediate,
                               nc,
                               run.table,
@@ -206,12 +206,12 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     TakeFileNamesOfNotes(options, run.drawing);
 
     OpenOutputFile(run);
-    OpenMachiningInfo(run.info, ConfigFileName(options), options.depthMode == 1);
+    OpenMachiningInfo(run.info, ConfigFileName(options), options.depthMode);
 
     ReplaceExchangeFile(run);
     ScanDrawingScale(*files.exchangeInput, run.drawing, console);
     files.exchangeInput.reset();
-    if (options.testMode == 0) platform::RemoveFile(kKeptExchangeFileName);
+    if (!options.testMode) platform::RemoveFile(kKeptExchangeFileName);
 
     MarksAndNotes marks(*files.writeBack, MarkRadius(ComputeBoundingBox(run.table)), run.drawing);
     // Under -G and -D the program goes into the intermediate file first.
@@ -229,7 +229,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 
     const bool broken = chain.broken;
     std::int16_t endPen = chain.currentPen;
-    if (options.depthMode != 0 && !broken) {
+    if (options.depthMode && !broken) {
         WritePathEndLine(*files.intermediate);
         CloseWriterOrFail(run, files.intermediate);
         PassExpansion expansion{nc, run.info, console, files.intermediateInput, chain.currentPen};
@@ -251,7 +251,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     CloseWriterOrFail(run, files.output);
     run.info.file.reset();
 
-    if ((options.lathe != 0 || options.depthMode != 0) && options.testMode == 0 && !broken) {
+    if ((options.lathe || options.depthMode) && !options.testMode && !broken) {
         if (!platform::RemoveFile(kIntermediateFileName)) StopWithError(console, kErrorFile);
     }
     if (broken) {
@@ -260,12 +260,12 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         PutOutputInPlace(run);
         StopRun(kErrorPathBroken);
     }
-    if (options.noNotes == 0) {
+    if (!options.noNotes) {
         marks.WritePathNotes(chain.rapidLengthTotal, chain.cuttingLengthTotal);
     }
     CloseWriterOrFail(run, files.writeBack);
     PutOutputInPlace(run);
-    if (options.testMode != 0) console.WaitForKey();
+    if (options.testMode) console.WaitForKey();
 }
 
 // The stop path: every open file flushed and closed. Only an unfinished program is deleted, so

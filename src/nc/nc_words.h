@@ -9,8 +9,9 @@ namespace kopa {
 // -J writes numbers with a decimal point; otherwise they are whole thousandths.
 enum class NumberForm : std::uint8_t { Thousandths, DecimalPoint };
 
-// -M writes a line M00 (M01, M02, M03) before and after every rapid block.
-inline constexpr std::int16_t kNoMCode = 99;
+// -M writes a line M00 (M01, M02, M03) before and after every rapid block; the value is the
+// number of the code.
+enum class MCode : std::uint8_t { M00 = 0, M01 = 1, M02 = 2, M03 = 3, None = 4 };
 
 // Three decimals, trailing zeros of the decimals dropped, the point always kept:
 // 1 gives "1.", 1.5 "1.5", 0.0625 "0.062", -0.0001 "-0.".

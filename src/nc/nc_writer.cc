@@ -121,7 +121,7 @@ void NcWriter::WritePenChangeTexts(MachiningInfo& info, std::int16_t pen, TextWr
 
 void NcWriter::WriteMCodeLine() {
     WriteNumbered("M0");
-    stream_.Write(platform::FormatText("%d\n", settings_.mCode));
+    stream_.Write(platform::FormatText("%d\n", static_cast<int>(settings_.mCode)));
 }
 
 void NcWriter::WriteMotionBlock(MachiningInfo& info, const PathMove& move) {
@@ -136,7 +136,7 @@ void NcWriter::WriteMotionBlock(MachiningInfo& info, const PathMove& move) {
     // Each text in one piece: with -N one N word before its first line only.
     if (move.pen != previousPen_) WritePenChangeTexts(info, move.pen, &NcWriter::WriteNumbered);
     const bool rapid = motionType == ElementKind::RapidLine;
-    if (settings_.mCode != kNoMCode && rapid) WriteMCodeLine();
+    if (settings_.mCode != MCode::None && rapid) WriteMCodeLine();
     if (firstBlockPending_) {
         firstBlockPending_ = false;
         if (settings_.incremental) {
@@ -164,7 +164,7 @@ void NcWriter::WriteMotionBlock(MachiningInfo& info, const PathMove& move) {
         }
     }
     stream_.Write(PenTailText(info, move.pen));
-    if (settings_.mCode != kNoMCode && rapid) WriteMCodeLine();
+    if (settings_.mCode != MCode::None && rapid) WriteMCodeLine();
     previousBlockEnd_ = Point{relativeX, relativeY};
 }
 

@@ -23,10 +23,10 @@ struct NcSettings {
     // programs keep counting past N32766 instead of wrapping.
     std::int32_t firstSequenceNumber = 0;
     NumberForm numberForm = NumberForm::Thousandths;
-    bool incremental = false;       // -I
-    std::int16_t mCode = kNoMCode;  // -M: the M code written around every rapid block
-    bool lathe = false;             // -G
-    Point origin;                   // the words measure from it
+    bool incremental = false;   // -I
+    MCode mCode = MCode::None;  // -M
+    bool lathe = false;         // -G
+    Point origin;               // the words measure from it
 };
 
 class NcWriter {
