@@ -74,7 +74,7 @@ ElementTable WorstOrderTable() {
     for (int i = 999; i >= 0; --i) {
         const ElementRecord line{
             static_cast<float>(i), 0.0f, static_cast<float>(i + 1), 0.0f, 0.0f, 0.0f};
-        AddPathElement(table, line, 1, ElementKind::CuttingLine);
+        AddPathElement(table, line, 1, MotionType::CuttingLine);
     }
     return table;
 }
@@ -103,7 +103,7 @@ void BM_WriteHundredThousandBlocks(benchmark::State& benchmarkState) {
         const ElementRecord arc{0, 0, 10, 0, 5, 0};
         for (int i = 0; i < 100000; ++i) {
             const Point end{static_cast<float>(i * 0.001), 12.5f};
-            const ElementKind motion = i % 2 == 0 ? ElementKind::CuttingLine : ElementKind::ArcCcw;
+            const MotionType motion = i % 2 == 0 ? MotionType::CuttingLine : MotionType::ArcCcw;
             bench.nc.WriteMotionBlock(bench.info, PathMove{end, motion, 1, arc, end, false});
         }
     }

@@ -24,7 +24,7 @@ class Chaining {
 
   private:
     void PrintProgress();
-    void WriteMove(int slot, ElementKind motionType, const Point& lookupAfterMove);
+    void WriteMove(int slot, MotionType motionType, const Point& lookupAfterMove);
     void JumpToSlot(int slot);
     void JoinSlot(int slot, bool forward);
     void ScanOnce();
@@ -43,51 +43,42 @@ void Chaining::PrintProgress() {
         platform::FormatText(texts::kChainProgress, state_.writtenCount, table_.elementCount));
 }
 
-void Chaining::WriteMove(int slot, ElementKind motionType, const Point& lookupAfterMove) {
+void Chaining::WriteMove(int slot, MotionType motionType, const Point& lookupAfterMove) {
     writeMove_(PathMove{state_.currentPoint, motionType, state_.currentPen, table_.records[slot],
                         lookupAfterMove, state_.writtenCount == table_.elementCount});
 }
 
-// The rapid move of a forced join to the start point of the slot. For the length of the
-// move the slot stands for a rapid line from the current point to its start point.
+// The rapid move of a forced join to the start point of the slot, measured as a rapid line
+// from there back to the point the path had reached.
 void Chaining::JumpToSlot(int slot) {
-    ElementRecord& record = table_.records[slot];
-    ElementKind& kind = table_.kinds[slot];
-    const float keptX2 = record.x2;
-    const float keptY2 = record.y2;
-    const ElementKind keptKind = kind;
-    kind = ElementKind::RapidLine;
-    record.x2 = state_.currentPoint.x;
-    record.y2 = state_.currentPoint.y;
+    const ElementRecord& record = table_.records[slot];
+    const Point reached = state_.currentPoint;
     state_.currentPoint = Point{record.x1, record.y1};
-    WriteMove(slot, ElementKind::RapidLine, state_.currentPoint);
-    state_.rapidLengthTotal += ElementLength(table_, slot);
-    record.x2 = keptX2;
-    record.y2 = keptY2;
-    kind = keptKind;
+    WriteMove(slot, MotionType::RapidLine, state_.currentPoint);
+    state_.rapidLengthTotal += LineLength(state_.currentPoint, reached);
     state_.joinState = JoinState::Searching;
     PrintProgress();
 }
 
 void Chaining::JoinSlot(int slot, bool forward) {
     const ElementRecord& record = table_.records[slot];
-    const ElementKind kind = table_.kinds[slot];
+    const MotionType stored = table_.motions[slot];
     state_.joinState = JoinState::Found;
     state_.currentPen = table_.pens[slot];
     state_.currentPoint = forward ? Point{record.x2, record.y2} : Point{record.x1, record.y1};
     // An arc met at its end point runs clockwise; the table keeps it counter-clockwise.
-    const ElementKind motionType =
-        (!forward && kind == ElementKind::ArcCcw) ? ElementKind::ArcCw : kind;
+    const MotionType motionType =
+        (!forward && stored == MotionType::ArcCcw) ? MotionType::ArcCw : stored;
     ++state_.writtenCount;
-    const bool arc = motionType == ElementKind::ArcCw || motionType == ElementKind::ArcCcw;
+    const bool arc = motionType == MotionType::ArcCw || motionType == MotionType::ArcCcw;
     WriteMove(slot, motionType, arc ? Point{record.cx, record.cy} : state_.currentPoint);
     const float length = ElementLength(table_, slot);
-    if (kind == ElementKind::RapidLine) {
+    if (stored == MotionType::RapidLine) {
         state_.rapidLengthTotal += length;
     } else {
         state_.cuttingLengthTotal += length;
     }
-    table_.kinds[slot] = ElementKind::Used;
+    table_.states[slot] = SlotState::Used;
     PrintProgress();
 }
 
@@ -96,7 +87,7 @@ void Chaining::JoinSlot(int slot, bool forward) {
 void Chaining::ScanOnce() {
     const float tolerance = settings_.tolerance;
     for (int slot = 0; slot < table_.elementCount; ++slot) {
-        if (table_.kinds[slot] == ElementKind::Used) continue;
+        if (table_.states[slot] == SlotState::Used) continue;
         if (state_.joinState == JoinState::ForcedJoinPending) {
             JumpToSlot(slot);
             // Its start point is the current point by construction; with huge coordinates

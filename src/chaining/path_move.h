@@ -11,7 +11,7 @@ namespace kopa {
 
 struct PathMove {
     Point end;  // in drawing coordinates
-    ElementKind motionType;
+    MotionType motionType;
     std::int16_t pen;
     const ElementRecord& element;  // gives an arc's centre and end points
     // Where the depth note of a contour that ends with this move stands: the end point, or

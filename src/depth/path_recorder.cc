@@ -40,13 +40,13 @@ void CloseContour(PathRecorder& recorder, Point currentPoint) {
 void RecordPathElement(PathRecorder& recorder, const PathMove& move) {
     platform::TextSink& file = recorder.file;
     NcWriter& words = recorder.words;
-    const ElementKind motionType = move.motionType;
+    const MotionType motionType = move.motionType;
     // The point is a float, its difference from the origin a double: the words round it to a
     // float again, the ABS part shows it as it is.
     const double endX = double{move.end.x} - recorder.origin.x;
     const double endY = double{move.end.y} - recorder.origin.y;
     const ElementRecord& element = move.element;
-    const bool rapidElement = motionType == ElementKind::RapidLine;
+    const bool rapidElement = motionType == MotionType::RapidLine;
     const bool penChanges = move.pen != recorder.previousPen;
 
     // A contour ends where a rapid element or an element of another pen follows it.
@@ -68,13 +68,13 @@ void RecordPathElement(PathRecorder& recorder, const PathMove& move) {
         WriteAbsolutePart(file, endX, endY);
         recorder.contourOpen = false;
     }
-    const bool arc = motionType == ElementKind::ArcCw || motionType == ElementKind::ArcCcw;
-    if (motionType == ElementKind::CuttingLine || arc) {
+    const bool arc = motionType == MotionType::ArcCw || motionType == MotionType::ArcCcw;
+    if (motionType == MotionType::CuttingLine || arc) {
         recorder.contourOpen = true;
         file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
         words.WriteXY(file, endX, endY);
         if (arc) {
-            const bool fromFirstPoint = motionType == ElementKind::ArcCcw;
+            const bool fromFirstPoint = motionType == MotionType::ArcCcw;
             words.WriteIJ(file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
                           element.cy - (fromFirstPoint ? element.y1 : element.y2));
         }

@@ -99,8 +99,8 @@ void ReadLineRecord(Reading& reading, std::string_view line) {
     record.y1 = StoredFloat(reading.console, fields.NextNumber());
     record.x2 = StoredFloat(reading.console, fields.NextNumber());
     record.y2 = StoredFloat(reading.console, fields.NextNumber());
-    const ElementKind kind =
-        reading.currentLineType == 1 ? ElementKind::CuttingLine : ElementKind::RapidLine;
+    const MotionType kind =
+        reading.currentLineType == 1 ? MotionType::CuttingLine : MotionType::RapidLine;
     AddPathElement(reading.table, record, static_cast<std::uint8_t>(reading.currentPen), kind);
 }
 
@@ -125,7 +125,7 @@ bool ReadArcRecord(Reading& reading, std::string_view line) {
     record.cx = StoredFloat(reading.console, centreX);
     record.cy = StoredFloat(reading.console, centreY);
     AddPathElement(reading.table, record, static_cast<std::uint8_t>(reading.currentPen),
-                   ElementKind::ArcCcw);
+                   MotionType::ArcCcw);
     return true;
 }
 

@@ -29,30 +29,43 @@ int ReadDrawing(ReadFixture& fixture, const std::string& drawing) {
         [&] { ReadExchangeFile(*file, fixture.table, fixture.drawing, fixture.console); });
 }
 
+std::string KindOf(const ElementTable& table, int slot) {
+    if (table.states[slot] == SlotState::DepthNote) return "depth note";
+    switch (table.motions[slot]) {
+        case MotionType::RapidLine:
+            return "rapid line";
+        case MotionType::CuttingLine:
+            return "cutting line";
+        case MotionType::ArcCcw:
+            return "counter-clockwise arc";
+        default:
+            return "clockwise arc";
+    }
+}
+
 TEST(ReadExchangeFile, LineTypesDecideWhatIsReadAndHow) {
     struct Case {
         const char* name;
         const char* drawing;
         int elements;
-        ElementKind firstKind;
+        const char* firstKind;  // of the first slot filled, as KindOf names it
     };
     const Case cases[] = {
-        {"line type 1 cuts", "lt1\n 0 0 1 1\n", 1, ElementKind::CuttingLine},
-        {"line type 3 is rapid", "lt3\n 0 0 1 1\n", 1, ElementKind::RapidLine},
-        {"before any lt record nothing is read", " 0 0 1 1\nci 0 0 5 0 90 1 0\n", 0,
-         ElementKind::RapidLine},
+        {"line type 1 cuts", "lt1\n 0 0 1 1\n", 1, "cutting line"},
+        {"line type 3 is rapid", "lt3\n 0 0 1 1\n", 1, "rapid line"},
+        {"before any lt record nothing is read", " 0 0 1 1\nci 0 0 5 0 90 1 0\n", 0, "rapid line"},
         {"line types 0, 5 and 9 are not read", "lt0\n 0 0 1 1\nlt5\n 0 0 1 1\nlt9\n 1 1 2 2\n", 0,
-         ElementKind::RapidLine},
+         "rapid line"},
         {"an arc of any line type is counter-clockwise", "lt2\nci 0 0 5 0 90 1 0\n", 1,
-         ElementKind::ArcCcw},
-        {"a full circle is ignored", "lt1\nci 0 0 5\n", 0, ElementKind::RapidLine},
-        {"an ellipse is ignored", "lt1\nci 0 0 5 0 90 0.5 0\n", 0, ElementKind::RapidLine},
+         "counter-clockwise arc"},
+        {"a full circle is ignored", "lt1\nci 0 0 5\n", 0, "rapid line"},
+        {"an ellipse is ignored", "lt1\nci 0 0 5 0 90 0.5 0\n", 0, "rapid line"},
         // The fields after the radius start again at the line's beginning: angles 0 and 0
         // (the key "ci"), then 1 for the flatness and 0 for the rotation.
         {"a blank after the radius is not a full circle", "lt1\nci 1 0 5 \n", 1,
-         ElementKind::ArcCcw},
+         "counter-clockwise arc"},
         {"a depth note is read whatever the line type", "lt5\nc2 1 2 0 0 \"0,-4\n", 1,
-         ElementKind::DepthNote},
+         "depth note"},
     };
     for (const Case& c : cases) {
         ReadFixture fixture;
@@ -62,7 +75,7 @@ TEST(ReadExchangeFile, LineTypesDecideWhatIsReadAndHow) {
         EXPECT_EQ(elements, c.elements) << c.name;
         if (c.elements > 0) {
             const int slot = table.elementCount > 0 ? 0 : kFirstNoteSlot;
-            EXPECT_EQ(table.kinds[slot], c.firstKind) << c.name;
+            EXPECT_EQ(KindOf(table, slot), c.firstKind) << c.name;
         }
     }
 }

@@ -128,14 +128,14 @@ void NcWriter::WriteMotionBlock(MachiningInfo& info, const PathMove& move) {
     const bool lathe = settings_.lathe;
     // Lathe X words carry diameters.
     const double xScale = lathe ? 2.0 : 1.0;
-    const ElementKind motionType = move.motionType;
+    const MotionType motionType = move.motionType;
 
     const float relativeX = move.end.x - settings_.origin.x;
     const float relativeY = move.end.y - settings_.origin.y;
 
     // Each text in one piece: with -N one N word before its first line only.
     if (move.pen != previousPen_) WritePenChangeTexts(info, move.pen, &NcWriter::WriteNumbered);
-    const bool rapid = motionType == ElementKind::RapidLine;
+    const bool rapid = motionType == MotionType::RapidLine;
     if (settings_.mCode != MCode::None && rapid) WriteMCodeLine();
     if (firstBlockPending_) {
         firstBlockPending_ = false;
@@ -149,9 +149,9 @@ void NcWriter::WriteMotionBlock(MachiningInfo& info, const PathMove& move) {
     stream_.Write(platform::FormatText("%d", static_cast<int>(motionType)));
     WriteXY(stream_, relativeX * xScale, relativeY);
 
-    if (motionType == ElementKind::ArcCw || motionType == ElementKind::ArcCcw) {
+    if (motionType == MotionType::ArcCw || motionType == MotionType::ArcCcw) {
         const ElementRecord& arc = move.element;
-        const bool fromFirstPoint = motionType == ElementKind::ArcCcw;
+        const bool fromFirstPoint = motionType == MotionType::ArcCcw;
         const float startX = fromFirstPoint ? arc.x1 : arc.x2;
         const float startY = fromFirstPoint ? arc.y1 : arc.y2;
         if (!lathe) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "base/stop.h"
@@ -70,10 +71,14 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
     return lines;
 }
 
-void ExpectElement(const ElementTable& table, int slot, ElementKind kind, int pen,
+// A path element of the motion, or with no motion a depth note.
+void ExpectElement(const ElementTable& table, int slot, std::optional<MotionType> motion, int pen,
                    std::initializer_list<float> points) {
     SCOPED_TRACE("slot " + std::to_string(slot));
-    EXPECT_EQ(table.kinds[slot], kind);
+    EXPECT_EQ(table.states[slot], motion ? SlotState::Unused : SlotState::DepthNote);
+    if (motion) {
+        EXPECT_EQ(table.motions[slot], *motion);
+    }
     EXPECT_EQ(table.pens[slot], pen);
     const ElementRecord& r = table.records[slot];
     const float got[] = {r.x1, r.y1, r.x2, r.y2, r.cx, r.cy};
@@ -114,13 +119,12 @@ TEST(ExchangeFile, TheConverterReadsWhatTheHostWrote) {
 
     const ElementTable& table = read.table;
     ASSERT_EQ(table.elementCount, 4);
-    ExpectElement(table, 0, ElementKind::CuttingLine, 1, {0, 0, 40, 0});
-    ExpectElement(table, 1, ElementKind::ArcCcw, 1, {40, 0, 40, 20, 40, 10});
-    ExpectElement(table, 2, ElementKind::RapidLine, 2, {40, 20, 0, 20});
-    ExpectElement(table, 3, ElementKind::CuttingLine, 1, {0, 20, 0.000001f, 0});
+    ExpectElement(table, 0, MotionType::CuttingLine, 1, {0, 0, 40, 0});
+    ExpectElement(table, 1, MotionType::ArcCcw, 1, {40, 0, 40, 20, 40, 10});
+    ExpectElement(table, 2, MotionType::RapidLine, 2, {40, 20, 0, 20});
+    ExpectElement(table, 3, MotionType::CuttingLine, 1, {0, 20, 0.000001f, 0});
     ASSERT_EQ(table.nextNoteSlot, kFirstNoteSlot - 1);
-    ExpectElement(table, kFirstNoteSlot, ElementKind::DepthNote, kDepthNotePen,
-                  {40, 0, 0, 0, 1.25f, -4.5f});
+    ExpectElement(table, kFirstNoteSlot, std::nullopt, kDepthNotePen, {40, 0, 0, 0, 1.25f, -4.5f});
 
     const kopa::DrawingData& state = read.drawing;
     EXPECT_EQ(state.origin.x, 1.5f);
