@@ -24,6 +24,9 @@ enum ErrorCode : int {
     kErrorOutputName = 23,
     kErrorNoDepthNote = 30,
     kErrorDepthNotBelowStart = 31,
+    // Anything that fails inside the program without a code of its own, such as memory that
+    // runs out: reported with the message of the codes that have none.
+    kErrorUnexpected = 98,
     kErrorIntermediateLine = 99,
 };
 

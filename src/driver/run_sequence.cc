@@ -286,14 +286,23 @@ void CloseEverything(Run& run) {
 }  // namespace
 
 int RunKopa(const std::vector<std::string>& arguments, platform::Console& console) {
-    auto run = std::make_unique<Run>(console);
+    std::unique_ptr<Run> run;
     int status = 0;
     try {
+        run = std::make_unique<Run>(console);
         RunSequence(*run, arguments);
     } catch (const RunStop& stop) {
         status = stop.status;
+    } catch (...) {
+        // An exception of the library (memory that ran out, most likely) ends the run the way
+        // a stop does. The report needs memory too; without it the status alone must do.
+        status = kErrorUnexpected;
+        try {
+            ReportError(console, kErrorUnexpected);
+        } catch (...) {
+        }
     }
-    CloseEverything(*run);
+    if (run) CloseEverything(*run);
     return status;
 }
 
