@@ -28,6 +28,17 @@ void NcWriter::WriteIntegerWords(platform::TextSink& target, const std::string& 
     if (!target.Write(words)) StopWithError(console_, kErrorFile);
 }
 
+void NcWriter::WriteWordPair(platform::TextSink& target, char first, float firstValue, char second,
+                             float secondValue) {
+    const NumberForm form = settings_.numberForm;
+    if (form == NumberForm::DecimalPoint) {
+        target.Write(Word(first, firstValue, form));
+        target.Write(Word(second, secondValue, form));
+    } else {
+        WriteIntegerWords(target, Word(first, firstValue, form) + Word(second, secondValue, form));
+    }
+}
+
 std::string NcWriter::NWord() {
     if (sequenceNumber_ == 0) return std::string();
     // At least four digits, zero-padded: N0002 ... N9998, N10000.
@@ -66,13 +77,7 @@ void NcWriter::WriteXY(platform::TextSink& target, double x, double y) {
         wordX = WordValue(absoluteX - lastAbsolute_.x);
         wordY = WordValue(absoluteY - lastAbsolute_.y);
     }
-    if (settings_.numberForm == NumberForm::DecimalPoint) {
-        target.Write(Word('X', wordX, NumberForm::DecimalPoint));
-        target.Write(Word('Y', wordY, NumberForm::DecimalPoint));
-    } else {
-        WriteIntegerWords(target, Word('X', wordX, NumberForm::Thousandths) +
-                                      Word('Y', wordY, NumberForm::Thousandths));
-    }
+    WriteWordPair(target, 'X', wordX, 'Y', wordY);
     if (settings_.incremental) {
         lastAbsolute_.x = absoluteX;
         lastAbsolute_.y = absoluteY;
@@ -90,13 +95,7 @@ void NcWriter::WriteZ(platform::TextSink& target, double z) {
 void NcWriter::WriteIJ(platform::TextSink& target, double i, double j) {
     const float wordI = WordValue(i);
     const float wordJ = WordValue(j);
-    if (settings_.numberForm == NumberForm::DecimalPoint) {
-        target.Write(Word('I', wordI, NumberForm::DecimalPoint));
-        target.Write(Word('J', wordJ, NumberForm::DecimalPoint));
-    } else {
-        WriteIntegerWords(target, Word('I', wordI, NumberForm::Thousandths) +
-                                      Word('J', wordJ, NumberForm::Thousandths));
-    }
+    WriteWordPair(target, 'I', wordI, 'J', wordJ);
 }
 
 void NcWriter::WriteStartBlock(Point startOffset) {

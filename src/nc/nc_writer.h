@@ -76,6 +76,9 @@ class NcWriter {
   private:
     float WordValue(double value);
     void WriteIntegerWords(platform::TextSink& target, const std::string& words);
+    // Under -J one word after the other; in thousandths the two in one piece, checked.
+    void WriteWordPair(platform::TextSink& target, char first, float firstValue, char second,
+                       float secondValue);
     void WriteMCodeLine();
 
     platform::TextSink& stream_;
