@@ -20,12 +20,10 @@ namespace kopa::platform {
 // checked so. The README says the same for the user.
 class TextSink {
   public:
+    virtual ~TextSink() = default;
     // Writes the text, every newline as the sink stores line ends. False once any write has
     // failed.
     virtual bool Write(std::string_view text) = 0;
-
-  protected:
-    ~TextSink() = default;
 };
 
 }  // namespace kopa::platform
