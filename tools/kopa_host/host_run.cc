@@ -14,6 +14,7 @@
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
+#include "exchange/exchange_records.h"
 #include "kopa_host/converter_file_names.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
@@ -24,7 +25,6 @@
 #include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
-#include "state/run.h"
 
 namespace kopa::tools {
 
