@@ -443,7 +443,8 @@ std::string CentreText(const CutContour& contour) {
 std::string Centres(const std::vector<CutContour>& contours) {
     std::string text;
     for (const CutContour& contour : contours) {
-        text += (text.empty() ? "" : " ") + CentreText(contour);
+        if (!text.empty()) text += ' ';
+        text += CentreText(contour);
     }
     return text;
 }
@@ -511,7 +512,9 @@ TEST_F(HostPath, CutsEachContourToTheDepthOfTheNoteOnIt) {
             for (const CutContour& contour : CutContours(Program("part.nc"))) {
                 char deepest[32];
                 std::snprintf(deepest, sizeof deepest, " %g", contour.deepest);
-                depths += (depths.empty() ? "" : " | ") + CentreText(contour) + deepest;
+                if (!depths.empty()) depths += " | ";
+                depths += CentreText(contour);
+                depths += deepest;
             }
             EXPECT_EQ(depths, "(15, 15) -4 | (50, 45) -5 | (80, 30) -3 | (50, 30) -2");
         }
