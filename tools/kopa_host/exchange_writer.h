@@ -5,13 +5,18 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "exchange/element_table.h"
 #include "kopa_host/drawing.h"
 
 namespace kopa::tools {
+
+// Lines, arcs and depth notes together: the converter's element table leaves one slot free.
+inline constexpr std::size_t kConverterElementLimit = kTableSlots - 1;
 
 struct IndicatedPoints {
     Point origin;  // hp1: the program origin
@@ -29,6 +34,10 @@ struct ExchangeFile {
     // Numbers the converter cannot take (not finite, or beyond its 32-bit floats): the file
     // must not be handed over while there are any.
     std::vector<std::string> errors;
+    // The lines, arcs and depth notes written: what the converter counts towards its limit.
+    std::size_t elements = 0;
+    // The pen of every line and arc written, and whether any of that pen cuts.
+    std::map<int, bool> pens;
 };
 
 // `noteSize` is the character width, and height, of the texts the converter writes back.

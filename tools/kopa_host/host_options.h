@@ -7,6 +7,7 @@
 
 #include "common/command_line.h"
 #include "kopa_host/drawing.h"
+#include "kopa_host/selection.h"
 
 namespace kopa::tools {
 
@@ -23,6 +24,9 @@ struct HostOptions {
     std::string consoleEncoding;  // empty: the terminal's
     bool exchangeOnly = false;
     std::vector<std::string> converterArguments;  // everything after "--"
+    // What is handed over, and the listing of the drawing instead of a run.
+    Selection selection;
+    bool list = false;
     StandardOptions standard;
 };
 

@@ -12,11 +12,15 @@
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
+#include "driver/command_line.h"
+#include "driver/errors.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
 #include "kopa_host/dxf_reader.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
+#include "kopa_host/machining_info_check.h"
+#include "kopa_host/selection.h"
 #include "kopa_host/write_back.h"
 #include "state/run.h"
 
@@ -27,6 +31,7 @@ namespace {
 constexpr int kStatusUsage = 64;
 constexpr int kStatusDrawing = 65;
 constexpr int kStatusCannotWrite = 73;
+constexpr int kStatusMachiningInfo = 78;
 constexpr int kStatusNoConverter = 127;
 
 // Our own texts are UTF-8; a terminal in another encoding gets them converted.
@@ -110,6 +115,34 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     }
 }
 
+// What the machining information file lacks for the pens of the exchange file, in
+// sentences with advice; nothing when it has all, or when the converter itself will say
+// what is wrong (its switches refused, the file missing or without its signature).
+std::vector<std::string> MachiningInfoAdvice(const std::vector<std::string>& converterArguments,
+                                             const ExchangeFile& exchange,
+                                             const PenSources& sources) {
+    platform::CapturingConsole console;
+    Run run(console);
+    try {
+        ParseCommandLine(run, converterArguments);
+    } catch (const RunStop&) {
+        return {};
+    }
+    std::string file = run.options.configSource == 1 ? run.options.configFileName
+                                                     : std::string(kDefaultConfigFileName);
+    std::string shown = file;
+    if (const std::optional<std::string> named = FilesNamedIn(exchange).machiningInfo) {
+        file = *named;
+        shown = ConvertText(*named, kShiftJisEncoding, "UTF-8").text;
+    }
+    RunNeeds needs;
+    needs.pens = exchange.pens;
+    needs.depthPasses = run.options.depthMode != 0;
+    const auto missing = MissingSections(file, SectionsOfRun(needs));
+    if (!missing || missing->empty()) return {};
+    return DescribeMissingSections(*missing, shown, sources, CompletePen(file, needs.depthPasses));
+}
+
 }  // namespace
 
 int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -137,20 +170,40 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
-    if (!content.leftOut.empty()) {
-        std::string list;
-        for (const auto& [name, count] : content.leftOut) {
-            list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
-        }
-        warnings.Line("kopa-host: left out of the path: " + list +
-                      " (taken are LINE, ARC, CIRCLE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)");
+    // --- The selection: only the layers and colours the user names are handed over.
+    const DxfContent whole = options.list ? content : DxfContent{};
+    LeftOutBySelection bySelection;
+    if (const std::optional<std::string> error =
+            ApplySelection(options.selection, options.mapping.depthLayer, content, bySelection)) {
+        warnings.Line("kopa-host: " + *error);
+        return kStatusUsage;
     }
-    for (const std::string& refusal : content.refusals) {
-        warnings.Line("kopa-host: not taken: " + refusal);
+    if (!options.list && bySelection.figures + bySelection.texts > 0) {
+        std::string layers;
+        for (const std::string& layer : bySelection.layers) {
+            layers += (layers.empty() ? "" : ", ") + layer;
+        }
+        warnings.Line(
+            "kopa-host: left out by the selection: " + std::to_string(bySelection.figures) +
+            (bySelection.figures == 1 ? " figure (" : " figures (") + Fixed(bySelection.length) +
+            " mm) and " + std::to_string(bySelection.texts) +
+            (bySelection.texts == 1 ? " text" : " texts") +
+            (bySelection.layers.size() == 1 ? " on layer " : " on layers ") + layers);
+    }
+    // ---
+    if (!options.list) {
+        if (!content.leftOut.empty()) {
+            warnings.Line(
+                "kopa-host: left out of the path: " + LeftOutEntities(content) +
+                " (taken are LINE, ARC, CIRCLE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)");
+        }
+        for (const std::string& refusal : content.refusals) {
+            warnings.Line("kopa-host: not taken: " + refusal);
+        }
     }
     const Drawing drawing = MapDrawing(content, options.mapping);
     for (const std::string& warning : drawing.warnings) warnings.Line("kopa-host: " + warning);
-    if (!drawing.errors.empty()) {
+    if (!drawing.errors.empty() && !options.list) {
         for (const std::string& error : drawing.errors) warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
@@ -173,6 +226,33 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
                       " characters of the texts have no Shift-JIS form and were written as ?");
     }
+    // --- The listing instead of a run, and what the converter cannot take, told before it
+    // runs: more elements than its table holds, pens without their texts.
+    const PenSources penSources = SourcesOfPens(content, options.mapping);
+    if (options.list) {
+        Listing listing;
+        listing.whole = &whole;
+        listing.selected = &content;
+        listing.selection = &options.selection;
+        listing.mapping = &options.mapping;
+        listing.elements = exchange.elements;
+        listing.problems = drawing.errors;
+        listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
+                                exchange.errors.end());
+        listing.sectionAdvice =
+            MachiningInfoAdvice(options.converterArguments, exchange, penSources);
+        for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
+        return 0;
+    }
+    if (exchange.elements > kConverterElementLimit) {
+        warnings.Line("kopa-host: the drawing gives " + std::to_string(exchange.elements) +
+                      " elements (lines, arcs and depth notes as kopa-host writes them), and kopa "
+                      "takes at most " +
+                      std::to_string(kConverterElementLimit) +
+                      ": hand over a part of it with --layers or --colours (--list shows them)");
+        return kStatusDrawing;
+    }
+    // ---
     {
         std::ofstream file(kExchangeFileName, std::ios::binary | std::ios::trunc);
         file << exchange.bytes;
@@ -196,6 +276,14 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
     }
+    // --- The pens' texts, before the converter stops halfway for want of them.
+    if (const std::vector<std::string> advice =
+            MachiningInfoAdvice(converterArguments, exchange, penSources);
+        !advice.empty()) {
+        for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
+        return kStatusMachiningInfo;
+    }
+    // ---
     const ConverterRun run =
         options.converter.empty()
             ? RunLinkedConverter(converterArguments, encoding, out)
