@@ -218,7 +218,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
     const ExchangeFile exchange = WriteExchangeFile(drawing, points, noteSize);
     for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
-    if (!exchange.errors.empty()) {
+    if (!exchange.errors.empty() && !options.list) {
         for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
@@ -252,6 +252,15 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
+    // The pens' texts, before the converter stops halfway for want of them.
+    if (!options.exchangeOnly) {
+        if (const std::vector<std::string> advice =
+                MachiningInfoAdvice(options.converterArguments, exchange, penSources);
+            !advice.empty()) {
+            for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
+            return kStatusMachiningInfo;
+        }
+    }
     // ---
     {
         std::ofstream file(kExchangeFileName, std::ios::binary | std::ios::trunc);
@@ -276,14 +285,6 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
     }
-    // --- The pens' texts, before the converter stops halfway for want of them.
-    if (const std::vector<std::string> advice =
-            MachiningInfoAdvice(converterArguments, exchange, penSources);
-        !advice.empty()) {
-        for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
-        return kStatusMachiningInfo;
-    }
-    // ---
     const ConverterRun run =
         options.converter.empty()
             ? RunLinkedConverter(converterArguments, encoding, out)

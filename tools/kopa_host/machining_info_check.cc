@@ -43,6 +43,8 @@ std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
         need(5, 0, "the rapid height of depth machining");
         need(6, 0, "the approach height of depth machining");
     }
+    // The end text of pen 0 closes a program that has no element.
+    if (needs.pens.empty()) need(8, 0, "the end of a program without elements");
     for (int pen = kFirstPen; pen <= kLastPenReadAtStart; ++pen) {
         need(pen * 10 + 3, pen, "its tail text");
     }

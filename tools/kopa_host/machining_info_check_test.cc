@@ -16,6 +16,8 @@ std::vector<int> Codes(const std::vector<NeededSection>& sections) {
 
 TEST(SectionsOfRun, ThoseTheConverterFetchesForThePensOfThePath) {
     RunNeeds needs;
+    // Without elements the program ends with the end text of pen 0.
+    EXPECT_EQ(Codes(SectionsOfRun(needs)), (std::vector<int>{1, 4, 8, 13, 23, 33, 43, 53, 63, 98}));
     needs.pens = {{2, false}, {7, true}};
     EXPECT_EQ(Codes(SectionsOfRun(needs)),
               (std::vector<int>{1, 4, 13, 21, 23, 28, 33, 43, 53, 63, 71, 73, 78, 98}));

@@ -29,7 +29,7 @@ std::string Millimetres(double length) {
 }
 
 std::string Row(const std::vector<std::string>& cells, const std::vector<int>& widths) {
-    std::string row = " ";
+    std::string row = "  ";
     for (std::size_t i = 0; i < cells.size(); ++i) {
         // Names to the left, numbers to the right.
         const int width = widths[i];
@@ -37,7 +37,7 @@ std::string Row(const std::vector<std::string>& cells, const std::vector<int>& w
         const std::size_t pad = static_cast<std::size_t>(std::abs(width)) > cell.size()
                                     ? static_cast<std::size_t>(std::abs(width)) - cell.size()
                                     : 0;
-        row += " ";
+        row += i == 0 ? "" : "  ";
         row += width < 0 ? cell + std::string(pad, ' ') : std::string(pad, ' ') + cell;
     }
     while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -190,13 +190,14 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
     };
 
     lines.push_back("layers:");
-    std::vector<int> layerWidths = {-nameWidth, 7, 13, 5};
+    std::vector<int> layerWidths = {-nameWidth, 7, 11, 5};
     std::vector<std::string> heading = {"LAYER", "FIGURES", "LENGTH", "TEXTS"};
     if (layerPens) {
         layerWidths.insert(layerWidths.begin() + 1, -4);
         heading.insert(heading.begin() + 1, "PEN");
     }
     lines.push_back(Row(heading, layerWidths));
+    const std::string depthLayer = UpperCase(mapping.depthLayer);
     for (const auto& [key, layer] : layers) {
         const bool selected = selection.layers.empty() || selection.layers.count(key) > 0;
         const Attributes attributes{layer.name, 7, ""};
@@ -207,14 +208,19 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
             cells.insert(cells.begin() + 1, penCell(attributes, layer.figures));
             needsPen = cells[1] == "none";
         }
-        cells.push_back(remark(selected, "--layers", needsPen, layer.name));
+        if (key == depthLayer) {
+            // Its notes are handed over whatever is selected.
+            cells.push_back(selected ? "depth notes" : "depth notes only (--layers)");
+        } else {
+            cells.push_back(remark(selected, "--layers", needsPen, layer.name));
+        }
         layerWidths.push_back(0);
         lines.push_back(Row(cells, layerWidths));
         layerWidths.pop_back();
     }
 
     lines.push_back("colours:");
-    std::vector<int> colourWidths = {-6, 7, 13, 5};
+    std::vector<int> colourWidths = {-6, 7, 11, 5};
     heading = {"COLOUR", "FIGURES", "LENGTH", "TEXTS"};
     if (!layerPens) {
         colourWidths.insert(colourWidths.begin() + 1, -4);

@@ -47,7 +47,7 @@ struct Listing {
     const DxfContent* whole = nullptr;     // as read
     const DxfContent* selected = nullptr;  // what the selection hands over
     const Selection* selection = nullptr;
-    const MappingOptions* mapping = nullptr;
+    const MappingOptions* mapping = nullptr;  // its depth layer too
     std::size_t elements = 0;                // as kopa-host writes them
     std::vector<std::string> problems;       // why it could not be handed over as it stands
     std::vector<std::string> sectionAdvice;  // pens the machining information file lacks
