@@ -29,6 +29,7 @@ dxf2gcode is not installed; never part of make test.
 
 import argparse
 import glob
+import logging
 import math
 import os
 import re
@@ -209,6 +210,7 @@ def main():
     parser.add_argument("--kopa-switches", dest="kopa_switches", default="",
                         help='the converter switches kopa-host passes, e.g. "-S"')
     args = parser.parse_args()
+    logging.getLogger("ezdxf").setLevel(logging.CRITICAL)  # its notes on the files it mends
     if args.kopa_host and os.sep in args.kopa_host:
         args.kopa_host = os.path.abspath(args.kopa_host)  # it runs in a scratch folder
     if not (os.path.isdir(PACKAGE) and os.path.exists(MAIN)):
