@@ -71,7 +71,7 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DKOPA_FUZZ=ON \
 		-DKOPA_SANITIZE=address,undefined -DKOPA_BUILD_TESTS=OFF -DKOPA_BUILD_BENCHMARKS=OFF \
-		-DKOPA_BUILD_TOOLS=OFF $(CMAKE_FLAGS)
+		-DKOPA_BUILD_TOOLS=ON -DKOPA_WITH_PNG=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kopa_fuzzers
 	$(SANITIZER_ENV) sh fuzz/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 

@@ -62,14 +62,28 @@ for case_folder in "$cases"/*/; do
     fi
 done
 
+# kopa-host's DXF reading, where dxflib was found: the test drawings, and the DXF test files
+# of openscad-testing-data where they are installed.
+harnesses="drawing machining_info depth_passes rewrite"
+if [ -x "$build/fuzz/kopa_fuzz_dxf" ]; then
+    harnesses="$harnesses dxf"
+    mkdir -p "$seeds/dxf"
+    cp "$root"/fuzz/dxf-seeds/*.dxf "$seeds/dxf/"
+    for drawing in /usr/share/openscad/testdata/dxf/*.dxf; do
+        [ -f "$drawing" ] && cp "$drawing" "$seeds/dxf/openscad-$(basename "$drawing")"
+    done
+fi
+
 status=0
-for harness in drawing machining_info depth_passes rewrite; do
+for harness in $harnesses; do
     corpus=$build/fuzz-corpus/$harness
     log=$build/fuzz-$harness.log
     mkdir -p "$corpus"
+    dict=$root/fuzz/kopa.dict
+    [ "$harness" = dxf ] && dict=$root/fuzz/dxf.dict
     echo "fuzzing $harness for $seconds s"
     if "$build/fuzz/kopa_fuzz_$harness" -max_total_time="$seconds" -timeout=300 -max_len=8192 \
-        -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/kopa.dict" \
+        -rss_limit_mb=4096 -print_final_stats=1 -dict="$dict" \
         -artifact_prefix="$build/fuzz-artifacts/$harness-" "$corpus" "$seeds/$harness" \
         > "$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

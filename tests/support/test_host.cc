@@ -126,13 +126,21 @@ std::map<std::string, std::string> TestHost::Files() const {
 
 HostRun TestHost::RunProgram(const std::vector<std::string>& arguments) const {
     std::vector<std::string> command;
-    if (const char* runner = std::getenv("KOPA_TEST_RUNNER")) {
+    const char* runner = std::getenv("KOPA_TEST_RUNNER");
+    if (runner != nullptr) {
         std::istringstream words(runner);
         for (std::string word; words >> word;) command.push_back(word);
     }
     command.push_back(ConverterBinary());
     command.insert(command.end(), arguments.begin(), arguments.end());
     HostRun result = RunCommand(command);
+    // The converter always writes to its console before it touches a file. Under Wine a run
+    // that printed nothing at all and failed never reached it (the Wine server dropped the
+    // start now and then): start it again.
+    for (int retry = 0;
+         runner != nullptr && retry < 2 && result.status != 0 && result.console.empty(); ++retry) {
+        result = RunCommand(command);
+    }
     result.files = Files();
     return result;
 }

@@ -1,5 +1,9 @@
 #include "common/command_line.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+
 #include "kopa_version.h"
 
 namespace kopa::tools {
@@ -19,6 +23,47 @@ bool ReadStandardOption(const std::string& argument, StandardOptions& options) {
 std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i) {
     if (i + 1 >= arguments.size()) return std::nullopt;
     return arguments[++i];
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Sign, digits with an optional point (a digit on at least one side), optional exponent.
+bool IsDecimalNumber(std::string_view text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+}  // namespace
+
+std::optional<double> ParseDecimalNumber(std::string_view text) {
+    if (!IsDecimalNumber(text)) return std::nullopt;
+    // from_chars reads the same in every locale, but takes no plus sign.
+    if (text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!(std::fabs(value) <= FLT_MAX)) return std::nullopt;
+    return value;
 }
 
 std::optional<int> AnswerInsteadOfRunning(const char* program,

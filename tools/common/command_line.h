@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kopa::tools {
@@ -19,6 +20,11 @@ bool ReadStandardOption(const std::string& argument, StandardOptions& options);
 
 // The argument after position i, moving i on to it; nothing when there is none.
 std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i);
+
+// A number given on the command line: a finite decimal number that a 32-bit float holds, with
+// an optional sign, decimal point and exponent ("-2.5", "1e3"). Nothing for anything else:
+// nan, inf, hexadecimal, blanks, values beyond the float range or too small to tell from 0.
+std::optional<double> ParseDecimalNumber(std::string_view text);
 
 // The answer a program gives instead of running: its usage after a bad command line (with
 // usageStatus) or for --help, its version for --version. Nothing when it should run.

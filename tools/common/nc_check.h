@@ -18,7 +18,8 @@ struct PathLengths {
 // counts them in its notes.
 PathLengths MeasurePath(const NcProgram& program);
 
-// Every problem of the program: the words that were not understood, arcs whose start and
+// Every problem of the program: the words that were not understood or that have more digits
+// than the controller takes (the limit the program was read with), arcs whose start and
 // end lie on different circles (radii differing by more than `arcTolerance`), arcs of zero
 // radius, and lathe arcs whose start words name another point than the tool's position.
 std::vector<NcProblem> CheckNcProgram(const NcProgram& program, double arcTolerance);

@@ -90,9 +90,13 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 class ProgramReader {
   public:
-    ProgramReader(NumberForm form, bool lathe) : form_(form) { program_.lathe = lathe; }
+    ProgramReader(NumberForm form, bool lathe, int maxDigits) : form_(form), maxDigits_(maxDigits) {
+        program_.lathe = lathe;
+    }
 
     void ReadBlock(std::string_view block, int lineNumber) {
         lineNumber_ = lineNumber;
@@ -136,8 +140,12 @@ class ProgramReader {
                 return false;
             }
             std::size_t end = i + 1;
-            if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+            std::string number;
+            while (end < text.size() && IsBlank(text[end])) ++end;
+            if (end < text.size() && (text[end] == '+' || text[end] == '-')) number += text[end++];
+            while (end < text.size() && IsBlank(text[end])) ++end;
             std::size_t digits = 0;
+            int significantDigits = 0;  // from the first digit other than 0 on
             bool point = false;
             while (end < text.size() &&
                    (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
@@ -146,13 +154,20 @@ class ProgramReader {
                     point = true;
                 } else {
                     ++digits;
+                    if (significantDigits > 0 || text[end] != '0') ++significantDigits;
                 }
-                ++end;
+                number += text[end++];
             }
-            const std::string number = text.substr(i + 1, end - i - 1);
             if (digits == 0) {
                 Problem(std::string("the word ") + c + number + " has no number");
                 return false;
+            }
+            if (significantDigits > maxDigits_) {
+                program_.wideWords.push_back(
+                    {lineNumber_, block_,
+                     std::string("the word ") + c + number + " has " +
+                         std::to_string(significantDigits) + " digits, more than the " +
+                         std::to_string(maxDigits_) + " a controller takes"});
             }
             Word word;
             word.letter = c;
@@ -316,6 +331,7 @@ class ProgramReader {
     }
 
     NumberForm form_;
+    int maxDigits_;
     NcProgram program_;
     int lineNumber_ = 0;
     std::string block_;
@@ -340,8 +356,8 @@ bool UsesLatheCodes(std::string_view text) {
 
 }  // namespace
 
-NcProgram ReadNcProgram(std::string_view text, NumberForm form) {
-    ProgramReader reader(form, UsesLatheCodes(text));
+NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
+    ProgramReader reader(form, UsesLatheCodes(text), maxDigits);
     int lineNumber = 0;
     std::size_t lineStart = 0;
     while (lineStart < text.size()) {

@@ -47,14 +47,22 @@ struct NcProblem {
     std::string message;
 };
 
+// The usual limit of a controller: eight digits to a word, sign, decimal point and leading
+// zeros not counted.
+inline constexpr int kDefaultMaxDigits = 8;
+
 struct NcProgram {
     std::vector<NcMove> moves;
     std::vector<NcProblem> problems;  // words and blocks that could not be understood
+    // Words with more digits than the controller takes: a problem for the check only, since
+    // the path they give can still be drawn.
+    std::vector<NcProblem> wideWords;
     bool lathe = false;
     int blockCount = 0;
 };
 
-NcProgram ReadNcProgram(std::string_view text, NumberForm form);
+// Blanks may stand between a word's letter and its number, as controllers take them.
+NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits = kDefaultMaxDigits);
 
 // Length of a move in the plane (Z changes do not count).
 double MoveLength(const NcMove& move);

@@ -31,6 +31,8 @@ TEST(NcProgram, EndPoints) {
         {"semicolons end blocks", "G00X0Y0;G01X1000Y0;G01X1000Y3000;", NumberForm::Thousandths, 1,
          3},
         {"spaces and comments", "G00 X1000 (approach) Y2000\n", NumberForm::Thousandths, 1, 2},
+        {"blanks between a letter, its sign and its number", "G00 X 1000 Y - 2000\tZ\t5\n",
+         NumberForm::Thousandths, 1, -2},
         {"dwell does not move", "G00X1000Y0\nG04X5000\n", NumberForm::Thousandths, 1, 0},
         {"lathe: X is a diameter, Z runs along y", "G600X20000Z5000\nG601X30000Z-1000\n",
          NumberForm::Thousandths, 15, -1},
@@ -93,6 +95,7 @@ TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
         {"G20\n", "G20 switches to inches, which is not drawn"},
         {"G00X0Y0\nG33X5\n", "the G code G33 is not understood"},
         {"G00X0Y0\nG01X\n", "the word X has no number"},
+        {"G00X0Y0\nG01X - Y5\n", "the word X- has no number"},
         {"G00X0Y0\nG01X1X2\n", "the letter X stands twice in the block"},
         {"X1000Y0\n", "a move without a motion code (G00 to G03) in force"},
         {"G00X0Y0\nG02X1000Y0\n", "an arc without its centre words I and J"},
@@ -106,6 +109,40 @@ TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
         const NcProgram program = ReadNcProgram(c.program, NumberForm::Thousandths);
         ASSERT_EQ(program.problems.size(), 1u) << c.program;
         EXPECT_EQ(program.problems[0].message, c.message) << c.program;
+    }
+}
+
+struct DigitsCase {
+    const char* program;
+    int maxDigits;
+    std::vector<std::string> wideWords;
+};
+
+// The digits of the number count; its sign, its point and its leading zeros do not.
+TEST(NcProgram, NotesWordsWithMoreDigitsThanTheControllerTakes) {
+    const std::string over8 = " digits, more than the 8 a controller takes";
+    const DigitsCase cases[] = {
+        {"G00X12345678Y-12345678\n", 8, {}},
+        {"G00X-00012345.678Y0\n", 8, {}},
+        {"N000000002 G00X0.000000001Y0\n", 8, {}},
+        {"G00X123456789Y0\n", 8, {"the word X123456789 has 9" + over8}},
+        {"G00X1.000000000Y0\n", 8, {"the word X1.000000000 has 10" + over8}},
+        {"G00X 100000000000000000000000 Y0\n",
+         8,
+         {"the word X100000000000000000000000 has 24" + over8}},
+        {"G00X0Y0\nG02X50000000000Y0I25000000000J0\n",
+         8,
+         {"the word X50000000000 has 11" + over8, "the word I25000000000 has 11" + over8}},
+        {"G00X123456Y0\n",
+         5,
+         {"the word X123456 has 6 digits, more than the 5 a controller takes"}},
+    };
+    for (const DigitsCase& c : cases) {
+        const NcProgram program = ReadNcProgram(c.program, NumberForm::Thousandths, c.maxDigits);
+        EXPECT_TRUE(program.problems.empty()) << c.program;
+        std::vector<std::string> wideWords;
+        for (const NcProblem& problem : program.wideWords) wideWords.push_back(problem.message);
+        EXPECT_EQ(wideWords, c.wideWords) << c.program;
     }
 }
 

@@ -6,6 +6,11 @@
 
 namespace kopa::tools {
 
+std::size_t CellCount(const Insertion& insertion) {
+    return static_cast<std::size_t>(std::max(insertion.columns, 1)) *
+           static_cast<std::size_t>(std::max(insertion.rows, 1));
+}
+
 std::vector<Transform> InsertTransforms(const Insertion& insertion, Point basePoint) {
     const double sx = insertion.scaleX == 0 ? 1 : insertion.scaleX;
     const double sy = insertion.scaleY == 0 ? 1 : insertion.scaleY;
@@ -13,6 +18,7 @@ std::vector<Transform> InsertTransforms(const Insertion& insertion, Point basePo
     const int rows = std::max(insertion.rows, 1);
     const Transform turn = Rotation(insertion.angleDegrees);
     std::vector<Transform> cells;
+    cells.reserve(CellCount(insertion));
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const Point step =

@@ -2,6 +2,7 @@
 // point on the insertion point, scaled, turned, and repeated over the cells of an array.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct Insertion {
     double columnSpacing = 0;
     double rowSpacing = 0;
 };
+
+// How many cells the insert's array has: columns times rows, as InsertTransforms makes them.
+std::size_t CellCount(const Insertion& insertion);
 
 // One map from the block's coordinates into the insert's for every cell of the array, row
 // by row. The spacing runs along the insert's turned axes.

@@ -135,6 +135,7 @@ TEST(InsertTransforms, PutTheBasePointOnEveryCellOfTheArray) {
         SCOPED_TRACE(c.name);
         const std::vector<Transform> cells = InsertTransforms(c.insertion, c.basePoint);
         ASSERT_EQ(cells.size(), c.expected.size());
+        EXPECT_EQ(CellCount(c.insertion), cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i) {
             ExpectPoint(cells[i].Apply(c.blockPoint), c.expected[i]);
         }

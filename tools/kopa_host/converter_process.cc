@@ -120,11 +120,46 @@ class TranslatingConsole : public platform::Console {
     platform::StandardConsole keys_;
 };
 
+// This process's current folder changed for as long as it lives, however that ends. The old
+// one is held open, so it is found again even when its name has changed meanwhile.
+class FolderChange {
+  public:
+    FolderChange() = default;
+    FolderChange(const FolderChange&) = delete;
+    FolderChange& operator=(const FolderChange&) = delete;
+    ~FolderChange() {
+        // A destructor has nowhere to report a failure.
+        [[maybe_unused]] const int back = previous_.Get() >= 0 ? fchdir(previous_.Get()) : 0;
+    }
+
+    // An error text, empty when the current folder is `folder` now.
+    std::string Enter(const std::string& folder) {
+        Descriptor previous(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (previous.Get() < 0) {
+            return std::string("cannot hold the working folder: ") + std::strerror(errno);
+        }
+        if (chdir(folder.c_str()) != 0) {
+            return "cannot change into " + folder + ": " + std::strerror(errno);
+        }
+        previous_ = std::move(previous);
+        return "";
+    }
+
+  private:
+    Descriptor previous_;
+};
+
 }  // namespace
 
 ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
-                                const std::string& consoleEncoding, std::ostream& console) {
+                                const std::string& consoleEncoding, std::ostream& console,
+                                const std::string& workingFolder) {
     ConverterRun run;
+    FolderChange folder;
+    if (!workingFolder.empty()) {
+        run.error = folder.Enter(workingFolder);
+        if (!run.error.empty()) return run;
+    }
     {
         TranslatingConsole translating(consoleEncoding, console);
         run.status = RunKopa(arguments, translating);
@@ -135,7 +170,7 @@ ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
 
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
                           const std::string& consoleEncoding, std::ostream& console,
-                          const ProcessCalls& calls) {
+                          const std::string& workingFolder, const ProcessCalls& calls) {
     ConverterRun run;
     std::optional<Pipe> output = MakePipe(calls);
     // Closed on exec: when exec succeeds the parent reads nothing from it.
@@ -158,7 +193,8 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     if (child == 0) {
         // Only standard output is passed on: dup2 leaves the copy open across exec.
         dup2(output->write.Get(), STDOUT_FILENO);
-        execvp(argv[0], argv.data());
+        if (workingFolder.empty() || chdir(workingFolder.c_str()) == 0)
+            execvp(argv[0], argv.data());
         const int failure = errno;
         [[maybe_unused]] ssize_t written =
             write(startFailure->write.Get(), &failure, sizeof failure);

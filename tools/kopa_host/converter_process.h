@@ -1,4 +1,4 @@
-// Runs the converter in the working folder and shows its console, converted from Shift-JIS
+// Runs the converter in a working folder and shows its console, converted from Shift-JIS
 // to the terminal's encoding as it arrives: the one linked into kopa-host, or a program.
 #pragma once
 
@@ -23,8 +23,11 @@ struct ConverterRun {
 
 // The converter linked into this program, run in this process: a run costs no second
 // process start. Its key wait (-T) waits for a key of the terminal, as the program's does.
+// It runs in `workingFolder`, or in this program's when that is empty; this program's
+// current folder is the same again afterwards.
 ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
-                                const std::string& consoleEncoding, std::ostream& console);
+                                const std::string& consoleEncoding, std::ostream& console,
+                                const std::string& workingFolder = "");
 
 // The calls that start the converter, replaceable so that tests can make them fail.
 struct ProcessCalls {
@@ -33,11 +36,13 @@ struct ProcessCalls {
 };
 
 // The converter program `converter` (looked up on PATH when it holds no '/'), run as a
-// process of its own. `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the
-// bytes unchanged. The pipes are closed on exec, so the converter inherits none but its standard
-// output, and every one is closed again however the start fails.
+// process of its own in `workingFolder`, or in this program's when that is empty.
+// `consoleEncoding` is the terminal's; a Shift-JIS terminal gets the bytes unchanged. The
+// pipes are closed on exec, so the converter inherits none but its standard output, and every
+// one is closed again however the start fails.
 ConverterRun RunConverter(const std::string& converter, const std::vector<std::string>& arguments,
                           const std::string& consoleEncoding, std::ostream& console,
+                          const std::string& workingFolder = "",
                           const ProcessCalls& calls = ProcessCalls{});
 
 // Turns the converter's console bytes into text for the terminal: Shift-JIS converted, the

@@ -2,11 +2,16 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
+
+#include "support/machining_info.h"
+#include "support/scratch_folder.h"
 
 namespace kopa::tools {
 namespace {
@@ -89,7 +94,7 @@ TEST(RunConverter, ClosesEveryPipeHoweverTheStartFails) {
         const std::set<int> before = OpenDescriptors();
         std::vector<int> made;
         std::ostringstream console;
-        const ConverterRun run = RunConverter(c.program, {}, "UTF-8", console,
+        const ConverterRun run = RunConverter(c.program, {}, "UTF-8", console, "",
                                               Failing(c.failingPipe, c.failingFork, made));
         EXPECT_EQ(run.error, c.error);
         EXPECT_EQ(run.started, c.error.empty());
@@ -100,7 +105,7 @@ TEST(RunConverter, ClosesEveryPipeHoweverTheStartFails) {
 TEST(RunConverter, TheConverterInheritsNoPipeButItsStandardOutput) {
     std::vector<int> made;
     std::ostringstream console;
-    const ConverterRun run = RunConverter("/bin/sh", {"-c", "ls /proc/$$/fd"}, "UTF-8", console,
+    const ConverterRun run = RunConverter("/bin/sh", {"-c", "ls /proc/$$/fd"}, "UTF-8", console, "",
                                           Failing(0, false, made));
     ASSERT_TRUE(run.started) << run.error;
     EXPECT_EQ(run.status, 0);
@@ -114,6 +119,36 @@ TEST(RunConverter, TheConverterInheritsNoPipeButItsStandardOutput) {
             EXPECT_EQ(inherited.count(descriptor), 0u) << descriptor;
         }
     }
+}
+
+// Both converters work in the folder they are given and leave this process's own as it was,
+// also when the folder cannot be entered.
+TEST(RunConverter, WorksInTheFolderItIsGiven) {
+    const testing::ScratchFolder work;
+    work.Write("jwc_temp.txt", "hq\r\nlc1\r\nlt1\r\n 0 0 10 0\r\n");
+    work.Write("kopa.cfg", testing::MachiningInformationFile());
+    const std::filesystem::path before = std::filesystem::current_path();
+
+    std::ostringstream console;
+    const ConverterRun linked = RunLinkedConverter({"part.nc"}, "UTF-8", console, work.Path());
+    ASSERT_TRUE(linked.started) << linked.error;
+    EXPECT_EQ(linked.status, 0) << console.str();
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    EXPECT_TRUE(work.Exists("part.nc"));
+    EXPECT_FALSE(std::filesystem::exists(before / "part.nc"));
+
+    const std::string missing = work.PathOf("missing");
+    const ConverterRun refused = RunLinkedConverter({"part.nc"}, "UTF-8", console, missing);
+    EXPECT_FALSE(refused.started);
+    EXPECT_EQ(refused.error, "cannot change into " + missing + ": No such file or directory");
+    EXPECT_EQ(std::filesystem::current_path(), before);
+
+    std::ostringstream shown;
+    const ConverterRun child =
+        RunConverter("/bin/sh", {"-c", "pwd -P"}, "UTF-8", shown, work.Path());
+    ASSERT_TRUE(child.started) << child.error;
+    EXPECT_EQ(shown.str(), std::filesystem::canonical(work.Path()).string() + "\n");
+    EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
 }  // namespace

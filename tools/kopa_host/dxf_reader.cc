@@ -21,6 +21,9 @@ namespace {
 
 // Inserts nested deeper than this are taken for a block that inserts itself.
 constexpr int kMaximumInsertDepth = 16;
+// Blocks that insert each other, or themselves, in arrays multiply without bound; a hundred
+// times the figures the converter takes is a drawing that cannot be handed over.
+constexpr std::size_t kMostPlacedItems = 100000;
 
 // Entities whose callbacks take them, and the records that only frame them.
 const std::set<std::string> kTakenEntities = {
@@ -315,6 +318,7 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
     void Emit(const Item& item, const Context& context) {
+        CountPlaced();
         Transform transform = context.transform;
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
         const Attributes resolved = Resolve(item.attributes, context);
@@ -367,6 +371,7 @@ class DxfCollector : public DL_CreationAdapter {
         insertion.rows = insert.rows;
         insertion.columnSpacing = insert.colSp;
         insertion.rowSpacing = insert.rowSp;
+        CountPlaced(CellCount(insertion));
         for (const Transform& cell : InsertTransforms(insertion, block->second.basePoint)) {
             Context inner;
             inner.transform = cell.Then(context.transform);
@@ -377,7 +382,17 @@ class DxfCollector : public DL_CreationAdapter {
         }
     }
 
+    void CountPlaced(std::size_t count = 1) {
+        // Compared before adding: an array's count may be near the largest size_t.
+        if (count > kMostPlacedItems - placedItems_) {
+            throw DrawingTooLarge("its blocks and inserts place more than " +
+                                  std::to_string(kMostPlacedItems) + " figures and texts");
+        }
+        placedItems_ += count;
+    }
+
     DxfContent& content_;
+    std::size_t placedItems_ = 0;
     std::map<std::string, Layer> layers_;
     std::map<std::string, Block> blocks_;
     std::vector<Item> topLevel_;

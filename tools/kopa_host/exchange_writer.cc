@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "common/text_encoding.h"
-#include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
+#include "kopa_host/converter_file_names.h"
 #include "platform/dos_text_file.h"
 
 namespace kopa::tools {
@@ -144,17 +144,9 @@ class RecordWriter {
 
 NamedFiles FilesNamedIn(const ExchangeFile& file) {
     NamedFiles named;
-    const std::string_view bytes = file.bytes;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = bytes.find("\r\n", start);
-        const std::string_view record = bytes.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        start = end == std::string_view::npos ? bytes.size() : end + 2;
-        if (!record.starts_with(kTextRecord)) continue;
-        if (std::optional<TextFileName> name = FileNameOfText(record)) {
-            (name->file == NamedFile::Output ? named.program : named.machiningInfo) =
-                std::move(name->name);
-        }
+    for (FileNameNote& note : FileNameNotes(file.bytes)) {
+        (note.kind == FileNameNote::Kind::Program ? named.program : named.machiningInfo) =
+            std::move(note.name);
     }
     return named;
 }

@@ -1,15 +1,15 @@
 #include "kopa_host/host_options.h"
 
-#include <cstdlib>
-
 namespace kopa::tools {
 
 const char* const kHostUsage =
     "usage: kopa-host DRAWING.dxf [OPTIONS] [-- KOPA-SWITCHES... OUTPUT.nc]\n"
     "\n"
-    "Plays the CAD host's part for a DXF drawing: writes jwc_temp.txt into the working\n"
-    "folder, runs kopa there with everything after --, shows its console in the terminal's\n"
-    "encoding and reports what kopa wrote back. Without --, kopa writes DRAWING.nc.\n"
+    "Plays the CAD host's part for a DXF drawing: writes the exchange file jwc_temp.txt,\n"
+    "runs kopa on it with everything after --, shows its console in the terminal's encoding\n"
+    "and reports what kopa wrote back. Without --, kopa writes DRAWING.nc. kopa runs in a\n"
+    "private folder of its own: the working folder gets the program and the pictures, and\n"
+    "nothing else there is written over.\n"
     "\n"
     "  --origin X,Y            the program origin (default 0,0)\n"
     "  --start X,Y             where the path starts (default: the origin)\n"
@@ -34,26 +34,31 @@ const char* const kHostUsage =
     "  --kopa PROGRAM          run this converter program (default: the converter built\n"
     "                          into kopa-host)\n"
     "  --console-encoding NAME the terminal's encoding (default: from the locale)\n"
-    "  --exchange-only         write jwc_temp.txt and stop\n"
+    "  --exchange-only         write jwc_temp.txt into the working folder and stop\n"
+    "  --keep-exchange         run kopa in the working folder itself: jwc_temp.txt stays\n"
+    "                          there with what kopa wrote back (so do kopa.$$2 and\n"
+    "                          kopa_tmp.$$$ under kopa's -T)\n"
+    "  --allow-text-paths      let the drawing's _OUT= and _CFG= texts name files outside\n"
+    "                          the working folder\n"
     "  --help, --version\n"
     "\n"
+    "Numbers are decimal, with an optional exponent (1e3).\n"
+    "\n"
     "Exit status: kopa's, or 64 for a wrong command line, 65 for a drawing that cannot be\n"
-    "handed over, 73 when jwc_temp.txt cannot be written, 78 when the machining information\n"
-    "file lacks texts the run needs, 127 when kopa cannot be started.\n";
+    "read or handed over, 73 when a file cannot be written, 77 when a file would be\n"
+    "written over an input or another output, or where a text of the drawing must not\n"
+    "choose (nothing is written then), 78 when the machining information file lacks\n"
+    "texts the run needs, 127 when kopa cannot be started.\n";
 
 namespace {
 
 std::optional<Point> ParsePoint(const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos) return std::nullopt;
-    const std::string xText = text.substr(0, comma);
-    const std::string yText = text.substr(comma + 1);
-    char* end = nullptr;
-    const double x = std::strtod(xText.c_str(), &end);
-    if (xText.empty() || *end != '\0') return std::nullopt;
-    const double y = std::strtod(yText.c_str(), &end);
-    if (yText.empty() || *end != '\0') return std::nullopt;
-    return Point{x, y};
+    const auto x = ParseDecimalNumber(std::string_view(text).substr(0, comma));
+    const auto y = ParseDecimalNumber(std::string_view(text).substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return Point{*x, *y};
 }
 
 // A whole number from `lowest` to `highest`, written in decimal digits alone.
@@ -123,9 +128,8 @@ std::optional<std::optional<std::string>> ParseSelectionOption(
 }
 
 std::optional<double> ParseLength(const std::string& text) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(value >= 0)) return std::nullopt;
+    const auto value = ParseDecimalNumber(text);
+    if (!value || *value < 0) return std::nullopt;
     return value;
 }
 
@@ -148,7 +152,7 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
         } else if (argument == "--origin" || argument == "--start" || argument == "--note") {
             auto text = value();
             auto point = text ? ParsePoint(*text) : std::nullopt;
-            if (!point) return argument + " needs a point X,Y";
+            if (!point) return argument + " needs a point X,Y of two decimal numbers";
             if (argument == "--origin") options.origin = *point;
             if (argument == "--start") options.start = *point;
             if (argument == "--note") options.note = *point;
@@ -188,7 +192,7 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
         } else if (argument == "--depth-snap" || argument == "--note-size") {
             auto text = value();
             auto length = text ? ParseLength(*text) : std::nullopt;
-            if (!length) return argument + " needs a length in millimetres";
+            if (!length) return argument + " needs a length in millimetres, a decimal number";
             if (argument == "--depth-snap") options.mapping.depthSnap = *length;
             if (argument == "--note-size") {
                 if (*length == 0) return "--note-size needs a length above 0";
@@ -204,6 +208,10 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             if (argument == "--console-encoding") options.consoleEncoding = *text;
         } else if (argument == "--exchange-only") {
             options.exchangeOnly = true;
+        } else if (argument == "--keep-exchange") {
+            options.keepExchange = true;
+        } else if (argument == "--allow-text-paths") {
+            options.allowTextPaths = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (options.drawing.empty()) {

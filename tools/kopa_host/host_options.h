@@ -23,6 +23,8 @@ struct HostOptions {
     std::string converter;        // --kopa
     std::string consoleEncoding;  // empty: the terminal's
     bool exchangeOnly = false;
+    bool keepExchange = false;    // run the converter in the working folder itself
+    bool allowTextPaths = false;  // _OUT= and _CFG= names may leave the working folder
     std::vector<std::string> converterArguments;  // everything after "--"
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;

@@ -9,18 +9,21 @@
 #include "common/nc_check.h"
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
+#include "common/output_safety.h"
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
 #include "driver/command_line.h"
 #include "driver/errors.h"
+#include "kopa_host/converter_file_names.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
-#include "kopa_host/dxf_reader.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
 #include "kopa_host/machining_info_check.h"
+#include "kopa_host/private_work_folder.h"
 #include "kopa_host/selection.h"
+#include "kopa_host/sound_drawing.h"
 #include "kopa_host/write_back.h"
 #include "state/run.h"
 
@@ -60,17 +63,6 @@ double DefaultNoteSize(const Bounds& bounds) {
     const double size = std::fmax(2.5, extent / 50.0);
     const double step = size < 10 ? 0.5 : 1.0;
     return std::round(size / step) * step;
-}
-
-// The name under which the converter writes the program, to read it by and to show: its
-// last argument, unless a text of the drawing names another.
-std::pair<std::string, std::string> ProgramFileName(
-    const std::vector<std::string>& converterArguments, const ExchangeFile& exchange) {
-    if (const std::optional<std::string> named = FilesNamedIn(exchange).program) {
-        return {*named, ConvertText(*named, kShiftJisEncoding, "UTF-8").text};
-    }
-    const std::string name = converterArguments.empty() ? "" : converterArguments.back();
-    return {name, name};
 }
 
 std::string Fixed(double value) {
@@ -118,7 +110,8 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
 // What the machining information file lacks for the pens of the exchange file, in
 // sentences with advice; nothing when it has all, or when the converter itself will say
 // what is wrong (its switches refused, the file missing or without its signature).
-std::vector<std::string> MachiningInfoAdvice(const std::vector<std::string>& converterArguments,
+std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
+                                             const std::vector<std::string>& converterArguments,
                                              const ExchangeFile& exchange,
                                              const PenSources& sources) {
     platform::CapturingConsole console;
@@ -128,19 +121,14 @@ std::vector<std::string> MachiningInfoAdvice(const std::vector<std::string>& con
     } catch (const RunStop&) {
         return {};
     }
-    std::string file = run.options.configSource == 1 ? run.options.configFileName
-                                                     : std::string(kDefaultConfigFileName);
-    std::string shown = file;
-    if (const std::optional<std::string> named = FilesNamedIn(exchange).machiningInfo) {
-        file = *named;
-        shown = ConvertText(*named, kShiftJisEncoding, "UTF-8").text;
-    }
     RunNeeds needs;
     needs.pens = exchange.pens;
     needs.depthPasses = run.options.depthMode != 0;
+    const std::string& file = names.machiningInformation;
     const auto missing = MissingSections(file, SectionsOfRun(needs));
     if (!missing || missing->empty()) return {};
-    return DescribeMissingSections(*missing, shown, sources, CompletePen(file, needs.depthPasses));
+    return DescribeMissingSections(*missing, names.shownMachiningInformation, sources,
+                                   CompletePen(file, needs.depthPasses));
 }
 
 }  // namespace
@@ -157,16 +145,10 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
     Terminal terminal(out, encoding);
     Terminal warnings(err, encoding);
-    if (!options.pngFile.empty()) {
-        if (const std::string why = PngUnavailable(); !why.empty()) {
-            warnings.Line("kopa-host: " + why);
-            return kStatusCannotWrite;
-        }
-    }
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
-    if (const std::string error = ReadDxfFile(options.drawing, content); !error.empty()) {
+    if (const std::string error = ReadSoundDxfFile(options.drawing, content); !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
@@ -207,6 +189,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         for (const std::string& error : drawing.errors) warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
+    const std::optional<std::string> beyond = NumberBeyondRange(drawing);
+    if (beyond && !options.list) {
+        warnings.Line("kopa-host: " + *beyond);
+        return kStatusDrawing;
+    }
 
     // 3. The exchange file, as the host writes it.
     const Bounds bounds = ShapeBounds(drawing.shapes);
@@ -226,6 +213,16 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
                       " characters of the texts have no Shift-JIS form and were written as ?");
     }
+
+    // 4. The files of the run, by the converter's rules: none is written over an input or
+    // another output, and a drawing from someone else does not choose where they go.
+    std::vector<std::string> converterArguments = options.converterArguments;
+    if (converterArguments.empty()) {
+        converterArguments.push_back(
+            std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
+    }
+    const std::vector<FileNameNote> notes = FileNameNotes(exchange.bytes);
+    const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
     // --- The listing instead of a run, and what the converter cannot take, told before it
     // runs: more elements than its table holds, pens without their texts.
     const PenSources penSources = SourcesOfPens(content, options.mapping);
@@ -237,10 +234,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.mapping = &options.mapping;
         listing.elements = exchange.elements;
         listing.problems = drawing.errors;
+        if (beyond) listing.problems.push_back(*beyond);
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
         listing.sectionAdvice =
-            MachiningInfoAdvice(options.converterArguments, exchange, penSources);
+            MachiningInfoAdvice(names, converterArguments, exchange, penSources);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
     }
@@ -252,22 +250,67 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
+    // ---
+    const bool runsConverter = !options.exchangeOnly;
+    std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
+    std::vector<NamedFile> outputs;
+    if (!runsConverter || options.keepExchange) {
+        outputs.push_back({"the exchange file", kExchangeFileName});
+    }
+    if (runsConverter) {
+        for (const FileNameNote& note : notes) {
+            if (const auto refusal = RefusedNoteName(note, options.allowTextPaths)) {
+                warnings.Line("kopa-host: " + *refusal);
+                return kStatusRefusedOutput;
+            }
+        }
+        inputs.push_back({"the machining information file", names.machiningInformation});
+        outputs.push_back({"the NC program", names.program});
+        outputs.push_back({"the SVG picture", options.svgFile});
+        outputs.push_back({"the PNG picture", options.pngFile});
+    }
+    if (const std::optional<std::string> refusal = OutputOverInput(inputs, outputs)) {
+        warnings.Line("kopa-host: " + *refusal);
+        return kStatusRefusedOutput;
+    }
+    if (!options.pngFile.empty()) {
+        if (const std::string why = PngUnavailable(); !why.empty()) {
+            warnings.Line("kopa-host: " + why);
+            return kStatusCannotWrite;
+        }
+    }
+
     // The pens' texts, before the converter stops halfway for want of them.
-    if (!options.exchangeOnly) {
+    if (runsConverter) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(options.converterArguments, exchange, penSources);
+                MachiningInfoAdvice(names, converterArguments, exchange, penSources);
             !advice.empty()) {
             for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
             return kStatusMachiningInfo;
         }
     }
-    // ---
+
+    // 5. The exchange file, where the converter reads it: in a private folder of its own
+    // unless the user asks for it in the working folder.
+    std::unique_ptr<PrivateWorkFolder> privateFolder;
+    std::string exchangePath = kExchangeFileName;
+    if (runsConverter && !options.keepExchange) {
+        std::string error;
+        privateFolder =
+            PrivateWorkFolder::Create({names.program, names.machiningInformation}, error);
+        if (!privateFolder) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
+        }
+        privateFolder->CopyIn(names.machiningInformation);
+        privateFolder->PrepareFor(names.program);
+        exchangePath = privateFolder->Path() + "/" + kExchangeFileName;
+    }
     {
-        std::ofstream file(kExchangeFileName, std::ios::binary | std::ios::trunc);
+        std::ofstream file(exchangePath, std::ios::binary | std::ios::trunc);
         file << exchange.bytes;
         if (!file.flush()) {
-            warnings.Line(std::string("kopa-host: cannot write ") + kExchangeFileName +
-                          " in the working folder");
+            warnings.Line("kopa-host: cannot write " + exchangePath);
             return kStatusCannotWrite;
         }
     }
@@ -279,24 +322,33 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return 0;
     }
 
-    // 4. The converter, with its console shown in the terminal's encoding.
-    std::vector<std::string> converterArguments = options.converterArguments;
-    if (converterArguments.empty()) {
-        converterArguments.push_back(
-            std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
+    // 6. The converter, with its console shown in the terminal's encoding: the one built in,
+    // or the program --kopa names. The program it writes reaches the working folder only from
+    // a run that ended normally (complete or broken off), never from one it stopped with an
+    // error.
+    const std::string workFolder = privateFolder ? privateFolder->Path() : "";
+    std::string converter = options.converter;
+    if (privateFolder && converter.find('/') != std::string::npos) {
+        converter = std::filesystem::absolute(converter).string();
     }
     const ConverterRun run =
-        options.converter.empty()
-            ? RunLinkedConverter(converterArguments, encoding, out)
-            : RunConverter(options.converter, converterArguments, encoding, out);
+        converter.empty() ? RunLinkedConverter(converterArguments, encoding, out, workFolder)
+                          : RunConverter(converter, converterArguments, encoding, out, workFolder);
     if (!run.started) {
         warnings.Line("kopa-host: " + run.error);
         return kStatusNoConverter;
     }
+    const bool programWritten = !privateFolder || run.status <= 1;
+    if (privateFolder && programWritten) {
+        if (const std::string error = privateFolder->MoveOut(names.program); !error.empty()) {
+            warnings.Line("kopa-host: " + error);
+            return kStatusCannotWrite;
+        }
+    }
 
-    // 5. The write-back, in words.
+    // 7. The write-back, in words.
     bool found = false;
-    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(kExchangeFileName, found));
+    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchangePath, found));
     terminal.Line("");
     terminal.Line("kopa-host: kopa ended with exit status " + std::to_string(run.status) +
                   "; it wrote back:");
@@ -304,9 +356,15 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         terminal.Line("  " + line);
     }
 
-    // 6. The pictures: the drawing, the break circles and the path of the program.
-    const auto [programFile, programName] = ProgramFileName(converterArguments, exchange);
-    const std::string program = ReadWholeFile(programFile, found);
+    if (!programWritten) {
+        terminal.Line("kopa-host: " + names.shownProgram +
+                      " was not written: kopa stopped with error " + std::to_string(run.status));
+    }
+
+    // 8. The pictures: the drawing, the break circles and the path of the program.
+    const std::string& programName = names.shownProgram;
+    found = false;
+    const std::string program = programWritten ? ReadWholeFile(names.program, found) : "";
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
         terminal.Line("kopa-host: " + programName + ": rapid moves " + Fixed(lengths.rapid) +

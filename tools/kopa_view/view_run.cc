@@ -1,7 +1,6 @@
 #include "kopa_view/view_run.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "common/nc_check.h"
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
+#include "common/output_safety.h"
 #include "common/picture.h"
 #include "common/picture_files.h"
 
@@ -22,7 +22,7 @@ constexpr int kStatusUsage = 2;
 
 constexpr const char* kUsage =
     "usage: kopa-view PROGRAM [--thousandths | --decimal] [--svg FILE] [--png FILE]\n"
-    "                 [--check] [--arc-tolerance MM]\n"
+    "                 [--check] [--arc-tolerance MM] [--max-digits N]\n"
     "\n"
     "Reads an NC program as kopa writes it, prints its rapid and cutting lengths, draws it\n"
     "and checks it as a controller would.\n"
@@ -35,8 +35,14 @@ constexpr const char* kUsage =
     "  --check              check every arc, every word and block; exit status 1 on a problem\n"
     "  --arc-tolerance MM   largest difference between an arc's start and end radius\n"
     "                       (default 0.002)\n"
+    "  --max-digits N       most digits a word may have, sign, decimal point and leading\n"
+    "                       zeros not counted (default 8)\n"
     "  --help               show this text\n"
-    "  --version            show the version\n";
+    "  --version            show the version\n"
+    "\n"
+    "Exit status: 0 done (with --check: no problem), 1 --check found a problem, 2 a wrong\n"
+    "command line or a file that cannot be read or written, 77 a picture would be written\n"
+    "over the program or the other picture (nothing is written then).\n";
 
 struct ViewOptions {
     std::string program;
@@ -45,6 +51,7 @@ struct ViewOptions {
     std::string pngFile;
     bool check = false;
     double arcTolerance = kDefaultArcTolerance;
+    int maxDigits = kDefaultMaxDigits;
     StandardOptions standard;
 };
 
@@ -68,12 +75,19 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
             (argument == "--svg" ? options.svgFile : options.pngFile) = *file;
         } else if (argument == "--arc-tolerance") {
             auto text = value();
-            char* end = nullptr;
-            const double tolerance = text ? std::strtod(text->c_str(), &end) : -1.0;
-            if (!text || end == text->c_str() || *end != '\0' || !(tolerance >= 0)) {
-                return "--arc-tolerance needs a length in millimetres, 0 or more";
+            const auto tolerance = text ? ParseDecimalNumber(*text) : std::nullopt;
+            if (!tolerance || *tolerance < 0) {
+                return "--arc-tolerance needs a length in millimetres, a decimal number, 0 or more";
             }
-            options.arcTolerance = tolerance;
+            options.arcTolerance = *tolerance;
+        } else if (argument == "--max-digits") {
+            auto text = value();
+            const bool digitsOnly = text && !text->empty() && text->size() <= 3 &&
+                                    text->find_first_not_of("0123456789") == std::string::npos;
+            const int digits = digitsOnly ? std::stoi(*text) : 0;
+            if (digits < 1 || digits > 100)
+                return "--max-digits needs a whole number from 1 to 100";
+            options.maxDigits = digits;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (options.program.empty()) {
@@ -103,6 +117,12 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
                                    options.standard, kUsage, kStatusUsage, out, err)) {
         return *answer;
     }
+    if (const auto refusal = OutputOverInput(
+            {{"the program", options.program}},
+            {{"the SVG picture", options.svgFile}, {"the PNG picture", options.pngFile}})) {
+        err << "kopa-view: " << *refusal << "\n";
+        return kStatusRefusedOutput;
+    }
     if (!options.pngFile.empty()) {
         if (const std::string why = PngUnavailable(); !why.empty()) {
             err << "kopa-view: " << why << "\n";
@@ -117,7 +137,7 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     std::ostringstream content;
     content << file.rdbuf();
-    const NcProgram program = ReadNcProgram(content.str(), options.form);
+    const NcProgram program = ReadNcProgram(content.str(), options.form, options.maxDigits);
 
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";

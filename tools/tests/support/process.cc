@@ -12,7 +12,7 @@ namespace kopa::tools::testing {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder, const std::string& locale,
-                         const std::vector<std::pair<std::string, std::string>>& environment) {
+                         const Environment& environment) {
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");

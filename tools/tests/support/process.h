@@ -13,10 +13,12 @@ struct ProcessResult {
     std::string err;
 };
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs `program` with `arguments` in `folder`, with the locale LC_ALL=`locale` and the
-// variables of `environment` set besides.
+// variables of `environment` set.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder, const std::string& locale = "C.UTF-8",
-                         const std::vector<std::pair<std::string, std::string>>& environment = {});
+                         const Environment& environment = {});
 
 }  // namespace kopa::tools::testing

@@ -38,4 +38,20 @@ bool ScratchFolder::Exists(const std::string& name) const {
     return std::filesystem::exists(PathOf(name));
 }
 
+std::map<std::string, std::string> ScratchFolder::Files() const {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path_)) {
+        const std::string name = fs::relative(entry.path(), path_).string();
+        if (entry.is_symlink()) {
+            files[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            files[name] = "folder";
+        } else {
+            files[name] = Read(name);
+        }
+    }
+    return files;
+}
+
 }  // namespace kopa::tools::testing

@@ -1,6 +1,7 @@
 // A fresh folder under the temporary directory for one test, removed afterwards.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ class ScratchFolder {
     // The file's bytes; empty when it does not exist (see Exists).
     std::string Read(const std::string& name) const;
     bool Exists(const std::string& name) const;
+    // Every file under the folder by its name relative to the folder, with its bytes; a
+    // symbolic link as "-> " and its target, a folder as "folder".
+    std::map<std::string, std::string> Files() const;
 
   private:
     std::string path_;

@@ -1,0 +1,387 @@
+// kopa-host end to end, on what it must never do: write over the user's files, let a drawing
+// choose where files go, take a broken drawing or a bad number. Each refusal is checked on the
+// whole folder: every file still as it was, nothing added, no private folder left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "support/dxf_builder.h"
+#include "support/machining_info.h"
+#include "support/process.h"
+#include "support/scratch_folder.h"
+
+namespace kopa::tools::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const DxfStyle kPen1{"0", 1, ""};
+
+// A 10 mm square from the origin, with the texts given.
+DxfBuilder Square(const std::vector<std::string>& texts = {}) {
+    DxfBuilder drawing;
+    drawing.Line(0, 0, 10, 0, kPen1)
+        .Line(10, 0, 10, 10, kPen1)
+        .Line(10, 10, 0, 10, kPen1)
+        .Line(0, 10, 0, 0, kPen1);
+    for (const std::string& text : texts) drawing.Text(0, -5, 2.5, text, kPen1);
+    return drawing;
+}
+
+const char* const kSquareProgram =
+    "G00X0Y0\r\n"
+    "S1000M03\r\n"
+    "G90G01X10000Y0F300\r\n"
+    "G01X10000Y10000F300\r\n"
+    "G01X0Y10000F300\r\n"
+    "G01X0Y0F300\r\n"
+    "M05\r\n"
+    "M30\r\n";
+
+// The user's folder is work/ under the scratch folder; kopa-host's private folders go to
+// tmp/, which must be empty again after every run.
+class HostSafety : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory(folder_.PathOf("work"));
+        fs::create_directory(folder_.PathOf("tmp"));
+        folder_.Write("work/kopa.cfg", MachiningInformationFile());
+        Drawing(Square());
+        // The user's own files of the names the converter works with.
+        folder_.Write("work/jwc_temp.txt", "the user's jwc_temp.txt\n");
+        folder_.Write("work/kopa.$$2", "the user's kopa.$$2\n");
+        folder_.Write("work/kopa_tmp.$$$", "the user's kopa_tmp.$$$\n");
+        folder_.Write("work/part.nc", "the user's last program\n");
+        fs::create_hard_link(folder_.PathOf("work/part.dxf"), folder_.PathOf("work/linked.nc"));
+        fs::create_symlink("kopa.cfg", folder_.PathOf("work/alias.cfg"));
+    }
+
+    void Drawing(const DxfBuilder& drawing) { folder_.Write("work/part.dxf", drawing.Build()); }
+
+    ProcessResult Host(const std::vector<std::string>& arguments) {
+        return RunProcess(KOPA_HOST_BINARY, arguments, folder_.PathOf("work"), "C.UTF-8",
+                          {{"TMPDIR", folder_.PathOf("tmp")}});
+    }
+
+    // The scratch folder's files, but for the empty tmp/.
+    std::map<std::string, std::string> Files() {
+        std::map<std::string, std::string> files = folder_.Files();
+        EXPECT_EQ(files["tmp"], "folder");
+        files.erase("tmp");
+        return files;
+    }
+
+    // Runs kopa-host and expects it to refuse with the status and message, leaving every
+    // file as it was.
+    void ExpectRefusal(const std::string& name, const std::vector<std::string>& arguments,
+                       int status, const std::string& message) {
+        SCOPED_TRACE(name);
+        const std::map<std::string, std::string> before = Files();
+        const ProcessResult run = Host(arguments);
+        EXPECT_EQ(run.status, status);
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.out, "");  // kopa never ran
+        EXPECT_EQ(Files(), before);
+    }
+
+    ScratchFolder folder_;
+};
+
+TEST_F(HostSafety, RefusesAnyOutputThatIsAnInputOrAnotherOutput) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        std::vector<std::string> arguments;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"the program over the drawing",
+         {},
+         {"part.dxf", "--", "-N", "part.dxf"},
+         "the NC program part.dxf is the same file as the drawing part.dxf"},
+        {"the same name in other letters",
+         {},
+         {"part.dxf", "--", "PART.DXF"},
+         "the NC program PART.DXF is the same file as the drawing part.dxf"},
+        {"the same name through folders",
+         {},
+         {"part.dxf", "--", "../work/./part.dxf"},
+         "the NC program ../work/./part.dxf is the same file as the drawing part.dxf"},
+        {"another name of the same file",
+         {},
+         {"part.dxf", "--", "linked.nc"},
+         "the NC program linked.nc is the same file as the drawing part.dxf"},
+        {"the program over the machining information file through a link",
+         {},
+         {"part.dxf", "--", "-Calias.cfg", "kopa.cfg"},
+         "the NC program kopa.cfg is the same file as the machining information file alias.cfg"},
+        {"a drawing text names the machining information file as the program",
+         {"_OUT=kopa.cfg"},
+         {"part.dxf", "--", "out.nc"},
+         "the NC program kopa.cfg is the same file as the machining information file kopa.cfg"},
+        {"a drawing text names the program as the machining information file",
+         {"_CFG=part.nc"},
+         {"part.dxf"},
+         "the NC program part.nc is the same file as the machining information file part.nc"},
+        {"a picture over the machining information file",
+         {},
+         {"part.dxf", "--svg", "kopa.cfg"},
+         "the SVG picture kopa.cfg is the same file as the machining information file kopa.cfg"},
+        {"a picture over the drawing",
+         {},
+         {"part.dxf", "--png", "part.dxf"},
+         "the PNG picture part.dxf is the same file as the drawing part.dxf"},
+        {"a picture over the program",
+         {},
+         {"part.dxf", "--svg", "part.nc"},
+         "the SVG picture part.nc is the same file as the NC program part.nc"},
+        {"both pictures in one file",
+         {},
+         {"part.dxf", "--svg", "p.svg", "--png", "P.SVG"},
+         "the PNG picture P.SVG is the same file as the SVG picture p.svg"},
+        {"a picture over the exchange file kept in the working folder",
+         {},
+         {"part.dxf", "--keep-exchange", "--svg", "JWC_TEMP.TXT"},
+         "the SVG picture JWC_TEMP.TXT is the same file as the exchange file jwc_temp.txt"},
+    };
+    for (const Case& c : cases) {
+        Drawing(Square(c.texts));
+        ExpectRefusal(c.name, c.arguments, 77,
+                      "kopa-host: " + c.refusal + "; nothing was written\n");
+    }
+    folder_.Write("work/jwc_temp.txt", Square().Build());
+    ExpectRefusal("the exchange file over the drawing", {"jwc_temp.txt", "--exchange-only"}, 77,
+                  "kopa-host: the exchange file jwc_temp.txt is the same file as the drawing "
+                  "jwc_temp.txt; nothing was written\n");
+}
+
+TEST_F(HostSafety, NamesFromDrawingTextsStayInTheWorkingFolderAndFitKopa) {
+    const std::string outside =
+        "; nothing was written (--allow-text-paths lets a drawing name "
+        "such files)\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a program above the working folder",
+         {"_OUT=../evil.nc"},
+         {},
+         "the NC program \"../evil.nc\", outside the working folder" + outside},
+        {"an absolute program name",
+         {"_OUT=/tmp/evil.nc"},
+         {},
+         "the NC program \"/tmp/evil.nc\", outside the working folder" + outside},
+        {"a machining information file on a drive",
+         {"_CFG=C:\\jww\\kopa.cfg"},
+         {},
+         "the machining information file \"C:\\jww\\kopa.cfg\", outside the working folder" +
+             outside},
+        {"an earlier text counts too",
+         {"_OUT=sub/../../evil.nc", "_OUT=good.nc"},
+         {},
+         "the NC program \"sub/../../evil.nc\", outside the working folder" + outside},
+        {"a program name longer than kopa takes",
+         {"_OUT=" + std::string(47, 'p') + ".nc"},
+         {"--allow-text-paths"},
+         "the NC program \"" + std::string(47, 'p') +
+             ".nc\", longer than the 49 characters kopa takes; nothing was written\n"},
+        {"a machining information file name longer than kopa takes",
+         {"_cfg=" + std::string(27, 'm') + ".cfg"},
+         {},
+         "the machining information file \"" + std::string(27, 'm') +
+             ".cfg\", longer than the 29 characters kopa takes; nothing was written\n"},
+    };
+    for (const Case& c : cases) {
+        Drawing(Square(c.texts));
+        std::vector<std::string> arguments = {"part.dxf"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ExpectRefusal(c.name, arguments, 77, "kopa-host: a text of the drawing names " + c.message);
+    }
+
+    // Allowed, the name means what it means to the converter run in the working folder.
+    Drawing(Square({"_OUT=../up.nc"}));
+    const ProcessResult allowed = Host({"part.dxf", "--allow-text-paths"});
+    EXPECT_EQ(allowed.status, 0) << allowed.out << allowed.err;
+    EXPECT_EQ(folder_.Read("up.nc"), kSquareProgram);
+    EXPECT_EQ(folder_.Read("work/part.nc"), "the user's last program\n");
+}
+
+TEST_F(HostSafety, ADefaultRunChangesNothingButTheProgramAndThePictures) {
+    std::map<std::string, std::string> expected = Files();
+    const ProcessResult run = Host({"part.dxf", "--svg", "part.svg", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("kopa-host: part.nc: rapid moves 0.000 mm, cutting moves 40.000 mm\n"),
+              std::string::npos)
+        << run.out;
+    std::map<std::string, std::string> files = Files();
+    EXPECT_EQ(files["work/part.nc"], kSquareProgram);
+    EXPECT_NE(files["work/part.svg"].find("<svg"), std::string::npos);
+    expected["work/part.nc"] = kSquareProgram;
+    expected["work/part.svg"] = files["work/part.svg"];
+    EXPECT_EQ(files, expected);
+
+    // Under -D1 kopa leaves its intermediate file behind: in the private folder.
+    const ProcessResult delimited = Host({"part.dxf", "--", "-D1", "part.nc"});
+    ASSERT_EQ(delimited.status, 0) << delimited.out << delimited.err;
+    files = Files();
+    EXPECT_EQ(files["work/part.nc"].substr(0, 21), "G00X0Y0;S1000M03;G90G");
+    expected["work/part.nc"] = files["work/part.nc"];
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(HostSafety, WritesTheExchangeFileIntoTheWorkingFolderOnlyWhenAsked) {
+    const ProcessResult exchangeOnly = Host({"part.dxf", "--exchange-only"});
+    ASSERT_EQ(exchangeOnly.status, 0) << exchangeOnly.err;
+    EXPECT_EQ(folder_.Read("work/jwc_temp.txt").substr(0, 12), "hq\r\nhk 0\r\nhs");
+
+    const ProcessResult kept = Host({"part.dxf", "--keep-exchange"});
+    ASSERT_EQ(kept.status, 0) << kept.out << kept.err;
+    EXPECT_EQ(folder_.Read("work/part.nc"), kSquareProgram);
+    // What kopa wrote back: its notes, after it gave the exchange file another name and
+    // deleted that again.
+    EXPECT_EQ(folder_.Read("work/jwc_temp.txt").substr(0, 8), "cn3\r\nch ");
+    EXPECT_FALSE(folder_.Exists("work/kopa.$$2"));
+}
+
+TEST_F(HostSafety, RelativeNamesMeanWhatTheyMeanInTheWorkingFolder) {
+    fs::create_directory(folder_.PathOf("work/sub"));
+    fs::create_directory(folder_.PathOf("out"));
+    folder_.Write("work/sub/mill.cfg", MachiningInformationFile());
+    std::remove(folder_.PathOf("work/kopa.cfg").c_str());
+    const ProcessResult up = Host({"part.dxf", "--", "-Csub/mill.cfg", "../out/part.nc"});
+    EXPECT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_EQ(folder_.Read("out/part.nc"), kSquareProgram);
+
+    Drawing(Square({"_CFG=sub/mill.cfg", "_OUT=sub/named.nc"}));
+    const ProcessResult named = Host({"part.dxf", "--", "ignored.nc"});
+    EXPECT_EQ(named.status, 0) << named.out << named.err;
+    EXPECT_EQ(folder_.Read("work/sub/named.nc"), kSquareProgram);
+    EXPECT_FALSE(folder_.Exists("work/ignored.nc"));
+
+    // A folder the working folder lacks: kopa cannot create the program there, as without
+    // kopa-host; nothing is made in its place.
+    Drawing(Square());
+    const std::map<std::string, std::string> before = Files();
+    const ProcessResult missing = Host({"part.dxf", "--", "-Csub/mill.cfg", "nosuch/part.nc"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.out.find("kopa-host: nosuch/part.nc was not written: kopa stopped with "
+                               "error 2\n"),
+              std::string::npos)
+        << missing.out;
+    EXPECT_EQ(Files(), before);
+
+    // A run kopa stops with an error leaves the user's last program as it was.
+    const ProcessResult stopped = Host({"part.dxf", "--", "part.nc"});
+    EXPECT_EQ(stopped.status, 19);
+    EXPECT_EQ(Files(), before);
+}
+
+TEST_F(HostSafety, TheLastOutTextInItsShiftJisBytesNamesTheProgram) {
+    Drawing(Square({"_OUT=first.nc", "_OUT=second.nc"}));
+    const ProcessResult last = Host({"part.dxf"});
+    EXPECT_EQ(last.status, 0) << last.out << last.err;
+    EXPECT_EQ(folder_.Read("work/second.nc"), kSquareProgram);
+    EXPECT_FALSE(folder_.Exists("work/first.nc"));
+    EXPECT_NE(last.out.find("kopa-host: second.nc: rapid moves 0.000 mm, cutting moves 40.000 "
+                            "mm\n"),
+              std::string::npos)
+        << last.out;
+
+    // "＼OUT=" holds no "_OUT" in UTF-8, but its Shift-JIS bytes 81 5F are "\x81_OUT=".
+    Drawing(Square({"\xEF\xBC\xBCOUT=sjis.nc"}));
+    const ProcessResult shiftJis = Host({"part.dxf", "--", "part.nc"});
+    EXPECT_EQ(shiftJis.status, 0) << shiftJis.out << shiftJis.err;
+    EXPECT_EQ(folder_.Read("work/sjis.nc"), kSquareProgram);
+    EXPECT_EQ(folder_.Read("work/part.nc"), "the user's last program\n");
+}
+
+TEST_F(HostSafety, RefusesBrokenDrawings) {
+    const std::string square = Square().Build();
+    // The square cut off after its third edge, inside its ENTITIES section.
+    const std::size_t fourth = square.rfind("LINE");
+    const std::string cutOff = square.substr(0, fourth - 2);
+    const std::size_t cutLine =
+        static_cast<std::size_t>(std::count(cutOff.begin(), cutOff.end(), '\n'));
+    DxfBuilder far;
+    far.Line(0, 0, 1e35, 0, kPen1);
+    // A block that inserts itself three times: three to the sixteenth figures.
+    DxfBuilder swarm;
+    swarm.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1);
+    for (int i = 0; i < 3; ++i) swarm.Insert("TAB", i, 1, 1, 1, 0, kPen1);
+    swarm.EndBlock().Insert("TAB", 0, 0, 1, 1, 0, kPen1);
+    // One insert of an array of 30000 by 30000 cells, refused before a cell is made.
+    DxfBuilder array;
+    array.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1).EndBlock();
+    array.Entity("INSERT", {{2, "TAB"}, {10, "0"}, {20, "0"}, {70, "30000"}, {71, "30000"}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cut off", cutOff,
+         "part.dxf: the drawing ends inside its ENTITIES section, at line " +
+             std::to_string(cutLine)},
+        {"empty", "", "part.dxf: the file is empty"},
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "\x00\x01\x02",
+         "part.dxf: it is a binary DXF file, which kopa-host does not read: save the drawing as "
+         "a DXF text file (ASCII DXF)"},
+        {"not a DXF", "\x89PNG\r\n\x1a\n",
+         "part.dxf: it is not a DXF file: line 1 holds no group code"},
+        {"without entities", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n",
+         "part.dxf: the drawing has no ENTITIES section"},
+        {"a count that overflows dxflib's arrays",
+         "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n1073741824\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF"
+         "\n",
+         "part.dxf: line 8: the LWPOLYLINE counts 1073741824 vertices (group 90), more than the "
+         "rest of the file holds"},
+        {"blocks without end", swarm.Build(),
+         "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
+        {"an array without end", array.Build(),
+         "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
+        {"beyond kopa's numbers", far.Build(),
+         "a line has a coordinate beyond \xC2\xB1"
+         "1e+30, which kopa cannot take"},
+    };
+    for (const Case& c : cases) {
+        folder_.Write("work/part.dxf", c.bytes);
+        ExpectRefusal(c.name, {"part.dxf", "--svg", "part.svg"}, 65,
+                      "kopa-host: " + c.message + "\n");
+    }
+}
+
+TEST_F(HostSafety, TakesOnlyFiniteDecimalNumbers) {
+    const std::string point = "needs a point X,Y of two decimal numbers";
+    const std::string length = "needs a length in millimetres, a decimal number";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--origin", "nan,nan"}, "--origin " + point},
+        {{"--origin", "1e400,0"}, "--origin " + point},
+        {{"--origin", "0x10,5"}, "--origin " + point},
+        {{"--start", "inf,0"}, "--start " + point},
+        {{"--note", "1,"}, "--note " + point},
+        {{"--note-size", "1e39"}, "--note-size " + length},
+        {{"--depth-snap", "-0.1"}, "--depth-snap " + length},
+    };
+    for (const auto& [options, message] : cases) {
+        std::vector<std::string> arguments = {"part.dxf"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const std::map<std::string, std::string> before = Files();
+        const ProcessResult run = Host(arguments);
+        EXPECT_EQ(run.status, 64) << options[1];
+        EXPECT_EQ(run.err.rfind("kopa-host: " + message + "\n\nusage: kopa-host", 0), 0u)
+            << run.err;
+        EXPECT_EQ(Files(), before);
+    }
+    const ProcessResult exponent = Host({"part.dxf", "--origin", "1e1,-2.5E0", "--exchange-only"});
+    EXPECT_EQ(exponent.status, 0) << exponent.err;
+    EXPECT_NE(folder_.Read("work/jwc_temp.txt").find("\r\nhp1   10 -2.5\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kopa::tools::testing
