@@ -1,9 +1,8 @@
-# Contour finding and the cutting order for kopa-host: plain geometry, no picture libraries.
-add_library(kopa_contour_order STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/common/contour_order.cc
-    ${CMAKE_CURRENT_LIST_DIR}/common/geometry.cc
-)
+# Contour finding and the cutting order for kopa-host: plain geometry, no picture libraries
+# (the geometry is the companions' shared one).
+add_library(kopa_contour_order STATIC ${CMAKE_CURRENT_LIST_DIR}/common/contour_order.cc)
 target_include_directories(kopa_contour_order PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(kopa_contour_order PUBLIC kopa_tools_common)
 
 if(KOPA_BUILD_TESTS)
     find_package(GTest)

@@ -1056,8 +1056,10 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
         PlacedContour placed;
         placed.contour = stop.contour;
         placed.entry = pieces.front().from;
-        const bool atStart = path.pieces.empty() && placed.entry.x == options.start.x &&
-                             placed.entry.y == options.start.y;
+        // The converter takes the first contour from the start point when it begins inside
+        // the window there (an arc's end, computed from its angles, is seldom exact).
+        const bool atStart =
+            path.pieces.empty() && MeetWithin(placed.entry, options.start, options.tolerance);
         if (!atStart) {
             Piece rapid;
             rapid.from = tool;

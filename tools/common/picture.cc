@@ -11,6 +11,8 @@ constexpr double kDrawingSize = 800.0;  // pixels for the longer side of the fig
 constexpr double kMargin = 30.0;
 constexpr double kCaptionLineHeight = 18.0;
 constexpr double kMarkerRadius = 4.0;
+constexpr double kArrowLength = 12.0;
+constexpr double kRingRadius = 9.0;
 
 std::string Number(double value) {
     char text[64];
@@ -113,6 +115,23 @@ void Picture::AddMarker(Point at, const std::string& label, const std::string& c
     figures_.push_back(figure);
 }
 
+void Picture::AddArrow(Point at, Point direction, const Style& style) {
+    Figure figure;
+    figure.kind = Figure::Kind::Arrow;
+    figure.a = at;
+    figure.b = direction;
+    figure.style = style;
+    figures_.push_back(figure);
+}
+
+void Picture::AddRing(Point at, const Style& style) {
+    Figure figure;
+    figure.kind = Figure::Kind::Ring;
+    figure.a = at;
+    figure.style = style;
+    figures_.push_back(figure);
+}
+
 void Picture::AddLegend(const Style& style, const std::string& label) {
     legend_.emplace_back(style, label);
 }
@@ -143,6 +162,8 @@ Bounds Picture::FigureBounds() const {
                 break;
             case Figure::Kind::Text:
             case Figure::Kind::Marker:
+            case Figure::Kind::Arrow:
+            case Figure::Kind::Ring:
                 bounds.Add(figure.a);
                 break;
         }
@@ -231,6 +252,26 @@ std::string Picture::ToSvg() const {
                               (figure.labelBelow ? 4 * kMarkerRadius : -2 * kMarkerRadius)) +
                        "\" font-family=\"sans-serif\" font-size=\"13\" fill=\"" +
                        figure.style.fill + "\">" + Escaped(figure.text) + "</text>\n";
+                break;
+            case Figure::Kind::Arrow: {
+                // The screen's y axis points down.
+                const double length = std::hypot(figure.b.x, figure.b.y);
+                if (!(length > 0)) break;
+                const double ux = figure.b.x / length, uy = -figure.b.y / length;
+                const double tipX = sx(figure.a.x), tipY = sy(figure.a.y);
+                const double baseX = tipX - ux * kArrowLength, baseY = tipY - uy * kArrowLength;
+                const double halfWidth = kArrowLength / 3;
+                svg += "<path d=\"M " + Number(tipX) + " " + Number(tipY) + " L " +
+                       Number(baseX - uy * halfWidth) + " " + Number(baseY + ux * halfWidth) +
+                       " L " + Number(baseX + uy * halfWidth) + " " +
+                       Number(baseY - ux * halfWidth) + " Z\" fill=\"" + figure.style.stroke +
+                       "\" stroke=\"none\"/>\n";
+                break;
+            }
+            case Figure::Kind::Ring:
+                svg += "<circle cx=\"" + Number(sx(figure.a.x)) + "\" cy=\"" +
+                       Number(sy(figure.a.y)) + "\" r=\"" + Number(kRingRadius) + "\"" +
+                       StrokeAttributes(figure.style) + "/>\n";
                 break;
         }
     }

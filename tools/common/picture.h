@@ -27,6 +27,11 @@ class Picture {
     // A point marked with a dot of fixed size and a label above it, or below it.
     void AddMarker(Point at, const std::string& label, const std::string& colour,
                    bool labelBelow = false);
+    // An arrowhead of fixed size with its tip at `at`, pointing along `direction` (drawing
+    // coordinates), filled with the style's stroke colour.
+    void AddArrow(Point at, Point direction, const Style& style);
+    // A ring of fixed size round a point.
+    void AddRing(Point at, const Style& style);
     void AddLegend(const Style& style, const std::string& label);
     void AddCaption(const std::string& line);
 
@@ -34,7 +39,7 @@ class Picture {
 
   private:
     struct Figure {
-        enum class Kind { Line, Arc, Circle, Text, Marker } kind = Kind::Line;
+        enum class Kind { Line, Arc, Circle, Text, Marker, Arrow, Ring } kind = Kind::Line;
         Point a, b, centre;
         double radius = 0;
         double sweep = 0;  // arcs: degrees, negative for clockwise

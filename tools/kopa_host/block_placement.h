@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/curve_fit.h"
 #include "common/geometry.h"
 #include "kopa_host/drawing.h"
 
@@ -32,6 +33,17 @@ std::vector<Transform> InsertTransforms(const Insertion& insertion, Point basePo
 // The figure under the map; nothing for an arc or circle that it would make an ellipse. A
 // mirroring map keeps arcs counter-clockwise by running them from their other end.
 std::optional<Shape> PlaceShape(const Shape& shape, const Transform& transform);
+
+// The ellipse under any map: an ellipse stays one, with its axes found anew when the map
+// stretches unevenly, and its parameters shifted so that every point keeps its parameter's
+// place (an arc stays the same stretch of the curve).
+Ellipse PlaceEllipse(const Ellipse& ellipse, const Transform& transform);
+
+// An arc or circle that the map stretches unevenly, as the ellipse it becomes.
+Ellipse StretchedArc(const Shape& shape, const Transform& transform);
+
+// The spline under the map: its control points, fit points and tangents moved.
+Spline PlaceSpline(const Spline& spline, const Transform& transform);
 
 // The text under the map: its points moved, its angle turned, its height stretched as the
 // map stretches the text's upward direction.

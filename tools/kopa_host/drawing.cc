@@ -10,31 +10,6 @@ namespace kopa::tools {
 
 namespace {
 
-// A bulge this close to zero is a straight segment: the arc's sagitta would be far below
-// a thousandth on any drawing.
-constexpr double kStraightBulge = 1e-9;
-
-Shape BulgeArc(Point from, Point to, double bulge) {
-    const double dx = to.x - from.x;
-    const double dy = to.y - from.y;
-    const double chord = std::hypot(dx, dy);
-    // The centre lies on the chord's perpendicular bisector; for a positive bulge the arc
-    // turns counter-clockwise, so the centre is on the left of the chord (or on its right
-    // for more than a half circle).
-    const double offset = chord * (1.0 - bulge * bulge) / (4.0 * bulge);
-    const Point middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
-    const Point leftNormal{-dy / chord, dx / chord};
-    Shape shape;
-    shape.kind = Shape::Kind::Arc;
-    shape.centre = {middle.x + leftNormal.x * offset, middle.y + leftNormal.y * offset};
-    shape.radius = chord * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
-    const Point start = bulge > 0 ? from : to;
-    const Point end = bulge > 0 ? to : from;
-    shape.startDegrees = DirectionDegrees(shape.centre, start);
-    shape.endDegrees = DirectionDegrees(shape.centre, end);
-    return shape;
-}
-
 std::string PointText(Point p) {
     char text[96];
     std::snprintf(text, sizeof text, "(%g, %g)", p.x, p.y);
@@ -61,27 +36,6 @@ std::optional<PathRole> RoleOf(const std::string& lineType, const DxfContent& co
     }
     if (LooksDashed(lineType)) return PathRole::Rapid;
     return std::nullopt;
-}
-
-// The ends of the path's figures and the centres of its arcs: the points where the
-// converter looks for a contour's depth note.
-std::vector<Point> DepthNotePlaces(const std::vector<PathShape>& shapes) {
-    std::vector<Point> places;
-    for (const PathShape& path : shapes) {
-        const Shape& shape = path.shape;
-        if (shape.kind == Shape::Kind::Line) {
-            places.push_back(shape.from);
-            places.push_back(shape.to);
-        } else if (shape.kind == Shape::Kind::Arc) {
-            places.push_back(shape.centre);
-            for (double degrees : {shape.startDegrees, shape.endDegrees}) {
-                const double radians = degrees * kPi / 180.0;
-                places.push_back({shape.centre.x + shape.radius * std::cos(radians),
-                                  shape.centre.y + shape.radius * std::sin(radians)});
-            }
-        }
-    }
-    return places;
 }
 
 }  // namespace
@@ -119,21 +73,39 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
-std::vector<Shape> SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed) {
-    std::vector<Shape> shapes;
+FittedCurve SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed,
+                          double tolerance) {
+    FittedCurve split;
     const std::size_t count = vertices.size();
     const std::size_t segments = closed ? count : (count > 0 ? count - 1 : 0);
     for (std::size_t i = 0; i < segments; ++i) {
         const PolylineVertex& from = vertices[i];
         const PolylineVertex& to = vertices[(i + 1) % count];
-        if (Distance(from.at, to.at) == 0) continue;  // a repeated vertex draws nothing
-        if (std::fabs(from.bulge) < kStraightBulge) {
-            shapes.push_back(LineShape(from.at, to.at));
-        } else {
-            shapes.push_back(BulgeArc(from.at, to.at, from.bulge));
-        }
+        const FittedCurve segment = BulgeSegment(from.at, to.at, from.bulge, tolerance);
+        if (segment.fault != CurveFault::None) return segment;
+        split.pieces.insert(split.pieces.end(), segment.pieces.begin(), segment.pieces.end());
+        split.deviation = std::fmax(split.deviation, segment.deviation);
     }
-    return shapes;
+    return split;
+}
+
+Shape ShapeOfPiece(const CurvePiece& piece) {
+    if (piece.kind == CurvePiece::Kind::Line) return LineShape(piece.start, piece.end);
+    const Point first = piece.clockwise ? piece.end : piece.start;
+    const Point last = piece.clockwise ? piece.start : piece.end;
+    return ArcShape(piece.centre, piece.radius, DirectionDegrees(piece.centre, first),
+                    DirectionDegrees(piece.centre, last));
+}
+
+CurvePiece PieceOfShape(const Shape& shape) {
+    if (shape.kind == Shape::Kind::Line) return LinePiece(shape.from, shape.to);
+    auto at = [&](double degrees) {
+        const double radians = degrees * kPi / 180.0;
+        return Point{shape.centre.x + shape.radius * std::cos(radians),
+                     shape.centre.y + shape.radius * std::sin(radians)};
+    };
+    return ArcPiece(shape.centre, shape.radius, at(shape.startDegrees), at(shape.endDegrees),
+                    false);
 }
 
 Bounds ShapeBounds(const std::vector<PathShape>& shapes) {
@@ -210,8 +182,18 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
             unknownLineTypes.insert(figure.attributes.lineType);
             usable = false;
         }
-        // A full circle is handed over for the host's picture; the converter passes it by.
-        if (usable || figure.shape.kind == Shape::Kind::Circle) drawing.shapes.push_back(path);
+        if (figure.shape.kind != Shape::Kind::Circle) {
+            if (usable) drawing.shapes.push_back(path);
+        } else if (options.cutCircles) {
+            if (!usable) continue;
+            for (const CurvePiece& half : HalfCircles(figure.shape.centre, figure.shape.radius)) {
+                path.shape = ShapeOfPiece(half);
+                drawing.shapes.push_back(path);
+            }
+        } else {
+            // Handed over for the host's picture only: it needs no pen the converter knows.
+            drawing.shapes.push_back(path);
+        }
     }
     for (const auto& [what, count] : badColours) {
         const std::string colour = std::to_string(what.first);
@@ -232,7 +214,6 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
     }
 
     const std::string depthLayer = UpperCase(options.depthLayer);
-    const std::vector<Point> places = DepthNotePlaces(drawing.shapes);
     for (const DrawingText& text : content.texts) {
         if (UpperCase(text.attributes.layer) != depthLayer) {
             drawing.texts.push_back(text);
@@ -250,23 +231,6 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
         note.startHeight = values->first;
         note.depth = values->second;
         note.utf8 = text.utf8;
-        // The converter finds a note only on the exact point, so one placed by eye next to
-        // it is moved there.
-        double nearest = std::numeric_limits<double>::infinity();
-        for (Point place : places) {
-            if (const double distance = Distance(place, text.anchor); distance < nearest) {
-                nearest = distance;
-                note.at = place;
-            }
-        }
-        if (nearest <= options.depthSnap) {
-            note.snapped = nearest > 0;
-        } else {
-            note.at = text.anchor;
-            drawing.warnings.push_back("the depth note \"" + text.utf8 + "\" at " +
-                                       PointText(text.anchor) +
-                                       " stands on no end point and no arc centre of the path");
-        }
         drawing.depthNotes.push_back(note);
     }
     return drawing;

@@ -1,5 +1,6 @@
-// The drawing as kopa-host hands it to the converter: lines, counter-clockwise arcs and full
-// circles with their pen and role, texts, and depth notes, in the order of the DXF file.
+// The drawing as kopa-host reads it: lines, counter-clockwise arcs and full circles with their
+// pen and role (every other curve already made into lines and arcs), texts, and depth notes,
+// in the order of the DXF file.
 #pragma once
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/curve_pieces.h"
 #include "common/geometry.h"
 
 namespace kopa::tools {
@@ -31,9 +33,16 @@ struct PolylineVertex {
     double bulge = 0;  // tangent of a quarter of the segment's angle; negative turns clockwise
 };
 
-// The lines and arcs of a polyline, in its order. Arcs are counter-clockwise: a segment
-// that turns clockwise becomes an arc from its end back to its start.
-std::vector<Shape> SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed);
+// The lines and arcs of a polyline, in its order and direction. A bulge whose bow stays
+// within a tenth of the tolerance is a straight line, an arc too flat for the converter's
+// floats a run of lines within the tolerance; repeated vertices draw nothing.
+FittedCurve SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed,
+                          double tolerance = kDefaultCurveTolerance);
+
+// A piece as a figure: arcs counter-clockwise, a clockwise one from its end back to its
+// start. And a line or arc as a piece, in the direction it is drawn.
+Shape ShapeOfPiece(const CurvePiece& piece);
+CurvePiece PieceOfShape(const Shape& shape);
 
 // How a figure's DXF attributes look once blocks and layers are resolved.
 struct Attributes {
@@ -63,17 +72,20 @@ struct DxfContent {
     std::map<std::string, bool> dashedLineTypes;  // line-type table: name → has dashes
     std::map<std::string, int> leftOut;           // entity name → how many were not taken
     std::vector<std::string> refusals;            // why figures could not be taken
+    int zeroLengthCurves = 0;                     // curves that stay on one point
 };
 
 enum class PathRole { Cutting, Rapid };
 
 struct MappingOptions {
+    // A full circle becomes two half arcs, which the converter cuts; else it is handed over
+    // as the host's full-circle record, which the converter passes by.
+    bool cutCircles = true;
     bool penFromLayer = false;
     std::map<std::string, int> layerPens;           // upper-case layer name → pen
     std::map<int, int> colourPens;                  // colour number → pen, beside 1 to 9
     std::map<std::string, PathRole> lineTypeRoles;  // upper-case line type → role
     std::string depthLayer = "DEPTH";
-    double depthSnap = 0.01;
 };
 
 struct PathShape {
@@ -87,7 +99,6 @@ struct DepthNote {
     double startHeight = 0;
     double depth = 0;
     std::string utf8;
-    bool snapped = false;
 };
 
 struct Drawing {
@@ -106,7 +117,7 @@ Bounds ShapeBounds(const std::vector<PathShape>& shapes);
 std::optional<int> PenOf(const Attributes& attributes, const MappingOptions& options);
 
 // Gives every figure its pen and role and turns the texts on the depth layer into depth
-// notes.
+// notes, where they stand.
 Drawing MapDrawing(const DxfContent& content, const MappingOptions& options);
 
 // "start height,depth" (a comma or blanks between them) as two numbers.

@@ -18,7 +18,7 @@ struct BulgeCase {
 
 // One segment from (10, 0) to (0, 10): every arc is handed over counter-clockwise, so a
 // clockwise segment runs from its end back to its start.
-TEST(SplitPolyline, TurnsBulgesIntoCounterClockwiseArcs) {
+TEST(SplitPolyline, TurnsBulgesIntoArcsHandedOverCounterClockwise) {
     const double quarter = std::tan(kPi / 8);  // a quarter circle
     const double r = std::sqrt(50.0);
     const BulgeCase cases[] = {
@@ -29,9 +29,10 @@ TEST(SplitPolyline, TurnsBulgesIntoCounterClockwiseArcs) {
         {"three quarters, counter-clockwise", 1 / quarter, {10, 10}, 10, 270, 180},
     };
     for (const BulgeCase& c : cases) {
-        const std::vector<Shape> shapes = SplitPolyline({{{10, 0}, c.bulge}, {{0, 10}, 0}}, false);
-        ASSERT_EQ(shapes.size(), 1u) << c.name;
-        const Shape& arc = shapes[0];
+        const FittedCurve split = SplitPolyline({{{10, 0}, c.bulge}, {{0, 10}, 0}}, false);
+        ASSERT_EQ(split.pieces.size(), 1u) << c.name;
+        EXPECT_EQ(split.pieces[0].clockwise, c.bulge < 0) << c.name;
+        const Shape arc = ShapeOfPiece(split.pieces[0]);
         ASSERT_EQ(arc.kind, Shape::Kind::Arc) << c.name;
         EXPECT_NEAR(arc.centre.x, c.centre.x, 1e-9) << c.name;
         EXPECT_NEAR(arc.centre.y, c.centre.y, 1e-9) << c.name;
@@ -42,13 +43,13 @@ TEST(SplitPolyline, TurnsBulgesIntoCounterClockwiseArcs) {
 }
 
 TEST(SplitPolyline, ClosesAClosedPolylineAndSkipsRepeatedVertices) {
-    const std::vector<Shape> shapes =
+    const FittedCurve split =
         SplitPolyline({{{0, 0}, 0}, {{10, 0}, 0}, {{10, 0}, 0}, {{10, 10}, 0}}, true);
-    ASSERT_EQ(shapes.size(), 3u);
-    EXPECT_EQ(shapes[2].kind, Shape::Kind::Line);
-    EXPECT_DOUBLE_EQ(shapes[2].from.y, 10);
-    EXPECT_DOUBLE_EQ(shapes[2].to.x, 0);
-    EXPECT_DOUBLE_EQ(shapes[2].to.y, 0);
+    ASSERT_EQ(split.pieces.size(), 3u);
+    EXPECT_EQ(split.pieces[2].kind, CurvePiece::Kind::Line);
+    EXPECT_DOUBLE_EQ(split.pieces[2].start.y, 10);
+    EXPECT_DOUBLE_EQ(split.pieces[2].end.x, 0);
+    EXPECT_DOUBLE_EQ(split.pieces[2].end.y, 0);
 }
 
 TEST(ParseDepthNote, TakesTwoNumbers) {
@@ -132,7 +133,7 @@ TEST(MapDrawing, RefusesFiguresWithoutPenOrRole) {
     EXPECT_EQ(unmapped.errors[0], "layer 0 has no pen: give --layer-pen 0=PEN (1 to 9)");
 }
 
-TEST(MapDrawing, PutsDepthNotesOnThePointsTheConverterLooksAt) {
+TEST(MapDrawing, TakesTheTextsOfTheDepthLayerForDepthNotes) {
     DxfContent content;
     content.shapes = {LineOn("0", 1, "CONTINUOUS")};
     auto text = [](Point at, const std::string& utf8, const std::string& layer) {
@@ -147,15 +148,10 @@ TEST(MapDrawing, PutsDepthNotesOnThePointsTheConverterLooksAt) {
                      text({0, 0}, "deep", "DEPTH"), text({0, 20}, "part 7", "0")};
     const Drawing drawing = MapDrawing(content, MappingOptions{});
     ASSERT_EQ(drawing.depthNotes.size(), 2u);
-    EXPECT_TRUE(drawing.depthNotes[0].snapped);
-    EXPECT_DOUBLE_EQ(drawing.depthNotes[0].at.x, 10);
-    EXPECT_DOUBLE_EQ(drawing.depthNotes[0].at.y, 0);
+    EXPECT_DOUBLE_EQ(drawing.depthNotes[0].at.x, 10.004);
+    EXPECT_DOUBLE_EQ(drawing.depthNotes[0].at.y, 0.003);
     EXPECT_DOUBLE_EQ(drawing.depthNotes[0].depth, -4);
-    EXPECT_FALSE(drawing.depthNotes[1].snapped);
-    ASSERT_EQ(drawing.warnings.size(), 1u);
-    EXPECT_EQ(drawing.warnings[0],
-              "the depth note \"1,-1\" at (5, 5) stands on no end point and no arc centre of "
-              "the path");
+    EXPECT_DOUBLE_EQ(drawing.depthNotes[1].startHeight, 1);
     ASSERT_EQ(drawing.errors.size(), 1u);
     EXPECT_EQ(drawing.errors[0],
               "the text \"deep\" at (0, 0) on layer DEPTH is no depth note \"start height,depth\"");

@@ -3,12 +3,14 @@
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -27,8 +29,18 @@ constexpr std::size_t kMostPlacedItems = 100000;
 
 // Entities whose callbacks take them, and the records that only frame them.
 const std::set<std::string> kTakenEntities = {
-    "LINE",  "ARC",    "CIRCLE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "TEXT",
-    "MTEXT", "INSERT", "ATTRIB", "BLOCK",      "ENDBLK",   "ENDSEC", "EOF"};
+    "LINE", "ARC",   "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND",
+    "TEXT", "MTEXT", "INSERT", "ATTRIB",  "BLOCK",  "ENDBLK",     "ENDSEC",   "EOF"};
+
+// Polyline flags (group 70): closed, spline-fit, and the meshes, which are faces, not a path.
+constexpr int kClosedPolyline = 1;
+constexpr int kSplineFitPolyline = 4;
+constexpr int kPolylineMeshes = 16 | 64;
+// Vertex flags: a vertex that spline fitting added, and a control point of the spline frame.
+constexpr int kSplineFitVertex = 8;
+constexpr int kSplineFrameVertex = 16;
+// The curve type (group 75) of a quadratic B-spline; every other spline-fit type is cubic.
+constexpr int kQuadraticSplineCurve = 5;
 
 // Attributes as written on an entity, before BYLAYER and BYBLOCK are resolved.
 struct WrittenAttributes {
@@ -42,12 +54,45 @@ struct InsertItem {
     DL_InsertData data{"", 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0};
 };
 
+struct PolylineItem {
+    std::vector<PolylineVertex> vertices;
+    bool closed = false;
+};
+
 struct Item {
     WrittenAttributes attributes;
-    std::variant<Shape, DrawingText, InsertItem> what;
+    std::variant<Shape, DrawingText, InsertItem, PolylineItem, Ellipse, Spline> what;
     // Entities in object coordinates with the extrusion (0, 0, -1) are mirrored in x.
     bool mirrored = false;
+    const char* entity = "";  // the curves' entity name, for their faults
 };
+
+// The uniform B-spline over a spline-fit polyline's frame, as CAD programs draw it: clamped
+// to the frame's ends when open, running round it when closed.
+Spline FrameSpline(const std::vector<Point>& frame, int degree, bool closed) {
+    Spline spline;
+    const int count = static_cast<int>(frame.size());
+    spline.degree = std::min(degree, count - 1);
+    const int p = spline.degree;
+    spline.controlPoints = frame;
+    if (closed) {
+        for (int i = 0; i < p; ++i) spline.controlPoints.push_back(frame[i]);
+        const int knots = count + 2 * p + 1;
+        for (int i = 0; i < knots; ++i) spline.knots.push_back(i);
+        return spline;
+    }
+    for (int i = 0; i <= p; ++i) spline.knots.push_back(0);
+    for (int i = 1; i < count - p; ++i) spline.knots.push_back(i);
+    for (int i = 0; i <= p; ++i) spline.knots.push_back(count - p);
+    return spline;
+}
+
+// The factor by which the map stretches the direction it stretches most.
+double LargestStretch(const Transform& t) {
+    const double sum = t.a * t.a + t.b * t.b + t.d * t.d + t.e * t.e;
+    const double det = t.Determinant();
+    return std::sqrt((sum + std::sqrt(std::fmax(0.0, sum * sum - 4 * det * det))) / 2);
+}
 
 struct Layer {
     int colour = 7;
@@ -64,14 +109,25 @@ struct Context {
 
 class DxfCollector : public DL_CreationAdapter {
   public:
-    explicit DxfCollector(DxfContent& content) : content_(content) {}
+    DxfCollector(DxfContent& content, double curveTolerance)
+        : content_(content), curveTolerance_(curveTolerance) {}
 
     void Finish() {
-        FinishPolyline();
+        FinishPending();
         for (Item& item : topLevel_) Emit(item, Context{});
     }
 
+    // Called before dxflib's own handling of the pair: a group 0 ends the entity before it,
+    // whose callback dxflib then makes.
     void processCodeValuePair(unsigned int code, const std::string& value) override {
+        if (code == 0) {
+            ended_ = current_;
+            current_ = {value, 0, 0};
+        } else if (code == 70) {
+            current_.flags = std::atoi(value.c_str());
+        } else if (code == 75) {
+            current_.curveType = std::atoi(value.c_str());
+        }
         if (code == 0) {
             if (value == "SECTION") {
                 sectionPending_ = true;
@@ -107,56 +163,113 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
     void addBlock(const DL_BlockData& data) override {
-        FinishPolyline();
+        FinishPending();
         currentBlock_ = data.name;
         blocks_[data.name].basePoint = {data.bpx, data.bpy};
     }
 
     void endBlock() override {
-        FinishPolyline();
+        FinishPending();
         currentBlock_.reset();
     }
 
     void addLine(const DL_LineData& data) override {
-        FinishPolyline();
+        FinishPending();
         // Lines are written in world coordinates, whatever their extrusion.
-        Store(LineShape({data.x1, data.y1}, {data.x2, data.y2}), false);
+        Store(LineShape({data.x1, data.y1}, {data.x2, data.y2}), false, "LINE");
     }
 
     void addArc(const DL_ArcData& data) override {
-        FinishPolyline();
+        FinishPending();
         if (PlanarEntity("ARC")) {
-            Store(ArcShape({data.cx, data.cy}, data.radius, data.angle1, data.angle2), Mirrored());
+            Store(ArcShape({data.cx, data.cy}, data.radius, data.angle1, data.angle2), Mirrored(),
+                  "ARC");
         }
     }
 
     void addCircle(const DL_CircleData& data) override {
-        FinishPolyline();
-        if (PlanarEntity("CIRCLE")) Store(CircleShape({data.cx, data.cy}, data.radius), Mirrored());
+        FinishPending();
+        if (PlanarEntity("CIRCLE")) {
+            Store(CircleShape({data.cx, data.cy}, data.radius), Mirrored(), "CIRCLE");
+        }
     }
 
     void addPolyline(const DL_PolylineData& data) override {
-        FinishPolyline();
-        // 16 and 64: meshes of faces, not a path.
-        if ((data.flags & (16 | 64)) != 0) {
+        FinishPending();
+        if ((data.flags & kPolylineMeshes) != 0) {
             ++content_.leftOut["POLYLINE (mesh)"];
             return;
         }
         if (!PlanarEntity("POLYLINE")) return;
         polyline_ = PendingPolyline{};
-        polyline_->closed = (data.flags & 1) != 0;
+        polyline_->closed = (data.flags & kClosedPolyline) != 0;
         polyline_->mirrored = Mirrored();
         polyline_->attributes = Written();
+        polyline_->entity = ended_.name == "LWPOLYLINE" ? "LWPOLYLINE" : "POLYLINE";
+        if (ended_.name == "POLYLINE" && (data.flags & kSplineFitPolyline) != 0) {
+            polyline_->splineDegree = ended_.curveType == kQuadraticSplineCurve ? 2 : 3;
+        }
     }
 
     void addVertex(const DL_VertexData& data) override {
-        if (polyline_) polyline_->vertices.push_back({{data.x, data.y}, data.bulge});
+        if (!polyline_) return;
+        const int flags = ended_.name == "VERTEX" ? ended_.flags : 0;
+        if ((flags & kSplineFrameVertex) != 0) {
+            polyline_->frame.push_back({data.x, data.y});
+        } else {
+            polyline_->vertices.push_back({{data.x, data.y}, data.bulge});
+            polyline_->fitted += (flags & kSplineFitVertex) != 0 ? 1 : 0;
+        }
     }
 
-    void endSequence() override { FinishPolyline(); }
+    void addEllipse(const DL_EllipseData& data) override {
+        FinishPending();
+        if (!PlanarEntity("ELLIPSE")) return;
+        // An ellipse lies in the drawing's coordinates whatever its extrusion, which only
+        // says which way it runs.
+        Ellipse ellipse;
+        ellipse.centre = {data.cx, data.cy};
+        ellipse.majorAxis = {data.mx, data.my};
+        ellipse.ratio = data.ratio;
+        ellipse.startParameter = data.angle1;
+        ellipse.endParameter = data.angle2;
+        ellipse.mirrored = Mirrored();
+        StoreCurve(ellipse, "ELLIPSE");
+    }
+
+    void addSpline(const DL_SplineData& data) override {
+        FinishPending();
+        spline_ = Spline{};
+        spline_->degree = static_cast<int>(data.degree);
+        if (data.tangentStartX != 0 || data.tangentStartY != 0) {
+            spline_->startTangent = Point{data.tangentStartX, data.tangentStartY};
+        }
+        if (data.tangentEndX != 0 || data.tangentEndY != 0) {
+            spline_->endTangent = Point{data.tangentEndX, data.tangentEndY};
+        }
+        splineAttributes_ = Written();
+    }
+
+    void addControlPoint(const DL_ControlPointData& data) override {
+        if (!spline_) return;
+        spline_->controlPoints.push_back({data.x, data.y});
+        spline_->weights.push_back(data.w);
+    }
+
+    void addFitPoint(const DL_FitPointData& data) override {
+        if (spline_) spline_->fitPoints.push_back({data.x, data.y});
+    }
+
+    void addKnot(const DL_KnotData& data) override {
+        if (spline_) spline_->knots.push_back(data.k);
+    }
+
+    void endEntity() override { FinishSpline(); }
+
+    void endSequence() override { FinishPending(); }
 
     void addText(const DL_TextData& data) override {
-        FinishPolyline();
+        FinishPending();
         if (!PlanarEntity("TEXT")) return;
         DrawingText text;
         text.at = {data.ipx, data.ipy};
@@ -175,7 +288,7 @@ class DxfCollector : public DL_CreationAdapter {
     void addMTextChunk(const std::string& text) override { mtextChunks_ += text; }
 
     void addMText(const DL_MTextData& data) override {
-        FinishPolyline();
+        FinishPending();
         const std::string raw = mtextChunks_ + data.text;
         mtextChunks_.clear();
         if (!PlanarEntity("MTEXT")) return;
@@ -207,7 +320,7 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
     void addInsert(const DL_InsertData& data) override {
-        FinishPolyline();
+        FinishPending();
         Item item;
         item.attributes = Written();
         item.what = InsertItem{data};
@@ -217,9 +330,20 @@ class DxfCollector : public DL_CreationAdapter {
   private:
     struct PendingPolyline {
         std::vector<PolylineVertex> vertices;
+        std::vector<Point> frame;  // a spline-fit polyline's control points
+        int fitted = 0;            // vertices that spline fitting added
+        int splineDegree = 0;      // spline-fit polylines only
         bool closed = false;
         bool mirrored = false;
         WrittenAttributes attributes;
+        const char* entity = "POLYLINE";
+    };
+
+    // The name and flags of an entity as its group codes gave them.
+    struct EntityGroups {
+        std::string name;
+        int flags = 0;
+        int curveType = 0;
     };
 
     struct Block {
@@ -249,11 +373,12 @@ class DxfCollector : public DL_CreationAdapter {
         return true;
     }
 
-    void Store(const Shape& shape, bool mirrored) {
+    void Store(const Shape& shape, bool mirrored, const char* entity) {
         Item item;
         item.attributes = Written();
         item.what = shape;
         item.mirrored = mirrored;
+        item.entity = entity;
         StoreItem(std::move(item));
     }
 
@@ -262,6 +387,16 @@ class DxfCollector : public DL_CreationAdapter {
         item.attributes = Written();
         item.what = text;
         item.mirrored = mirrored;
+        StoreItem(std::move(item));
+    }
+
+    template <typename Curve>
+    void StoreCurve(Curve curve, const char* entity,
+                    std::optional<WrittenAttributes> attributes = std::nullopt) {
+        Item item;
+        item.attributes = attributes ? *attributes : Written();
+        item.what = std::move(curve);
+        item.entity = entity;
         StoreItem(std::move(item));
     }
 
@@ -277,17 +412,34 @@ class DxfCollector : public DL_CreationAdapter {
         }
     }
 
-    void FinishPolyline() {
+    void FinishPending() {
+        FinishSpline();
         if (!polyline_) return;
         PendingPolyline polyline = std::move(*polyline_);
         polyline_.reset();
-        for (const Shape& shape : SplitPolyline(polyline.vertices, polyline.closed)) {
-            Item item;
-            item.attributes = polyline.attributes;
-            item.what = shape;
-            item.mirrored = polyline.mirrored;
-            StoreItem(std::move(item));
+        // A spline-fit polyline is the spline over its frame; the vertices that fitting
+        // added only approximate it.
+        if (polyline.splineDegree > 0 && polyline.frame.size() >= 2) {
+            Spline spline = FrameSpline(polyline.frame, polyline.splineDegree, polyline.closed);
+            if (polyline.mirrored) {
+                for (Point& p : spline.controlPoints) p.x = -p.x;
+            }
+            StoreCurve(std::move(spline), polyline.entity, polyline.attributes);
+            return;
         }
+        Item item;
+        item.attributes = polyline.attributes;
+        item.what = PolylineItem{std::move(polyline.vertices), polyline.closed};
+        item.mirrored = polyline.mirrored;
+        item.entity = polyline.entity;
+        StoreItem(std::move(item));
+    }
+
+    void FinishSpline() {
+        if (!spline_) return;
+        Spline spline = std::move(*spline_);
+        spline_.reset();
+        StoreCurve(std::move(spline), "SPLINE", splineAttributes_);
     }
 
     Attributes Resolve(const WrittenAttributes& written, const Context& context) const {
@@ -323,7 +475,15 @@ class DxfCollector : public DL_CreationAdapter {
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
         const Attributes resolved = Resolve(item.attributes, context);
         if (const auto* shape = std::get_if<Shape>(&item.what)) {
-            EmitShape(*shape, transform, resolved, context);
+            EmitShape(*shape, transform, resolved, item, context);
+        } else if (const auto* polyline = std::get_if<PolylineItem>(&item.what)) {
+            EmitPolyline(*polyline, transform, resolved, item, context);
+        } else if (const auto* ellipse = std::get_if<Ellipse>(&item.what)) {
+            EmitFitted(FitEllipse(PlaceEllipse(*ellipse, transform), curveTolerance_), resolved,
+                       item, context);
+        } else if (const auto* spline = std::get_if<Spline>(&item.what)) {
+            EmitFitted(FitSpline(PlaceSpline(*spline, transform), curveTolerance_), resolved, item,
+                       context);
         } else if (const auto* text = std::get_if<DrawingText>(&item.what)) {
             EmitText(*text, transform, resolved);
         } else {
@@ -332,15 +492,78 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
     void EmitShape(const Shape& shape, const Transform& transform, const Attributes& resolved,
-                   const Context& context) {
-        const std::optional<Shape> placed = PlaceShape(shape, transform);
-        if (!placed) {
-            content_.refusals.push_back(
-                std::string(shape.kind == Shape::Kind::Arc ? "an arc" : "a circle") + " in block " +
-                context.blockName + " is scaled unevenly and would become an ellipse");
+                   const Item& item, const Context& context) {
+        if (const std::optional<Shape> placed = PlaceShape(shape, transform)) {
+            content_.shapes.push_back({*placed, resolved});
             return;
         }
-        content_.shapes.push_back({*placed, resolved});
+        // Stretched unevenly, an arc or circle becomes an ellipse.
+        EmitFitted(FitEllipse(StretchedArc(shape, transform), curveTolerance_), resolved, item,
+                   context);
+    }
+
+    void EmitPolyline(const PolylineItem& polyline, const Transform& transform,
+                      const Attributes& resolved, const Item& item, const Context& context) {
+        if (transform.UniformScale()) {
+            // Bows are judged where the polyline lands; a mirror turns its bulges round.
+            std::vector<PolylineVertex> placed = polyline.vertices;
+            const double turn = transform.Determinant() < 0 ? -1 : 1;
+            for (PolylineVertex& vertex : placed) {
+                vertex.at = transform.Apply(vertex.at);
+                vertex.bulge *= turn;
+            }
+            EmitFitted(SplitPolyline(placed, polyline.closed, curveTolerance_), resolved, item,
+                       context);
+            return;
+        }
+        // Stretched unevenly, its arcs become ellipses: the segments are split where they
+        // are drawn, finely enough for the largest stretch, and the arcs fitted where they
+        // land.
+        const FittedCurve split = SplitPolyline(polyline.vertices, polyline.closed,
+                                                curveTolerance_ / LargestStretch(transform));
+        if (split.fault != CurveFault::None) {
+            EmitFitted(split, resolved, item, context);
+            return;
+        }
+        FittedCurve placed;
+        for (const CurvePiece& piece : split.pieces) {
+            if (piece.kind == CurvePiece::Kind::Line) {
+                placed.pieces.push_back(
+                    LinePiece(transform.Apply(piece.start), transform.Apply(piece.end)));
+                continue;
+            }
+            FittedCurve arc =
+                FitEllipse(StretchedArc(ShapeOfPiece(piece), transform), curveTolerance_);
+            if (arc.fault != CurveFault::None) {
+                EmitFitted(arc, resolved, item, context);
+                return;
+            }
+            // The arc was fitted counter-clockwise; the polyline may run it the other way.
+            if (piece.clockwise) {
+                std::reverse(arc.pieces.begin(), arc.pieces.end());
+                for (CurvePiece& fitted : arc.pieces) fitted = Reversed(fitted);
+            }
+            placed.pieces.insert(placed.pieces.end(), arc.pieces.begin(), arc.pieces.end());
+        }
+        EmitFitted(placed, resolved, item, context);
+    }
+
+    void EmitFitted(const FittedCurve& fitted, const Attributes& resolved, const Item& item,
+                    const Context& context) {
+        if (fitted.fault != CurveFault::None) {
+            const std::string entity = item.entity;
+            const bool vowel = std::string_view("AEIOU").find(entity[0]) != std::string::npos;
+            content_.refusals.push_back(
+                (vowel ? "an " : "a ") + entity +
+                (context.blockName.empty() ? "" : " in block " + context.blockName) + " (" +
+                CurveFaultText(fitted.fault) + ")");
+            return;
+        }
+        if (fitted.pieces.empty()) ++content_.zeroLengthCurves;
+        if (!fitted.pieces.empty()) CountPlaced(fitted.pieces.size() - 1);
+        for (const CurvePiece& piece : fitted.pieces) {
+            content_.shapes.push_back({ShapeOfPiece(piece), resolved});
+        }
     }
 
     void EmitText(const DrawingText& text, const Transform& transform, const Attributes& resolved) {
@@ -392,12 +615,17 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
     DxfContent& content_;
+    double curveTolerance_;
     std::size_t placedItems_ = 0;
     std::map<std::string, Layer> layers_;
     std::map<std::string, Block> blocks_;
     std::vector<Item> topLevel_;
     std::optional<std::string> currentBlock_;
     std::optional<PendingPolyline> polyline_;
+    std::optional<Spline> spline_;
+    WrittenAttributes splineAttributes_;
+    EntityGroups current_;  // the entity whose groups are being read
+    EntityGroups ended_;    // the one before it, whose callbacks dxflib is making
     std::string mtextChunks_;
     std::string codePage_;
     std::string version_;
@@ -407,9 +635,9 @@ class DxfCollector : public DL_CreationAdapter {
 
 }  // namespace
 
-std::string ReadDxfFile(const std::string& path, DxfContent& content) {
+std::string ReadDxfFile(const std::string& path, DxfContent& content, double curveTolerance) {
     if (!std::ifstream(path)) return "cannot open " + path;
-    DxfCollector collector(content);
+    DxfCollector collector(content, curveTolerance);
     DL_Dxf dxf;
     if (!dxf.in(path, &collector)) return path + " is not a DXF file dxflib can read";
     collector.Finish();

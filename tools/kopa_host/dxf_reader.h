@@ -1,5 +1,6 @@
-// Reads a DXF file with dxflib: lines, arcs, circles, polylines with bulges, texts, and
-// blocks expanded where they are inserted.
+// Reads a DXF file with dxflib: lines, arcs, circles, polylines with bulges, ellipses,
+// splines, texts, and blocks expanded where they are inserted. Every curve but a full circle
+// becomes lines and arcs within the curve tolerance, in the drawing's coordinates.
 #pragma once
 
 #include <stdexcept>
@@ -15,6 +16,7 @@ struct DrawingTooLarge : std::runtime_error {
 };
 
 // Fills `content`; returns an empty text on success, else why the file could not be read.
-std::string ReadDxfFile(const std::string& path, DxfContent& content);
+std::string ReadDxfFile(const std::string& path, DxfContent& content,
+                        double curveTolerance = kDefaultCurveTolerance);
 
 }  // namespace kopa::tools

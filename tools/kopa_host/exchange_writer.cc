@@ -203,10 +203,6 @@ ExchangeFile WriteExchangeFile(const Drawing& drawing, const IndicatedPoints& po
             out.Line(std::string(kLineTypeRecord) + wanted);
         }
         const Shape& shape = path.shape;
-        if (shape.kind != Shape::Kind::Circle) {
-            ++file.elements;
-            file.pens[pen] = file.pens[pen] || path.role == PathRole::Cutting;
-        }
         switch (shape.kind) {
             case Shape::Kind::Line:
                 out.Line(Padded(kLineRecord, kLineFieldStart) +
@@ -231,7 +227,6 @@ ExchangeFile WriteExchangeFile(const Drawing& drawing, const IndicatedPoints& po
         out.Text(kTextRecord, kTextFieldStart, text.at, text.height, text.angleDegrees, text.utf8,
                  "text");
     }
-    file.elements += drawing.depthNotes.size();
     for (const DepthNote& note : drawing.depthNotes) {
         out.Text(kDepthNoteRecord, kDepthNoteFieldStart, note.at, noteSize, 0,
                  out.Numbers({note.startHeight}, "depth note") + "," +

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +33,6 @@ struct ExchangeFile {
     // Numbers the converter cannot take (not finite, or beyond its 32-bit floats): the file
     // must not be handed over while there are any.
     std::vector<std::string> errors;
-    // The lines, arcs and depth notes written: what the converter counts towards its limit.
-    std::size_t elements = 0;
-    // The pen of every line and arc written, and whether any of that pen cuts.
-    std::map<int, bool> pens;
 };
 
 // `noteSize` is the character width, and height, of the texts the converter writes back.

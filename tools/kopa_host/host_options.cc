@@ -27,9 +27,19 @@ const char* const kHostUsage =
     "                          what a line type stands for (may be repeated); by default\n"
     "                          continuous lines cut and dashed or dotted ones are rapid moves\n"
     "  --depth-layer NAME      the layer of the depth notes \"start height,depth\" (DEPTH)\n"
-    "  --depth-snap MM         a depth note this close to an end point or arc centre is put\n"
-    "                          on it (default 0.01)\n"
+    "  --depth-snap MM         a depth note this close to its contour, or to the centre of\n"
+    "                          one of its arcs, belongs to it (default 0.01)\n"
     "  --note-size MM          character size of kopa's notes (default: from the drawing)\n"
+    "  --circles cut|skip      full circles cut as two half arcs (default), or handed over as\n"
+    "                          the host's full circles, which kopa does not cut\n"
+    "  --curve-tolerance MM    how far the lines and arcs written for ellipses, splines and\n"
+    "                          flat bulges may lie from the curve (default 0.01)\n"
+    "  --keep-duplicates       keep repeated and zero-length elements (default: left out)\n"
+    "  --order nearest|drawing cut the contours in a short tour, those inside another first\n"
+    "                          (default), or in the drawing's order\n"
+    "  --direction climb|conventional|drawing\n"
+    "                          closed contours climb-milled (default: outlines clockwise,\n"
+    "                          holes counter-clockwise), conventional, or as drawn\n"
     "  --svg FILE, --png FILE  draw the drawing, kopa's break circles and the NC path\n"
     "  --kopa PROGRAM          run this converter program (default: the converter built\n"
     "                          into kopa-host)\n"
@@ -44,11 +54,12 @@ const char* const kHostUsage =
     "\n"
     "Numbers are decimal, with an optional exponent (1e3).\n"
     "\n"
-    "Exit status: kopa's, or 64 for a wrong command line, 65 for a drawing that cannot be\n"
-    "read or handed over, 73 when a file cannot be written, 77 when a file would be\n"
-    "written over an input or another output, or where a text of the drawing must not\n"
-    "choose (nothing is written then), 78 when the machining information file lacks\n"
-    "texts the run needs, 127 when kopa cannot be started.\n";
+    "Exit status: kopa's (0 complete, 1 the path broke off, else its error number), but 1\n"
+    "for a complete program of a drawing with ends that almost meet; 64 for a wrong command\n"
+    "line, 65 for a drawing that cannot be read or handed over, 73 when a file cannot be\n"
+    "written, 77 when a file would be written over an input or another output, or where a\n"
+    "text of the drawing must not choose (nothing is written then), 78 when the machining\n"
+    "information file lacks texts the run needs, 127 when kopa cannot be started.\n";
 
 namespace {
 
@@ -193,7 +204,7 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             auto text = value();
             auto length = text ? ParseLength(*text) : std::nullopt;
             if (!length) return argument + " needs a length in millimetres, a decimal number";
-            if (argument == "--depth-snap") options.mapping.depthSnap = *length;
+            if (argument == "--depth-snap") options.path.noteReach = *length;
             if (argument == "--note-size") {
                 if (*length == 0) return "--note-size needs a length above 0";
                 options.noteSize = *length;
@@ -206,6 +217,32 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             if (argument == "--png") options.pngFile = *text;
             if (argument == "--kopa") options.converter = *text;
             if (argument == "--console-encoding") options.consoleEncoding = *text;
+        } else if (argument == "--circles") {
+            auto text = value();
+            if (text != "cut" && text != "skip") return "--circles takes cut or skip";
+            options.mapping.cutCircles = text == "cut";
+        } else if (argument == "--curve-tolerance") {
+            auto text = value();
+            auto length = text ? ParseLength(*text) : std::nullopt;
+            if (!length || !(*length > 0)) return "--curve-tolerance needs a length above 0";
+            options.curveTolerance = *length;
+        } else if (argument == "--keep-duplicates") {
+            options.path.keepDuplicates = true;
+        } else if (argument == "--order") {
+            auto text = value();
+            if (text != "nearest" && text != "drawing") return "--order takes nearest or drawing";
+            options.path.order = text == "nearest" ? CutOrder::Nearest : CutOrder::Drawing;
+        } else if (argument == "--direction") {
+            auto text = value();
+            if (text == "climb") {
+                options.path.direction = CutDirection::Climb;
+            } else if (text == "conventional") {
+                options.path.direction = CutDirection::Conventional;
+            } else if (text == "drawing") {
+                options.path.direction = CutDirection::Drawing;
+            } else {
+                return "--direction takes climb, conventional or drawing";
+            }
         } else if (argument == "--exchange-only") {
             options.exchangeOnly = true;
         } else if (argument == "--keep-exchange") {

@@ -8,6 +8,7 @@
 #include "common/command_line.h"
 #include "kopa_host/drawing.h"
 #include "kopa_host/selection.h"
+#include "kopa_host/tool_path.h"
 
 namespace kopa::tools {
 
@@ -17,6 +18,8 @@ struct HostOptions {
     std::optional<Point> start;
     std::optional<Point> note;
     MappingOptions mapping;
+    ToolPathOptions path;  // its tolerance comes from the machining information file
+    double curveTolerance = kDefaultCurveTolerance;
     std::optional<double> noteSize;
     std::string svgFile;
     std::string pngFile;

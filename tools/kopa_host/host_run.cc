@@ -1,5 +1,6 @@
 #include "kopa_host/host_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,9 +22,11 @@
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
 #include "kopa_host/machining_info_check.h"
+#include "kopa_host/machining_tolerance.h"
 #include "kopa_host/private_work_folder.h"
 #include "kopa_host/selection.h"
 #include "kopa_host/sound_drawing.h"
+#include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
 #include "state/run.h"
 
@@ -71,12 +74,47 @@ std::string Fixed(double value) {
     return text;
 }
 
+std::string PointText(Point p) { return "(" + Fixed(p.x) + ", " + Fixed(p.y) + ")"; }
+
+std::string NearMissText(const NearMiss& miss, double tolerance) {
+    const std::string apart = Fixed(miss.distance) +
+                              " mm, a little more than kopa's tolerance of " +
+                              ExchangeNumber(tolerance) + " mm";
+    if (miss.kind == NearMiss::Kind::Ends) {
+        return "the free ends at " + PointText(miss.at) + " and " + PointText(miss.other) +
+               " miss each other by " + apart;
+    }
+    if (miss.distance < tolerance) {
+        return "the free end at " + PointText(miss.at) +
+               " stops on an element, not at one of its ends";
+    }
+    return "the free end at " + PointText(miss.at) + " misses the element at " +
+           PointText(miss.other) + " by " + apart;
+}
+
 std::string ReadWholeFile(const std::string& path, bool& found) {
     std::ifstream file(path, std::ios::binary);
     found = static_cast<bool>(file);
     std::ostringstream content;
     if (found) content << file.rdbuf();
     return content.str();
+}
+
+const Style kOrderStyle{"#059669", 1.5, "", "#059669"};
+const Style kNearMissStyle{"#db2777", 2.0, "", "none"};
+
+// Each contour's number at its entry, with an arrow the way it is cut, and the ends that
+// almost meet ringed.
+void DrawOrder(const ToolPath& path, Picture& picture) {
+    for (std::size_t i = 0; i < path.contours.size(); ++i) {
+        const ContourMark& mark = path.contours[i];
+        picture.AddArrow(mark.entry, mark.heading, kOrderStyle);
+        picture.AddMarker(mark.entry, std::to_string(i + 1), kOrderStyle.stroke);
+    }
+    for (const NearMiss& miss : path.nearMisses) {
+        picture.AddRing(miss.at, kNearMissStyle);
+        picture.AddRing(miss.other, kNearMissStyle);
+    }
 }
 
 void DrawDrawing(const Drawing& drawing, Picture& picture) {
@@ -107,13 +145,12 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     }
 }
 
-// What the machining information file lacks for the pens of the exchange file, in
+// What the machining information file lacks for the pens of the path, in
 // sentences with advice; nothing when it has all, or when the converter itself will say
 // what is wrong (its switches refused, the file missing or without its signature).
 std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                              const std::vector<std::string>& converterArguments,
-                                             const ExchangeFile& exchange,
-                                             const PenSources& sources) {
+                                             const ToolPath& path, const PenSources& sources) {
     platform::CapturingConsole console;
     Run run(console);
     try {
@@ -121,9 +158,7 @@ std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
     } catch (const RunStop&) {
         return {};
     }
-    RunNeeds needs;
-    needs.pens = exchange.pens;
-    needs.depthPasses = run.options.depthMode != 0;
+    const RunNeeds needs = NeedsOfPath(path.shapes, run.options.depthMode != 0);
     const std::string& file = names.machiningInformation;
     const auto missing = MissingSections(file, SectionsOfRun(needs));
     if (!missing || missing->empty()) return {};
@@ -148,7 +183,9 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
-    if (const std::string error = ReadSoundDxfFile(options.drawing, content); !error.empty()) {
+    if (const std::string error =
+            ReadSoundDxfFile(options.drawing, content, options.curveTolerance);
+        !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
@@ -175,12 +212,29 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     // ---
     if (!options.list) {
         if (!content.leftOut.empty()) {
-            warnings.Line(
-                "kopa-host: left out of the path: " + LeftOutEntities(content) +
-                " (taken are LINE, ARC, CIRCLE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)");
+            std::string list;
+            for (const auto& [name, count] : content.leftOut) {
+                list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+            }
+            warnings.Line("kopa-host: left out of the path: " + list +
+                          " (taken are LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, "
+                          "TEXT, MTEXT, "
+                          "INSERT)");
         }
+        // The same refusal for many figures is said once, with their number.
+        std::vector<std::pair<std::string, int>> refusals;
         for (const std::string& refusal : content.refusals) {
-            warnings.Line("kopa-host: not taken: " + refusal);
+            const auto same = std::find_if(refusals.begin(), refusals.end(),
+                                           [&](const auto& said) { return said.first == refusal; });
+            if (same == refusals.end()) {
+                refusals.emplace_back(refusal, 1);
+            } else {
+                ++same->second;
+            }
+        }
+        for (const auto& [refusal, times] : refusals) {
+            warnings.Line("kopa-host: not taken: " + refusal +
+                          (times > 1 ? ", " + std::to_string(times) + " times" : ""));
         }
     }
     const Drawing drawing = MapDrawing(content, options.mapping);
@@ -195,7 +249,9 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return kStatusDrawing;
     }
 
-    // 3. The exchange file, as the host writes it.
+    // 3. The files of the run, by the converter's rules, as the drawing's texts name them:
+    // none is written over an input or another output, and a drawing from someone else does
+    // not choose where they go.
     const Bounds bounds = ShapeBounds(drawing.shapes);
     const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
     IndicatedPoints points;
@@ -203,58 +259,21 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     points.start = options.start.value_or(options.origin);
     points.note = options.note.value_or(
         bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
-    const ExchangeFile exchange = WriteExchangeFile(drawing, points, noteSize);
-    for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
-    if (!exchange.errors.empty() && !options.list) {
-        for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
-        return kStatusDrawing;
-    }
-    if (exchange.replacedCharacters > 0) {
-        warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
-                      " characters of the texts have no Shift-JIS form and were written as ?");
-    }
-
-    // 4. The files of the run, by the converter's rules: none is written over an input or
-    // another output, and a drawing from someone else does not choose where they go.
     std::vector<std::string> converterArguments = options.converterArguments;
     if (converterArguments.empty()) {
         converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
     }
-    const std::vector<FileNameNote> notes = FileNameNotes(exchange.bytes);
+    Drawing texts;
+    texts.texts = drawing.texts;
+    const std::vector<FileNameNote> notes =
+        FileNameNotes(WriteExchangeFile(texts, points, noteSize).bytes);
     const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
-    // --- The listing instead of a run, and what the converter cannot take, told before it
-    // runs: more elements than its table holds, pens without their texts.
-    const PenSources penSources = SourcesOfPens(content, options.mapping);
-    if (options.list) {
-        Listing listing;
-        listing.whole = &whole;
-        listing.selected = &content;
-        listing.selection = &options.selection;
-        listing.mapping = &options.mapping;
-        listing.elements = exchange.elements;
-        listing.problems = drawing.errors;
-        if (beyond) listing.problems.push_back(*beyond);
-        listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
-                                exchange.errors.end());
-        listing.sectionAdvice =
-            MachiningInfoAdvice(names, converterArguments, exchange, penSources);
-        for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
-        return 0;
-    }
-    if (exchange.elements > kConverterElementLimit) {
-        warnings.Line("kopa-host: the drawing gives " + std::to_string(exchange.elements) +
-                      " elements (lines, arcs and depth notes as kopa-host writes them), and kopa "
-                      "takes at most " +
-                      std::to_string(kConverterElementLimit) +
-                      ": hand over a part of it with --layers or --colours (--list shows them)");
-        return kStatusDrawing;
-    }
-    // ---
-    const bool runsConverter = !options.exchangeOnly;
+    // The listing writes nothing.
+    const bool runsConverter = !options.exchangeOnly && !options.list;
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
-    if (!runsConverter || options.keepExchange) {
+    if (options.exchangeOnly || options.keepExchange) {
         outputs.push_back({"the exchange file", kExchangeFileName});
     }
     if (runsConverter) {
@@ -273,24 +292,118 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + *refusal);
         return kStatusRefusedOutput;
     }
-    if (!options.pngFile.empty()) {
+    if (!options.pngFile.empty() && !options.list) {
         if (const std::string why = PngUnavailable(); !why.empty()) {
             warnings.Line("kopa-host: " + why);
             return kStatusCannotWrite;
         }
     }
 
-    // The pens' texts, before the converter stops halfway for want of them.
+    // 4. The path, contour by contour in the order a machinist would cut them, joined by
+    // rapid lines, with the converter's own tolerance.
+    ToolPathOptions pathOptions = options.path;
+    pathOptions.start = points.start;
+    if (const std::optional<double> tolerance = MachiningTolerance(names.machiningInformation)) {
+        pathOptions.tolerance = *tolerance;
+    } else if (options.exchangeOnly) {
+        warnings.Line("kopa-host: " +
+                      ConvertText(names.machiningInformation, kShiftJisEncoding, "UTF-8").text +
+                      " gives kopa no tolerance: the contours are joined within " +
+                      ExchangeNumber(pathOptions.tolerance) + " mm");
+    }
+    const ToolPath path = PlanToolPath(drawing, pathOptions);
+    // In the listing, what is left out and what to mend stand with the rest.
+    std::vector<std::string> leftOutOfPath;
+    std::vector<std::string> toMend = drawing.errors;
+    if (beyond) toMend.push_back(*beyond);
+    auto report = [&](std::vector<std::string>& listed, const std::string& sentence) {
+        if (options.list) {
+            listed.push_back(sentence);
+        } else {
+            warnings.Line("kopa-host: " + sentence);
+        }
+    };
+    if (path.duplicates > 0 || path.zeroLength > 0 || content.zeroLengthCurves > 0) {
+        const std::size_t zeroLength =
+            path.zeroLength + static_cast<std::size_t>(content.zeroLengthCurves);
+        std::string what;
+        if (path.duplicates > 0) {
+            what = std::to_string(path.duplicates) + " repeated " +
+                   (path.duplicates == 1 ? "element" : "elements") + " (" +
+                   Fixed(path.duplicateLength) + " mm)";
+        }
+        if (zeroLength > 0) {
+            what += (what.empty() ? "" : " and ") + std::to_string(zeroLength) +
+                    (zeroLength == 1 ? " element" : " elements") + " of no length";
+        }
+        report(
+            leftOutOfPath,
+            "left out " + what +
+                (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
+    }
+    for (const std::string& warning : path.warnings) report(toMend, warning);
+    for (const NearMiss& miss : path.nearMisses) {
+        report(toMend,
+               "a likely fault of the drawing: " + NearMissText(miss, pathOptions.tolerance));
+    }
+    if (path.contours.size() > 1 && !options.list) {
+        terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
+                      " contours, joined by " + std::to_string(path.rapidLines) +
+                      " rapid moves of " + Fixed(path.rapidLength) + " mm in all");
+    }
+
+    // 5. The exchange file, as the host writes it.
+    Drawing written = drawing;
+    written.shapes = path.shapes;
+    written.depthNotes = path.depthNotes;
+    const ExchangeFile exchange = WriteExchangeFile(written, points, noteSize);
+    for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
+    if (!exchange.errors.empty() && !options.list) {
+        for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
+        return kStatusDrawing;
+    }
+    if (exchange.replacedCharacters > 0) {
+        warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
+                      " characters of the texts have no Shift-JIS form and were written as ?");
+    }
+    // --- The listing instead of a run, and what the converter cannot take, told before it
+    // runs: more elements than its table holds, pens without their texts.
+    const PenSources penSources = SourcesOfPens(content, options.mapping);
+    if (options.list) {
+        Listing listing;
+        listing.whole = &whole;
+        listing.selected = &content;
+        listing.selection = &options.selection;
+        listing.mapping = &options.mapping;
+        listing.elements = path.ElementCount();
+        listing.contours = path.contours.size();
+        listing.leftOut = leftOutOfPath;
+        listing.problems = toMend;
+        listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
+                                exchange.errors.end());
+        listing.sectionAdvice = MachiningInfoAdvice(names, converterArguments, path, penSources);
+        for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
+        return 0;
+    }
+    if (path.ElementCount() > kConverterElementLimit) {
+        warnings.Line("kopa-host: the drawing gives " + std::to_string(path.ElementCount()) +
+                      " elements (lines, arcs, rapid lines and depth notes as kopa-host writes "
+                      "them), and kopa takes at most " +
+                      std::to_string(kConverterElementLimit) +
+                      ": hand over a part of it with --layers or --colours (--list shows them)");
+        return kStatusDrawing;
+    }
     if (runsConverter) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(names, converterArguments, exchange, penSources);
+                MachiningInfoAdvice(names, converterArguments, path, penSources);
             !advice.empty()) {
             for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
             return kStatusMachiningInfo;
         }
     }
+    // ---
 
-    // 5. The exchange file, where the converter reads it: in a private folder of its own
+    // 6. The exchange file, where the converter reads it: in a private folder of its own
     // unless the user asks for it in the working folder.
     std::unique_ptr<PrivateWorkFolder> privateFolder;
     std::string exchangePath = kExchangeFileName;
@@ -314,15 +427,18 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             return kStatusCannotWrite;
         }
     }
+    // Ends that almost meet are a drawing's most common fault: a complete program of such a
+    // drawing ends with status 1, as one that breaks off does.
+    const int faultStatus = path.nearMisses.empty() ? 0 : 1;
     if (options.exchangeOnly) {
         terminal.Line(std::string("kopa-host: wrote ") + kExchangeFileName + " (" +
-                      std::to_string(drawing.shapes.size()) + " figures, " +
-                      std::to_string(drawing.texts.size()) + " texts, " +
-                      std::to_string(drawing.depthNotes.size()) + " depth notes)");
-        return 0;
+                      std::to_string(written.shapes.size()) + " figures, " +
+                      std::to_string(written.texts.size()) + " texts, " +
+                      std::to_string(written.depthNotes.size()) + " depth notes)");
+        return faultStatus;
     }
 
-    // 6. The converter, with its console shown in the terminal's encoding: the one built in,
+    // 7. The converter, with its console shown in the terminal's encoding: the one built in,
     // or the program --kopa names. The program it writes reaches the working folder only from
     // a run that ended normally (complete or broken off), never from one it stopped with an
     // error.
@@ -346,7 +462,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
 
-    // 7. The write-back, in words.
+    // 8. The write-back, in words.
     bool found = false;
     const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchangePath, found));
     terminal.Line("");
@@ -361,7 +477,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       " was not written: kopa stopped with error " + std::to_string(run.status));
     }
 
-    // 8. The pictures: the drawing, the break circles and the path of the program.
+    // 9. The pictures: the drawing, the break circles, the path of the program and its order.
     const std::string& programName = names.shownProgram;
     found = false;
     const std::string program = programWritten ? ReadWholeFile(names.program, found) : "";
@@ -378,9 +494,14 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
         if (found)
             DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), points.origin, picture);
+        DrawOrder(path, picture);
         picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
         if (!writeBack.circles.empty()) {
             picture.AddLegend(Style{"#dc2626", 2.0, "", "none"}, "break in the path");
+        }
+        picture.AddLegend(kOrderStyle, "contour number and direction at its entry");
+        if (!path.nearMisses.empty()) {
+            picture.AddLegend(kNearMissStyle, "ends that almost meet");
         }
         picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
                            ", kopa exit status " + std::to_string(run.status));
@@ -389,6 +510,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             warnings.Line("kopa-host: " + error);
             return kStatusCannotWrite;
         }
+    }
+    if (run.status == 0 && faultStatus != 0) {
+        warnings.Line(
+            "kopa-host: the program is complete, but mind the likely faults of the "
+            "drawing above: exit status 1");
+        return faultStatus;
     }
     return run.status;
 }

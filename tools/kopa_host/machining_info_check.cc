@@ -33,6 +33,17 @@ std::string SectionList(const std::vector<int>& codes) {
 
 }  // namespace
 
+RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses) {
+    RunNeeds needs;
+    needs.depthPasses = depthPasses;
+    for (const PathShape& element : path) {
+        if (element.shape.kind == Shape::Kind::Circle) continue;
+        bool& cuts = needs.pens[element.pen];
+        cuts = cuts || element.role == PathRole::Cutting;
+    }
+    return needs;
+}
+
 std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
     std::map<int, NeededSection> byCode;
     auto need = [&](int code, int pen, const char* what) { byCode[code] = {code, pen, what}; };

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kopa_host/drawing.h"
+
 namespace kopa::tools {
 
 // What the path handed over asks of the file.
@@ -16,6 +18,9 @@ struct RunNeeds {
     std::map<int, bool> pens;  // the pens of the path → whether any of its elements cuts
     bool depthPasses = false;  // -Z
 };
+
+// The pens of the lines and arcs of a path (full circles are not cut).
+RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses);
 
 struct NeededSection {
     int code = 0;

@@ -245,13 +245,15 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
 
     if (!whole.leftOut.empty()) lines.push_back("left out of the path: " + LeftOutEntities(whole));
     for (const std::string& refusal : whole.refusals) lines.push_back("not taken: " + refusal);
+    for (const std::string& sentence : listing.leftOut) lines.push_back(sentence);
 
     const DxfContent& selected = *listing.selected;
     double length = 0;
     for (const DrawingShape& figure : selected.shapes) length += ShapeLength(figure.shape);
     std::string handedOver = "handed over: " + Count(selected.shapes.size(), "figure", "figures") +
                              " (" + Millimetres(length) + ") and " +
-                             Count(selected.texts.size(), "text", "texts") + ", written as " +
+                             Count(selected.texts.size(), "text", "texts") + "; kopa-host writes " +
+                             Count(listing.contours, "contour", "contours") + ", " +
                              Count(listing.elements, "element", "elements");
     if (listing.elements > kConverterElementLimit) {
         handedOver += ", more than the " + std::to_string(kConverterElementLimit) +

@@ -48,7 +48,9 @@ struct Listing {
     const DxfContent* selected = nullptr;  // what the selection hands over
     const Selection* selection = nullptr;
     const MappingOptions* mapping = nullptr;  // its depth layer too
-    std::size_t elements = 0;                // as kopa-host writes them
+    std::size_t elements = 0;                 // as kopa-host writes them
+    std::size_t contours = 0;
+    std::vector<std::string> leftOut;        // of the path, besides the entities not taken
     std::vector<std::string> problems;       // why it could not be handed over as it stands
     std::vector<std::string> sectionAdvice;  // pens the machining information file lacks
 };

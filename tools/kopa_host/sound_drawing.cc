@@ -30,7 +30,7 @@ bool ShapeFits(const Shape& shape) {
 
 }  // namespace
 
-std::string ReadSoundDxfFile(const std::string& path, DxfContent& content) {
+std::string ReadSoundDxfFile(const std::string& path, DxfContent& content, double curveTolerance) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return "cannot open " + path;
     std::ostringstream bytes;
@@ -39,7 +39,7 @@ std::string ReadSoundDxfFile(const std::string& path, DxfContent& content) {
         return path + ": " + *fault;
     }
     try {
-        return ReadDxfFile(path, content);
+        return ReadDxfFile(path, content, curveTolerance);
     } catch (const DrawingTooLarge& error) {
         return path + ": " + error.what();
     } catch (const std::bad_alloc&) {

@@ -5,42 +5,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/text_encoding.h"
-#include "support/dxf_builder.h"
-#include "support/machining_info.h"
-#include "support/process.h"
-#include "support/scratch_folder.h"
+#include "support/host_fixture.h"
 
 namespace kopa::tools::testing {
 namespace {
 
-const DxfStyle kPen1{"0", 1, ""};
-const DxfStyle kPen2{"0", 2, ""};
-
-class HostRun : public ::testing::Test {
+class HostRun : public HostFixture {
   protected:
-    void SetUp() override { folder_.Write("kopa.cfg", MachiningInformationFile()); }
-
-    ProcessResult Host(const DxfBuilder& drawing, const std::vector<std::string>& arguments,
-                       const std::string& locale = "C.UTF-8") {
-        folder_.Write("part.dxf", drawing.Build());
-        std::vector<std::string> all = {"part.dxf"};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        return RunProcess(KOPA_HOST_BINARY, all, folder_.Path(), locale);
+    // kopa-host hands over no path that breaks off. This converter is handed the exchange
+    // file of an older host instead, the two lines 5 mm apart with no rapid line between
+    // them, and breaks off as kopa does.
+    std::string BreakingConverter() {
+        folder_.Write("breaking-kopa",
+                      "#!/bin/sh\n"
+                      "printf 'hq\\r\\nhp1   10 10\\r\\nhp2   10 10\\r\\nlc1\\r\\nlt1\\r\\n"
+                      " 10 10 20 10\\r\\n 25 10 30 10\\r\\n' > jwc_temp.txt\n"
+                      "exec '" KOPA_CONVERTER_BINARY "' \"$@\"\n");
+        std::filesystem::permissions(folder_.PathOf("breaking-kopa"),
+                                     std::filesystem::perms::owner_all);
+        return folder_.PathOf("breaking-kopa");
     }
-
-    // kopa-view's check of a program the conversion wrote, and its lengths.
-    std::string ViewChecked(const std::string& program) {
-        const ProcessResult view =
-            RunProcess(KOPA_VIEW_BINARY, {program, "--check"}, folder_.Path());
-        EXPECT_EQ(view.status, 0) << program << ":\n" << view.err;
-        return view.out;
-    }
-
-    std::string Program(const std::string& name) { return folder_.Read(name); }
-
-    ScratchFolder folder_;
 };
 
 // A closed contour around the origin (10, 10): a line, a clockwise notch from a polyline
@@ -60,13 +47,14 @@ TEST_F(HostRun, ConvertsLinesAndArcsBothWays) {
     const ProcessResult run = Host(NotchedContour(), {"--origin", "10,10", "--start", "10,10",
                                                       "--note", "10,0", "--", "part.nc"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // Climb milling: the outline is cut clockwise from the start point, where it begins.
     EXPECT_EQ(Program("part.nc"),
               "G00X0Y0\r\n"
               "S1000M03\r\n"
-              "G90G01X30000Y0F300\r\n"
-              "G02X30000Y20000I0J10000F300\r\n"
-              "G01X0Y20000F300\r\n"
-              "G03X0Y0I0J-10000F300\r\n"
+              "G90G02X0Y20000I0J10000F300\r\n"
+              "G01X30000Y20000F300\r\n"
+              "G03X30000Y0I0J-10000F300\r\n"
+              "G01X0Y0F300\r\n"
               "M05\r\n"
               "M30\r\n");
     // The write-back in words, the converter's notes with them, and the lengths kopa-view
@@ -113,15 +101,16 @@ TEST_F(HostRun, CutsAClosedPolylineInDepthPassesFromItsDepthNote) {
         Host(drawing, {"--origin", "10,10", "--start", "10,10", "--", "-Z", "deep.nc"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::string program = Program("deep.nc");
-    // Passes at -1.5 and -3 and the remainder pass at -4; the arc carries no Z word.
+    // Passes at -1.5 and -3 and the remainder pass at -4, climb-milled (clockwise); the arc
+    // carries no Z word.
     const char* const secondPass =
         "G00X0Y0\r\n"
         "G00Z2000\r\n"
         "G01Z-3000 F100\r\n"
-        "G01X20000Y0Z-3000F300\r\n"
-        "G01X20000Y10000Z-3000F300\r\n"
-        "G03X20000Y20000I0J5000F300\r\n"
         "G01X0Y20000Z-3000F300\r\n"
+        "G01X20000Y20000Z-3000F300\r\n"
+        "G02X20000Y10000I0J-5000F300\r\n"
+        "G01X20000Y0Z-3000F300\r\n"
         "G01X0Y0Z-3000F300\r\n"
         "G01Z2000 F500\r\n"
         "G00Z10000\r\n";
@@ -160,8 +149,8 @@ TEST_F(HostRun, FollowsAnOpenContourThroughARapidMoveAndAPenChange) {
 TEST_F(HostRun, ShowsABrokenPathReadablyAndDrawsItsBreak) {
     DxfBuilder drawing;
     drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
-    std::vector<std::string> arguments = {"--origin", "10,10", "--start",
-                                          "10,10",    "--svg", "part.svg"};
+    std::vector<std::string> arguments = {"--origin", "10,10",    "--start", "10,10",
+                                          "--svg",    "part.svg", "--kopa",  BreakingConverter()};
     if (KOPA_WITH_PNG) arguments.insert(arguments.end(), {"--png", "part.png"});
     arguments.insert(arguments.end(), {"--", "part.nc"});
     const ProcessResult run = Host(drawing, arguments);
@@ -211,8 +200,8 @@ TEST_F(HostRun, SaysSoWhenTheConverterStopsBeforeWritingBack) {
 TEST_F(HostRun, LeavesAShiftJisTerminalItsBytes) {
     DxfBuilder drawing;
     drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
-    const ProcessResult run =
-        Host(drawing, {"--start", "10,10", "--console-encoding", "SHIFT_JIS", "--", "part.nc"});
+    const ProcessResult run = Host(drawing, {"--start", "10,10", "--console-encoding", "SHIFT_JIS",
+                                             "--kopa", BreakingConverter(), "--", "part.nc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(" ### \x83\x47\x83\x89\x81\x5B 1 ### \n"), std::string::npos);
 }
@@ -226,8 +215,9 @@ TEST_F(HostRun, WritesTheExchangeFileAsTheHostDoes) {
         .Text(5, 5, 3, "\xE7\xA9\xB4 A", kPen1)  // 穴 A
         .MText(5, 0, 2, "two\\Plines", kPen1)
         .Text(10.001, 10, 2.5, "1,-2", {"DEPTH", 7, ""});
-    const ProcessResult run = Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note",
-                                             "0,-10", "--note-size", "2.5", "--exchange-only"});
+    const ProcessResult run =
+        Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note", "0,-10", "--note-size",
+                       "2.5", "--circles", "skip", "--exchange-only"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "kopa-host: wrote jwc_temp.txt (3 figures, 3 texts, 1 depth notes)\n");
     EXPECT_EQ(folder_.Read("jwc_temp.txt"),
@@ -255,7 +245,9 @@ TEST_F(HostRun, WritesTheExchangeFileAsTheHostDoes) {
               "ch 5 5 6 0 \"\x8C\x8A A\r\n"
               "ch 5 3 3 0 \"two\r\n"  // attached at the bottom: the first line above
               "ch 5 0 5 0 \"lines\r\n"
-              "c2 10 10 5 0 \"1,-2\r\n");
+              // Placed by eye on the line's start, the note goes where kopa looks for it:
+              // the end of the line, the last cutting move of its contour.
+              "c2 20 10 5 0 \"1,-2\r\n");
 }
 
 TEST_F(HostRun, ExpandsBlocksWithTheirTransform) {
@@ -270,13 +262,18 @@ TEST_F(HostRun, ExpandsBlocksWithTheirTransform) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string exchange = folder_.Read("jwc_temp.txt");
     const std::string figures = exchange.substr(exchange.find("lc1\r\n"));
+    // Each tab is cut from its end nearer the tool, rapid lines leading there from the origin.
     EXPECT_EQ(figures,
-              "lc1\r\nlt1\r\n"
-              " 100 0 100 20\r\n"
+              "lc1\r\nlt2\r\n"
+              " 0 0 80 20\r\n"
+              "lt1\r\n"
               "ci 90 20 10 0 180 1 0\r\n"
-              "lc2\r\n"
-              " 200 0 190 0\r\n"
-              "ci 190 5 5 90 270 1 0\r\n");
+              " 100 20 100 0\r\n"
+              "lc2\r\nlt2\r\n"
+              " 100 0 190 10\r\n"
+              "lt1\r\n"
+              "ci 190 5 5 90 270 1 0\r\n"
+              " 190 0 200 0\r\n");
 }
 
 TEST_F(HostRun, ReadsTurnedFiguresAndTheTextsOfAShiftJisDrawing) {
@@ -304,9 +301,14 @@ TEST_F(HostRun, ReadsTurnedFiguresAndTheTextsOfAShiftJisDrawing) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string exchange = folder_.Read("jwc_temp.txt");
     EXPECT_EQ(exchange.substr(exchange.find("lc1\r\n")),
-              "lc1\r\nlt1\r\n"
-              "ci 20 5 5 90 270 1 0\r\n"
+              "lc1\r\nlt2\r\n"
+              " 0 0 1 2\r\n"
+              "lt1\r\n"
               " 1 2 3 4\r\n"
+              "lt2\r\n"
+              " 3 4 20 0\r\n"
+              "lt1\r\n"
+              "ci 20 5 5 90 270 1 0\r\n"
               "ch 1 2 2.5 0 \"\x8C\x8A\r\n"
               "ch 0 0 0 2 \"UP\r\n"
               "ch 5 0 0 -4 \"DOWN\r\n");
@@ -314,21 +316,18 @@ TEST_F(HostRun, ReadsTurnedFiguresAndTheTextsOfAShiftJisDrawing) {
 
 TEST_F(HostRun, ReportsWhatItCannotTake) {
     DxfBuilder drawing;
-    drawing.BeginBlock("TAB")
-        .Arc(10, 5, 5, 270, 90, kPen1)
-        .EndBlock()
-        .Insert("TAB", 0, 0, 2, 1, 0, kPen1)
-        .Line(0, 0, 10, 0, kPen1)
-        .Entity("ELLIPSE", {{10, "0"}, {20, "0"}, {11, "5"}, {21, "0"}, {40, "0.5"}})
-        .Entity("SPLINE")
-        .Entity("SPLINE");
+    drawing.Line(0, 0, 10, 0, kPen1)
+        .Entity("HATCH")
+        .Entity("POINT", {{10, "5"}, {20, "5"}})
+        .Entity("POINT", {{10, "6"}, {20, "5"}})
+        .Entity("SPLINE", {{62, "1"}, {71, "3"}})
+        .Entity("SPLINE", {{62, "1"}, {71, "3"}});
     const ProcessResult taken = Host(drawing, {"--exchange-only"});
     EXPECT_EQ(taken.status, 0);
     EXPECT_EQ(taken.err,
-              "kopa-host: left out of the path: 1 ELLIPSE, 2 SPLINE (taken are LINE, ARC, CIRCLE, "
-              "LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n"
-              "kopa-host: not taken: an arc in block TAB is scaled unevenly and would become an "
-              "ellipse\n");
+              "kopa-host: left out of the path: 1 HATCH, 2 POINT (taken are LINE, ARC, CIRCLE, "
+              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n"
+              "kopa-host: not taken: a SPLINE (it has too few points), 2 times\n");
 
     std::remove(folder_.PathOf("jwc_temp.txt").c_str());
     DxfBuilder noPen;

@@ -31,12 +31,13 @@ DxfBuilder Square(const std::vector<std::string>& texts = {}) {
     return drawing;
 }
 
+// Climb-milled: clockwise round the outline.
 const char* const kSquareProgram =
     "G00X0Y0\r\n"
     "S1000M03\r\n"
-    "G90G01X10000Y0F300\r\n"
+    "G90G01X0Y10000F300\r\n"
     "G01X10000Y10000F300\r\n"
-    "G01X0Y10000F300\r\n"
+    "G01X10000Y0F300\r\n"
     "G01X0Y0F300\r\n"
     "M05\r\n"
     "M30\r\n";

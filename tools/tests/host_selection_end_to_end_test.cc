@@ -68,8 +68,8 @@ TEST_F(HostSelection, ListsLayersAndColoursWithWhatIsLeftOut) {
               "  2       2           1    20.000 mm      0\n"
               "  7       7           1    40.000 mm      3\n"
               "left out of the path: 1 HATCH, 1 POINT\n"
-              "handed over: 5 figures (140.000 mm) and 1 text, written as 6 elements of the "
-              "1000 kopa takes\n");
+              "handed over: 5 figures (140.000 mm) and 1 text; kopa-host writes 2 contours, 9 "
+              "elements of the 1000 kopa takes\n");
     EXPECT_EQ(listed.err, "");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
 
@@ -79,8 +79,8 @@ TEST_F(HostSelection, ListsLayersAndColoursWithWhatIsLeftOut) {
     EXPECT_EQ(whole.status, 0);
     EXPECT_NE(whole.out.find("  7       7           1    40.000 mm      3\n"
                              "left out of the path: 1 HATCH, 1 POINT\n"
-                             "handed over: 6 figures (180.000 mm) and 3 texts, written as 7 "
-                             "elements of the 1000 kopa takes\n"
+                             "handed over: 6 figures (180.000 mm) and 3 texts; kopa-host writes "
+                             "3 contours, 11 elements of the 1000 kopa takes\n"
                              "to mend: colour 7 becomes pen 7, and kopa.cfg has no sections 71, "
                              "73 and 78: give --colour-pen 7=1\n"),
               std::string::npos)
@@ -94,7 +94,7 @@ TEST_F(HostSelection, HandsOverOnlyTheSelectedLayersAndColours) {
               "kopa-host: left out by the selection: 2 figures (60.000 mm) and 2 texts on layers "
               "0, DIM, Slot\n"
               "kopa-host: left out of the path: 1 HATCH, 1 POINT (taken are LINE, ARC, CIRCLE, "
-              "LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n");
+              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n");
     EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n");
 
     const ProcessResult colours = Run(PlateWithDimensions(), {"--colours", "1", "--", "part.nc"});
@@ -176,7 +176,8 @@ TEST_F(HostSelection, ChecksTheMachiningInformationFileTheConverterWillRead) {
 }
 
 TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
-    // A zigzag of 1001 lines, and ten more lines on a layer of their own.
+    // A zigzag of 1001 lines, and ten more lines on a layer of their own: cut first, so that
+    // two rapid lines join them to the start point and the zigzag.
     std::vector<DxfVertex> zigzag;
     for (int i = 0; i <= 1001; ++i) zigzag.push_back({static_cast<double>(i), i % 2 * 5.0});
     DxfBuilder drawing;
@@ -185,9 +186,9 @@ TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
     const ProcessResult refused = Run(drawing, {"--", "part.nc"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_EQ(refused.err,
-              "kopa-host: the drawing gives 1011 elements (lines, arcs and depth notes as "
-              "kopa-host writes them), and kopa takes at most 1000: hand over a part of it with "
-              "--layers or --colours (--list shows them)\n");
+              "kopa-host: the drawing gives 1013 elements (lines, arcs, rapid lines and depth "
+              "notes as kopa-host writes them), and kopa takes at most 1000: hand over a part of "
+              "it with --layers or --colours (--list shows them)\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
     EXPECT_FALSE(folder_.Exists("part.nc"));
 

@@ -85,6 +85,40 @@ DxfBuilder& DxfBuilder::Circle(double cx, double cy, double r, const DxfStyle& s
     return *this;
 }
 
+DxfBuilder& DxfBuilder::Ellipse(double cx, double cy, double majorX, double majorY, double ratio,
+                                double startParameter, double endParameter, const DxfStyle& style) {
+    Common("ELLIPSE", style);
+    Group(10, cx);
+    Group(20, cy);
+    Group(30, 0.0);
+    Group(11, majorX);
+    Group(21, majorY);
+    Group(31, 0.0);
+    Group(40, ratio);
+    Group(41, startParameter);
+    Group(42, endParameter);
+    return *this;
+}
+
+DxfBuilder& DxfBuilder::Spline(int degree, const std::vector<double>& knots,
+                               const std::vector<DxfVertex>& controlPoints,
+                               const std::vector<double>& weights, const DxfStyle& style) {
+    Common("SPLINE", style);
+    Group(70, weights.empty() ? 8 : 12);  // planar, and rational when weighted
+    Group(71, degree);
+    Group(72, static_cast<int>(knots.size()));
+    Group(73, static_cast<int>(controlPoints.size()));
+    Group(74, 0);
+    for (double knot : knots) Group(40, knot);
+    for (std::size_t i = 0; i < controlPoints.size(); ++i) {
+        Group(10, controlPoints[i].x);
+        Group(20, controlPoints[i].y);
+        Group(30, 0.0);
+        if (!weights.empty()) Group(41, weights[i]);
+    }
+    return *this;
+}
+
 DxfBuilder& DxfBuilder::LwPolyline(const std::vector<DxfVertex>& vertices, bool closed,
                                    const DxfStyle& style) {
     Common("LWPOLYLINE", style);
@@ -99,19 +133,21 @@ DxfBuilder& DxfBuilder::LwPolyline(const std::vector<DxfVertex>& vertices, bool 
 }
 
 DxfBuilder& DxfBuilder::Polyline(const std::vector<DxfVertex>& vertices, bool closed,
-                                 const DxfStyle& style) {
+                                 const DxfStyle& style, int flags, int curveType) {
     Common("POLYLINE", style);
     Group(66, 1);
     Group(10, 0.0);
     Group(20, 0.0);
     Group(30, 0.0);
-    Group(70, closed ? 1 : 0);
+    Group(70, (closed ? 1 : 0) | flags);
+    if (curveType != 0) Group(75, curveType);
     for (const DxfVertex& vertex : vertices) {
         Common("VERTEX", style);
         Group(10, vertex.x);
         Group(20, vertex.y);
         Group(30, 0.0);
         if (vertex.bulge != 0) Group(42, vertex.bulge);
+        if (vertex.flags != 0) Group(70, vertex.flags);
     }
     Group(0, "SEQEND");
     Group(8, style.layer);

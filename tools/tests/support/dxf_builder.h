@@ -18,6 +18,7 @@ struct DxfVertex {
     double x = 0;
     double y = 0;
     double bulge = 0;
+    int flags = 0;  // POLYLINE vertices: 8 added by spline fitting, 16 a spline frame point
 };
 
 class DxfBuilder {
@@ -31,11 +32,19 @@ class DxfBuilder {
     DxfBuilder& Arc(double cx, double cy, double r, double startDegrees, double endDegrees,
                     const DxfStyle& style = {});
     DxfBuilder& Circle(double cx, double cy, double r, const DxfStyle& style = {});
+    // Parameters in radians; the major axis's end relative to the centre.
+    DxfBuilder& Ellipse(double cx, double cy, double majorX, double majorY, double ratio,
+                        double startParameter, double endParameter, const DxfStyle& style = {});
+    // A NURBS curve: knots, then control points with their weights (none: all 1).
+    DxfBuilder& Spline(int degree, const std::vector<double>& knots,
+                       const std::vector<DxfVertex>& controlPoints,
+                       const std::vector<double>& weights = {}, const DxfStyle& style = {});
     DxfBuilder& LwPolyline(const std::vector<DxfVertex>& vertices, bool closed,
                            const DxfStyle& style = {});
-    // The older form: POLYLINE, VERTEX records, SEQEND.
+    // The older form: POLYLINE, VERTEX records, SEQEND. `flags` are the polyline's (group
+    // 70) beyond closed, the vertices' flags come from DxfVertex::flags.
     DxfBuilder& Polyline(const std::vector<DxfVertex>& vertices, bool closed,
-                         const DxfStyle& style = {});
+                         const DxfStyle& style = {}, int flags = 0, int curveType = 0);
     DxfBuilder& Text(double x, double y, double height, const std::string& text,
                      const DxfStyle& style = {});
     DxfBuilder& MText(double x, double y, double height, const std::string& text,
