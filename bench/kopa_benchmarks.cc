@@ -19,9 +19,12 @@
 #include <string>
 
 #include "chaining/chain_elements.h"
-#include "nc/motion_block.h"
+#include "exchange/drawing_data.h"
+#include "machining_info/machining_info_file.h"
+#include "nc/nc_writer.h"
 #include "platform/console.h"
-#include "state/run.h"
+#include "platform/dos_text_file.h"
+#include "writeback/marks_and_notes.h"
 
 namespace kopa {
 namespace {
@@ -45,14 +48,23 @@ fs::path ScratchFolder(const std::string& name) {
 
 // A run writing into /dev/null, with the machining information file of the benchmarks.
 struct BenchmarkRun {
-    explicit BenchmarkRun(const fs::path& folder) : run(console) {
-        run.files.output = platform::DosTextWriter::Create("/dev/null");
-        run.info.file = platform::DosTextReader::Open((folder / "kopa.cfg").string());
-        run.info.tolerance = 0.01f;
-        run.info.penTailTexts[1] = std::string("F300\n");
+    explicit BenchmarkRun(const fs::path& folder)
+        : output(platform::DosTextWriter::Create("/dev/null")),
+          writeBack(platform::DosTextWriter::Create("/dev/null")),
+          info(console),
+          nc(*output, console, NcSettings{}),
+          marks(*writeBack, 1.0f, drawing) {
+        info.file = platform::DosTextReader::Open((folder / "kopa.cfg").string());
+        info.tolerance = 0.01f;
+        info.penTailTexts[1] = std::string("F300\n");
     }
     platform::CapturingConsole console;
-    Run run;
+    std::unique_ptr<platform::DosTextWriter> output;
+    std::unique_ptr<platform::DosTextWriter> writeBack;
+    DrawingData drawing;
+    MachiningInfo info;
+    NcWriter nc;
+    MarksAndNotes marks;
 };
 
 // A path of 1000 lines along x, stored so that the element that continues the path is
@@ -62,7 +74,7 @@ ElementTable WorstOrderTable() {
     for (int i = 999; i >= 0; --i) {
         const ElementRecord line{
             static_cast<float>(i), 0.0f, static_cast<float>(i + 1), 0.0f, 0.0f, 0.0f};
-        AddPathElement(table, line, 1, ElementKind::CuttingLine);
+        AddPathElement(table, line, 1, MotionType::CuttingLine);
     }
     return table;
 }
@@ -72,9 +84,14 @@ void BM_ChainThousandElementsWorstOrder(benchmark::State& benchmarkState) {
     const ElementTable table = WorstOrderTable();
     for (auto _ : benchmarkState) {
         BenchmarkRun bench(folder);
-        bench.run.table = table;
-        ChainElements(bench.run);
-        benchmark::DoNotOptimize(bench.run.state.writtenCount);
+        ElementTable chained = table;
+        ChainSettings settings;
+        settings.tolerance = bench.info.tolerance;
+        const ChainState state = ChainElements(
+            chained, settings, Point{},
+            [&](const PathMove& move) { bench.nc.WriteMotionBlock(bench.info, move); }, bench.marks,
+            bench.console);
+        benchmark::DoNotOptimize(state.writtenCount);
     }
 }
 BENCHMARK(BM_ChainThousandElementsWorstOrder)->Unit(benchmark::kMillisecond);
@@ -83,13 +100,11 @@ void BM_WriteHundredThousandBlocks(benchmark::State& benchmarkState) {
     const fs::path folder = ScratchFolder("blocks");
     for (auto _ : benchmarkState) {
         BenchmarkRun bench(folder);
-        Run& run = bench.run;
-        AddPathElement(run.table, ElementRecord{0, 0, 10, 0, 5, 0}, 1, ElementKind::ArcCcw);
-        run.state.currentPen = 1;
+        const ElementRecord arc{0, 0, 10, 0, 5, 0};
         for (int i = 0; i < 100000; ++i) {
-            const double x = i * 0.001;
-            WriteMotionBlock(run, x, 12.5,
-                             i % 2 == 0 ? ElementKind::CuttingLine : ElementKind::ArcCcw);
+            const Point end{static_cast<float>(i * 0.001), 12.5f};
+            const MotionType motion = i % 2 == 0 ? MotionType::CuttingLine : MotionType::ArcCcw;
+            bench.nc.WriteMotionBlock(bench.info, PathMove{end, motion, 1, arc, end, false});
         }
     }
     benchmarkState.SetItemsProcessed(benchmarkState.iterations() * 100000);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/stop.h"
 #include "depth/depth_passes.h"
-#include "driver/errors.h"
 #include "fuzz_support.h"
+#include "machining_info/machining_info_file.h"
+#include "nc/nc_writer.h"
 #include "platform/console.h"
-#include "state/run.h"
+#include "platform/dos_text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kopa::fuzzing;
@@ -18,17 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteScratchFile("kopa_tmp.$$$", AsText(data + 1, size - 1));
 
     kopa::platform::CapturingConsole console;
-    auto run = std::make_unique<kopa::Run>(console);
-    run->options.sequenceNumber = (data[0] & 1) != 0 ? 2 : 0;
-    run->options.decimalPoint = (data[0] & 2) != 0 ? 1 : 0;
-    run->options.depthMode = 1;
-    run->state.rapidHeight = 10.0f;
-    run->state.approachOffset = 2.0f;
-    run->files.output = kopa::platform::DosTextWriter::Create("out.nc");
-    run->info.file = kopa::platform::DosTextReader::Open("kopa.cfg");
-    if (!run->files.output || !run->info.file) Fail("cannot open the files of the run");
+    auto info = std::make_unique<kopa::MachiningInfo>(console);
+    info->rapidHeight = 10.0f;
+    info->approachOffset = 2.0f;
+    info->file = kopa::platform::DosTextReader::Open("kopa.cfg");
+    const auto output = kopa::platform::DosTextWriter::Create("out.nc");
+    if (!output || !info->file) Fail("cannot open the files of the run");
+    kopa::NcSettings settings;
+    settings.firstSequenceNumber = (data[0] & 1) != 0 ? 2 : 0;
+    settings.numberForm =
+        (data[0] & 2) != 0 ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
+    kopa::NcWriter nc(*output, console, settings);
+    std::unique_ptr<kopa::platform::DosTextReader> intermediateInput;
+    kopa::PassExpansion expansion{nc, *info, console, intermediateInput};
     try {
-        kopa::ExpandDepthPasses(*run);
+        kopa::ExpandDepthPasses(expansion);
     } catch (const kopa::RunStop& stop) {
         // Word overflow, reopening, pass count, sections, read positions, depths, line kind.
         static const int kStatuses[] = {3, 14, 16, 20, 22, 31, 99};

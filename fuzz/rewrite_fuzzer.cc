@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fuzz_support.h"
-#include "platform/console.h"
+#include "platform/dos_text_file.h"
 #include "rewrite/rewrite_output.h"
-#include "state/run.h"
 
 namespace {
 
@@ -47,27 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view intermediate = AsText(data + 1, size - 1);
     WriteScratchFile("kopa_tmp.$$$", intermediate);
 
-    kopa::platform::CapturingConsole console;
-    auto run = std::make_unique<kopa::Run>(console);
-    kopa::RunOptions& options = run->options;
-    if ((data[0] & 4) != 0) {
-        options.delimiterMode = 2;
-        options.delimiter = ";\n";
-    } else if ((data[0] & 2) != 0) {
-        options.delimiterMode = 1;
-        options.delimiter = ";";
-    }
-    options.lathe = ((data[0] & 1) != 0 || options.delimiterMode == 0) ? 1 : 0;
-    run->files.intermediateInput = kopa::platform::DosTextReader::Open("kopa_tmp.$$$");
-    run->files.output = kopa::platform::DosTextWriter::Create("out.nc");
-    if (!run->files.intermediateInput || !run->files.output) Fail("cannot open the files");
-    kopa::RewriteOutput(*run);
-    if (!run->files.output->Close()) Fail("the output file was not written");
-
     kopa::RewriteRules rules;
-    rules.lathe = options.lathe != 0;
-    rules.delimiter = options.delimiterMode != 0;
-    rules.delimiterText = options.delimiter;
+    if ((data[0] & 4) != 0) {
+        rules.delimiter = true;
+        rules.delimiterText = ";\n";
+    } else if ((data[0] & 2) != 0) {
+        rules.delimiter = true;
+        rules.delimiterText = ";";
+    }
+    rules.lathe = (data[0] & 1) != 0 || !rules.delimiter;
+    {
+        const auto input = kopa::platform::DosTextReader::Open("kopa_tmp.$$$");
+        const auto output = kopa::platform::DosTextWriter::Create("out.nc");
+        if (!input || !output) Fail("cannot open the files");
+        kopa::RewriteOutput(*input, *output, rules);
+        if (!output->Close()) Fail("the output file was not written");
+    }
+
     bool arcPairToggle = false;
     std::string expected;
     for (const std::string& piece : LinePieces(intermediate)) {

@@ -1,126 +1,144 @@
 #include "chaining/chain_elements.h"
 
-#include "depth/path_recorder.h"
-#include "driver/errors.h"
-#include "nc/motion_block.h"
+#include "base/stop.h"
+#include "base/texts.h"
 #include "platform/format.h"
-#include "state/run.h"
 #include "writeback/marks_and_notes.h"
 
 namespace kopa {
 
 namespace {
 
-void PrintProgress(Run& run) {
-    // "出力中： %d / %d\r"
-    run.console.Write(
-        platform::FormatText("\x8Fo\x97\xCD\x92\x86\x81"
-                             "F %d / %d\r",
-                             run.state.writtenCount, run.table.elementCount));
+class Chaining {
+  public:
+    Chaining(ElementTable& table, const ChainSettings& settings, const MoveReceiver& writeMove,
+             MarksAndNotes& marks, platform::Console& console, ChainState& state)
+        : table_(table),
+          settings_(settings),
+          writeMove_(writeMove),
+          marks_(marks),
+          console_(console),
+          state_(state) {}
+
+    void Chain();
+
+  private:
+    void PrintProgress();
+    void WriteMove(int slot, MotionType motionType, const Point& lookupAfterMove);
+    void JumpToSlot(int slot);
+    void JoinSlot(int slot, bool forward);
+    void ScanOnce();
+    void ReportBreak();
+
+    ElementTable& table_;
+    const ChainSettings& settings_;
+    const MoveReceiver& writeMove_;
+    MarksAndNotes& marks_;
+    platform::Console& console_;
+    ChainState& state_;
+};
+
+void Chaining::PrintProgress() {
+    console_.Write(
+        platform::FormatText(texts::kChainProgress, state_.writtenCount, table_.elementCount));
 }
 
-void WriteMove(Run& run, ElementKind motionType, const Point& lookupAfterMove) {
-    ConversionState& state = run.state;
-    if (run.options.depthMode == 1) {
-        RecordPathElement(run, state.currentPoint.x, state.currentPoint.y, motionType);
-        state.noteLookupPoint = lookupAfterMove;
-    } else {
-        WriteMotionBlock(run, state.currentPoint.x, state.currentPoint.y, motionType);
-    }
+void Chaining::WriteMove(int slot, MotionType motionType, const Point& lookupAfterMove) {
+    writeMove_(PathMove{state_.currentPoint, motionType, state_.currentPen, table_.records[slot],
+                        lookupAfterMove, state_.writtenCount == table_.elementCount});
 }
 
-// The rapid move of a forced join to the start point of the slot. For the length of the
-// move the slot stands for a rapid line from the current point to its start point.
-void JumpToSlot(Run& run, int slot) {
-    ConversionState& state = run.state;
-    ElementRecord& record = run.table.records[slot];
-    ElementKind& kind = run.table.kinds[slot];
-    const float keptX2 = record.x2;
-    const float keptY2 = record.y2;
-    const ElementKind keptKind = kind;
-    kind = ElementKind::RapidLine;
-    record.x2 = state.currentPoint.x;
-    record.y2 = state.currentPoint.y;
-    state.currentPoint = Point{record.x1, record.y1};
-    WriteMove(run, ElementKind::RapidLine, state.currentPoint);
-    state.rapidLengthTotal += ElementLength(run.table, slot);
-    record.x2 = keptX2;
-    record.y2 = keptY2;
-    kind = keptKind;
-    state.joinState = JoinState::Searching;
-    PrintProgress(run);
+// The rapid move of a forced join to the start point of the slot, measured as a rapid line
+// from there back to the point the path had reached.
+void Chaining::JumpToSlot(int slot) {
+    const ElementRecord& record = table_.records[slot];
+    const Point reached = state_.currentPoint;
+    state_.currentPoint = Point{record.x1, record.y1};
+    WriteMove(slot, MotionType::RapidLine, state_.currentPoint);
+    state_.rapidLengthTotal += LineLength(state_.currentPoint, reached);
+    state_.joinState = JoinState::Searching;
+    PrintProgress();
 }
 
-void JoinSlot(Run& run, int slot, bool forward) {
-    ConversionState& state = run.state;
-    const ElementRecord& record = run.table.records[slot];
-    const ElementKind kind = run.table.kinds[slot];
-    state.joinState = JoinState::Found;
-    state.currentPen = run.table.pens[slot];
-    state.currentPoint = forward ? Point{record.x2, record.y2} : Point{record.x1, record.y1};
+void Chaining::JoinSlot(int slot, bool forward) {
+    const ElementRecord& record = table_.records[slot];
+    const MotionType stored = table_.motions[slot];
+    state_.joinState = JoinState::Found;
+    state_.currentPen = table_.pens[slot];
+    state_.currentPoint = forward ? Point{record.x2, record.y2} : Point{record.x1, record.y1};
     // An arc met at its end point runs clockwise; the table keeps it counter-clockwise.
-    const ElementKind motionType =
-        (!forward && kind == ElementKind::ArcCcw) ? ElementKind::ArcCw : kind;
-    ++state.writtenCount;
-    const bool arc = motionType == ElementKind::ArcCw || motionType == ElementKind::ArcCcw;
-    WriteMove(run, motionType, arc ? Point{record.cx, record.cy} : state.currentPoint);
-    const float length = ElementLength(run.table, slot);
-    if (kind == ElementKind::RapidLine) {
-        state.rapidLengthTotal += length;
+    const MotionType motionType =
+        (!forward && stored == MotionType::ArcCcw) ? MotionType::ArcCw : stored;
+    ++state_.writtenCount;
+    const bool arc = motionType == MotionType::ArcCw || motionType == MotionType::ArcCcw;
+    WriteMove(slot, motionType, arc ? Point{record.cx, record.cy} : state_.currentPoint);
+    const float length = ElementLength(table_, slot);
+    if (stored == MotionType::RapidLine) {
+        state_.rapidLengthTotal += length;
     } else {
-        state.cuttingLengthTotal += length;
+        state_.cuttingLengthTotal += length;
     }
-    run.table.kinds[slot] = ElementKind::Used;
-    PrintProgress(run);
+    table_.states[slot] = SlotState::Used;
+    PrintProgress();
 }
 
 // One scan over the slots in the order read; the first element touching the current point
 // wins, its start point before its end point.
-void ScanOnce(Run& run, float tolerance) {
-    ConversionState& state = run.state;
-    for (int slot = 0; slot < run.table.elementCount; ++slot) {
-        if (run.table.kinds[slot] == ElementKind::Used) continue;
-        state.currentElement = static_cast<std::int16_t>(slot);
-        if (state.joinState == JoinState::ForcedJoinPending) {
-            JumpToSlot(run, slot);
+void Chaining::ScanOnce() {
+    const float tolerance = settings_.tolerance;
+    for (int slot = 0; slot < table_.elementCount; ++slot) {
+        if (table_.states[slot] == SlotState::Used) continue;
+        if (state_.joinState == JoinState::ForcedJoinPending) {
+            JumpToSlot(slot);
             // Its start point is the current point by construction; with huge coordinates
             // the window could not see that, so the join needs no test.
-            JoinSlot(run, slot, true);
+            JoinSlot(slot, true);
             return;
         }
-        const ElementRecord& record = run.table.records[slot];
-        if (InsideTolerance(state.currentPoint.x, state.currentPoint.y, tolerance, record.x1,
-                            record.y1)) {
-            JoinSlot(run, slot, true);
+        const ElementRecord& record = table_.records[slot];
+        const Point& current = state_.currentPoint;
+        if (InsideTolerance(current.x, current.y, tolerance, record.x1, record.y1)) {
+            JoinSlot(slot, true);
             return;
         }
-        if (InsideTolerance(state.currentPoint.x, state.currentPoint.y, tolerance, record.x2,
-                            record.y2)) {
-            JoinSlot(run, slot, false);
+        if (InsideTolerance(current.x, current.y, tolerance, record.x2, record.y2)) {
+            JoinSlot(slot, false);
             return;
         }
     }
 }
 
-void ReportBreak(Run& run) {
-    ConversionState& state = run.state;
-    ReportError(run.console, kErrorPathBroken);
-    // "( %d / %d 出力)\n"
-    run.console.Write(platform::FormatText("( %d / %d \x8Fo\x97\xCD)\n", state.writtenCount,
-                                           run.table.elementCount));
-    // " 線と線が繋がっていない可能性大です\n\n"
-    run.console.Write(
-        " \x90\xFC\x82\xC6\x90\xFC\x82\xAA\x8Cq\x82\xAA\x82\xC1\x82\xC4\x82\xA2\x82\xC8\x82\xA2"
-        "\x89\xC2\x94\\\x90\xAB\x91\xE5\x82\xC5\x82\xB7\n\n");
-    // "座標：X %.3f  Y %.3f を調べて下さい\n"
+void Chaining::ReportBreak() {
+    ReportError(console_, kErrorPathBroken);
+    console_.Write(
+        platform::FormatText(texts::kBreakCount, state_.writtenCount, table_.elementCount));
+    console_.Write(texts::kBreakHint);
     // Taken in double: rounding the difference to a float first can change the last digit.
-    const double x = double{state.currentPoint.x} - state.origin.x;
-    const double y = double{state.currentPoint.y} - state.origin.y;
-    run.console.Write(
-        platform::FormatText("\x8D\xC0\x95W\x81"
-                             "FX %.3f  Y %.3f \x82\xF0\x92\xB2\x82\xD7\x82\xC4\x89\xBA\x82\xB3"
-                             "\x82\xA2\n",
-                             x, y));
+    const double x = double{state_.currentPoint.x} - settings_.origin.x;
+    const double y = double{state_.currentPoint.y} - settings_.origin.y;
+    console_.Write(platform::FormatText(texts::kBreakPoint, x, y));
+}
+
+void Chaining::Chain() {
+    const int elementCount = table_.elementCount;
+    state_.joinState = JoinState::Searching;
+    int cycle = 0;
+    while (cycle < elementCount) {
+        ScanOnce();
+        if (state_.joinState != JoinState::Searching) {
+            state_.joinState = JoinState::Searching;
+            ++cycle;
+            continue;
+        }
+        state_.broken = true;
+        if (settings_.markBreaks) marks_.WriteBreakCircle(state_.currentPoint);
+        if (settings_.forceJoin) {
+            state_.joinState = JoinState::ForcedJoinPending;
+            continue;
+        }
+        ReportBreak();
+        return;
+    }
 }
 
 }  // namespace
@@ -134,28 +152,13 @@ bool InsideTolerance(float currentX, float currentY, float tolerance, float x, f
     return cx - t < x && x < cx + t && cy - t < y && y < cy + t;
 }
 
-void ChainElements(Run& run) {
-    ConversionState& state = run.state;
-    const float tolerance = run.info.tolerance;
-    const int elementCount = run.table.elementCount;
-    state.joinState = JoinState::Searching;
-    int cycle = 0;
-    while (cycle < elementCount) {
-        ScanOnce(run, tolerance);
-        if (state.joinState != JoinState::Searching) {
-            state.joinState = JoinState::Searching;
-            ++cycle;
-            continue;
-        }
-        state.breakFlag = 1;
-        if (run.options.noBreakMark != 1) WriteBreakCircle(run);
-        if (run.options.forceJoin == 1) {
-            state.joinState = JoinState::ForcedJoinPending;
-            continue;
-        }
-        ReportBreak(run);
-        return;
-    }
+ChainState ChainElements(ElementTable& table, const ChainSettings& settings, Point startPoint,
+                         const MoveReceiver& writeMove, MarksAndNotes& marks,
+                         platform::Console& console) {
+    ChainState state;
+    state.currentPoint = startPoint;
+    Chaining(table, settings, writeMove, marks, console, state).Chain();
+    return state;
 }
 
 }  // namespace kopa

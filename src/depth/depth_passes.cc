@@ -4,13 +4,13 @@
 #include <cstring>
 #include <optional>
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
+#include "base/numbers.h"
+#include "base/stop.h"
+#include "base/texts.h"
+#include "depth/path_recorder.h"
 #include "machining_info/machining_info_file.h"
-#include "nc/motion_block.h"
-#include "nc/nc_words.h"
+#include "nc/nc_writer.h"
 #include "platform/format.h"
-#include "state/run.h"
 
 namespace kopa {
 
@@ -54,34 +54,37 @@ struct ReaderState {
     bool rapidSeen = false;
 };
 
-platform::FilePosition RememberPosition(Run& run) {
-    const std::optional<platform::FilePosition> position = run.files.intermediateInput->Tell();
-    if (!position) FailWithError(run, kErrorFile);
+platform::FilePosition RememberPosition(PassExpansion& expansion) {
+    const std::optional<platform::FilePosition> position = expansion.intermediateInput->Tell();
+    if (!position) StopWithError(expansion.console, kErrorFile);
     return *position;
 }
 
-void ReturnTo(Run& run, platform::FilePosition position) {
-    if (!run.files.intermediateInput->Seek(position)) FailWithError(run, kErrorFile);
+void ReturnTo(PassExpansion& expansion, platform::FilePosition position) {
+    if (!expansion.intermediateInput->Seek(position)) StopWithError(expansion.console, kErrorFile);
 }
 
 // "G00" and the X/Y words of a start line or rapid line.
-void WriteRapidBlock(Run& run, std::string_view line) {
-    platform::DosTextWriter& output = *run.files.output;
-    WriteNumbered(run, "G00");
+void WriteRapidBlock(PassExpansion& expansion, std::string_view line) {
+    platform::TextSink& output = expansion.nc.Stream();
+    expansion.nc.WriteNumbered("G00");
     const NumberField xField = ReadNumberField(line, 3);
     const NumberField yField = ReadNumberField(line, xField.stop + 1);
     float x = NarrowToFloat(ConvertDecimal(xField.field));
     float y = NarrowToFloat(ConvertDecimal(yField.field));
-    if (run.options.decimalPoint == 0) {
+    if (expansion.nc.Form() == NumberForm::Thousandths) {
         x /= 1000.0f;
         y /= 1000.0f;
     }
-    WriteXY(run, output, x, y);
+    expansion.nc.WriteXY(output, x, y);
     output.Write("\n");
 }
 
 // Every line of the pen texts gets its own N word here.
-void WritePenChange(Run& run) { WritePenChangeTexts(run, WriteTextLines); }
+void WritePenChange(PassExpansion& expansion) {
+    expansion.nc.WritePenChangeTexts(expansion.info, expansion.currentPen,
+                                     &NcWriter::WriteTextLines);
+}
 
 struct PassTexts {
     std::string tail;
@@ -90,111 +93,112 @@ struct PassTexts {
     float step = 0.0f;
 };
 
-std::string PassText(Run& run, int code) {
-    FetchSection(run, code);
-    if (run.info.sectionText.size() > kPassTextLimit) FailOnSection(run, code);
-    return run.info.sectionText;
+std::string PassText(PassExpansion& expansion, int code) {
+    FetchSection(expansion.info, code);
+    if (expansion.info.sectionText.size() > kPassTextLimit) FailOnSection(expansion.info, code);
+    return expansion.info.sectionText;
 }
 
-PassTexts FetchPassTexts(Run& run, int pen) {
+PassTexts FetchPassTexts(PassExpansion& expansion, int pen) {
     PassTexts texts;
     // Pen 0's tail code would be section 3; its blocks end their lines instead.
-    texts.tail = pen == 0 ? std::string("\n") : PassText(run, pen * 10 + 3);
-    texts.plunge = PassText(run, pen * 10 + 4);
-    texts.retract = PassText(run, pen * 10 + 5);
+    texts.tail = pen == 0 ? std::string("\n") : PassText(expansion, pen * 10 + 3);
+    texts.plunge = PassText(expansion, pen * 10 + 4);
+    texts.retract = PassText(expansion, pen * 10 + 5);
     const int stepCode = pen * 10 + 6;
-    FetchSection(run, stepCode);
-    texts.step = NarrowToFloat(SectionNumber(run.info.sectionText));
-    if (!std::isfinite(texts.step)) FailOnSection(run, stepCode);
+    FetchSection(expansion.info, stepCode);
+    texts.step = NarrowToFloat(SectionNumber(expansion.info.sectionText));
+    if (!std::isfinite(texts.step)) FailOnSection(expansion.info, stepCode);
     return texts;
 }
 
 // One pass over the contour's lines, from the remembered position to the depth line.
 // A pass writes as many blocks as the contour has lines, so each block is put together
 // before it is written, and the progress marks of a pass are shown together.
-void CutContour(Run& run, const PassTexts& texts, float straightDepth, char progressMark) {
-    platform::DosTextWriter& output = *run.files.output;
-    const std::string straightDepthWord = ZWord(run, straightDepth);
+void CutContour(PassExpansion& expansion, const PassTexts& texts, float straightDepth,
+                char progressMark) {
+    platform::TextSink& output = expansion.nc.Stream();
+    const std::string straightDepthWord = expansion.nc.ZWord(straightDepth);
     std::string_view line;
     std::string storage;
     std::string block;
     std::string progress;
-    while (run.files.intermediateInput->ReadLine(line, storage)) {
+    while (expansion.intermediateInput->ReadLine(line, storage)) {
         progress += progressMark;
         if (line.starts_with("##3")) break;
         if (!IsMotionLine(line)) continue;
         block.clear();
-        if (run.options.sequenceNumber != 0) block += NWord(run);
+        if (expansion.nc.Numbering()) block += expansion.nc.NWord();
         block += BlockWords(line);
         // Arc blocks carry no Z word.
         if (line.starts_with("G01")) block += straightDepthWord;
         block += texts.tail;
-        if (!output.Write(block)) FailWithError(run, kErrorFile);
+        if (!output.Write(block)) StopWithError(expansion.console, kErrorFile);
     }
-    run.console.Write(progress);
+    expansion.console.Write(progress);
 }
 
-void WriteRapidHeightBlock(Run& run) {
-    WriteNumbered(run, "G00");
-    WriteZ(run, *run.files.output, run.state.rapidHeight);
-    run.files.output->Write("\n");
+void WriteRapidHeightBlock(PassExpansion& expansion) {
+    expansion.nc.WriteNumbered("G00");
+    expansion.nc.WriteZ(expansion.nc.Stream(), expansion.info.rapidHeight);
+    expansion.nc.Stream().Write("\n");
 }
 
-void WriteReturnBlock(Run& run, const ReaderState& reader) {
+void WriteReturnBlock(PassExpansion& expansion, const ReaderState& reader) {
     const LinePoint point = ReadLinePoint(reader.contourStartLine);
-    WriteNumbered(run, "G00");
-    WriteXY(run, *run.files.output, point.x, point.y);
-    run.files.output->Write("\n");
+    expansion.nc.WriteNumbered("G00");
+    expansion.nc.WriteXY(expansion.nc.Stream(), point.x, point.y);
+    expansion.nc.Stream().Write("\n");
 }
 
-void WriteApproachBlock(Run& run, float approachHeight) {
-    WriteNumbered(run, "G00");
-    WriteZ(run, *run.files.output, approachHeight);
-    run.files.output->Write("\n");
+void WriteApproachBlock(PassExpansion& expansion, float approachHeight) {
+    expansion.nc.WriteNumbered("G00");
+    expansion.nc.WriteZ(expansion.nc.Stream(), approachHeight);
+    expansion.nc.Stream().Write("\n");
 }
 
-void WriteZBlockWithText(Run& run, float z, const std::string& text) {
-    WriteNumbered(run, "G01");
-    WriteZ(run, *run.files.output, z);
-    run.files.output->Write(text);
+void WriteZBlockWithText(PassExpansion& expansion, float z, const std::string& text) {
+    expansion.nc.WriteNumbered("G01");
+    expansion.nc.WriteZ(expansion.nc.Stream(), z);
+    expansion.nc.Stream().Write(text);
 }
 
-void WriteContourPasses(Run& run, const ReaderState& reader) {
-    ConversionState& state = run.state;
-    const PassTexts texts = FetchPassTexts(run, state.currentPen);
+void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
+    const PassTexts texts = FetchPassTexts(expansion, expansion.currentPen);
     // A step of 0 would never reach the depth.
-    if (texts.step >= 0.0f) FailWithError(run, kErrorConfigContent);
-    if (!(state.startHeight > state.zDepth)) FailWithError(run, kErrorDepthNotBelowStart);
+    if (texts.step >= 0.0f) StopWithError(expansion.console, kErrorConfigContent);
+    if (!(expansion.startHeight > expansion.zDepth))
+        StopWithError(expansion.console, kErrorDepthNotBelowStart);
 
-    const double distance = static_cast<double>(state.zDepth) - state.startHeight;
+    const double distance = static_cast<double>(expansion.zDepth) - expansion.startHeight;
     const double quotient = std::fabs(std::trunc(distance / texts.step));
-    if (!(quotient <= kMostPasses)) FailWithError(run, kErrorTooManyPasses);
+    if (!(quotient <= kMostPasses)) StopWithError(expansion.console, kErrorTooManyPasses);
     const int passCount = static_cast<int>(quotient);
     const float remainder = NarrowToFloat(distance - passCount * static_cast<double>(texts.step));
-    const float approachHeight = state.startHeight + state.approachOffset;
+    const float approachHeight = expansion.startHeight + expansion.info.approachOffset;
 
-    float passDepth = state.startHeight;
+    float passDepth = expansion.startHeight;
     for (int pass = 1; pass <= passCount; ++pass) {
-        ReturnTo(run, reader.contourStartPos);
+        ReturnTo(expansion, reader.contourStartPos);
         passDepth += texts.step;
-        WriteApproachBlock(run, approachHeight);
-        WriteZBlockWithText(run, passDepth, texts.plunge);
-        CutContour(run, texts, passDepth, '.');
-        WriteZBlockWithText(run, approachHeight, texts.retract);
-        WriteRapidHeightBlock(run);
-        if (pass != passCount) WriteReturnBlock(run, reader);
+        WriteApproachBlock(expansion, approachHeight);
+        WriteZBlockWithText(expansion, passDepth, texts.plunge);
+        CutContour(expansion, texts, passDepth, '.');
+        WriteZBlockWithText(expansion, approachHeight, texts.retract);
+        WriteRapidHeightBlock(expansion);
+        if (pass != passCount) WriteReturnBlock(expansion, reader);
     }
     if (remainder != 0.0f) {
-        ReturnTo(run, reader.contourStartPos);
+        ReturnTo(expansion, reader.contourStartPos);
         passDepth += remainder;
-        WriteReturnBlock(run, reader);
-        WriteApproachBlock(run, approachHeight);
-        WriteZBlockWithText(run, passDepth, texts.plunge);
+        WriteReturnBlock(expansion, reader);
+        WriteApproachBlock(expansion, approachHeight);
+        WriteZBlockWithText(expansion, passDepth, texts.plunge);
         // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
-        CutContour(run, texts, state.zDepth, ',');
-        WriteZBlockWithText(run, approachHeight, texts.retract);
+        CutContour(expansion, texts, expansion.zDepth, ',');
+        WriteZBlockWithText(expansion, approachHeight, texts.retract);
     }
-    WriteRapidHeightBlock(run);
+    WriteRapidHeightBlock(expansion);
 }
 
 }  // namespace
@@ -227,10 +231,11 @@ LinePoint ReadLinePoint(std::string_view text) {
     return point;
 }
 
-std::string ToRapidLine(Run& run, std::string_view text) {
+std::string ToRapidLine(platform::Console& console, std::string_view text) {
     if (!(text.size() >= 3 && text.starts_with("G0") && text[2] >= '0' && text[2] <= '3')) {
-        run.console.Write(platform::FormatText("\n????? %s\n", std::string(text).c_str()));
-        FailWithError(run, kErrorIntermediateLine);
+        console.Write(
+            platform::FormatText(texts::kUnknownIntermediateLine, std::string(text).c_str()));
+        StopWithError(console, kErrorIntermediateLine);
     }
     std::string rapid(text.substr(0, text.find_first_of("I\t\n")));
     rapid[2] = '0';
@@ -246,52 +251,48 @@ std::string ToRapidLine(Run& run, std::string_view text) {
     return rapid;
 }
 
-void ExpandDepthPasses(Run& run) {
-    ConversionState& state = run.state;
-    run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
-    if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);
-    state.previousPen = 0;
+void ExpandDepthPasses(PassExpansion& expansion) {
+    expansion.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
+    if (!expansion.intermediateInput) StopWithError(expansion.console, kErrorTemporaryFile);
     ReaderState reader;
     std::string line;
-    while (run.files.intermediateInput->ReadLine(line)) {
+    while (expansion.intermediateInput->ReadLine(line)) {
         if (line.starts_with("##0")) {
-            reader.contourStartPos = RememberPosition(run);
+            reader.contourStartPos = RememberPosition(expansion);
             reader.contourStartLine = "G0" + line.substr(2);
-            WriteRapidBlock(run, line);
+            WriteRapidBlock(expansion, line);
             reader.rapidSeen = true;
         } else if (line.starts_with("##1")) {
-            reader.contourStartPos = RememberPosition(run);
+            reader.contourStartPos = RememberPosition(expansion);
             // The pen is the one character at byte 16: pen 99 reads back as pen 9.
             const char digit = line.size() > kMarkerLabelBytes ? line[kMarkerLabelBytes] : '\0';
-            state.currentPen = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
-            WritePenChange(run);
-            state.previousPen = state.currentPen;
+            expansion.currentPen = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
+            WritePenChange(expansion);
         } else if (line.starts_with("G00")) {
             reader.contourStartLine = line;
-            WriteRapidBlock(run, line);
-            reader.contourStartPos = RememberPosition(run);
+            WriteRapidBlock(expansion, line);
+            reader.contourStartPos = RememberPosition(expansion);
             reader.rapidSeen = true;
         } else if (IsMotionLine(line)) {
             reader.lastMotionLine = line;
         } else if (line.starts_with("##2")) {
-            state.startHeight = MarkerValue(line);
+            expansion.startHeight = MarkerValue(line);
         } else if (line.starts_with("##3")) {
-            state.zDepth = MarkerValue(line);
-            // "\n開始高さ: %.3f      深さ :%.3f\n"
-            run.console.Write(platform::FormatText(
-                "\n\x8AJ\x8En\x8D\x82\x82\xB3: %.3f      \x90[\x82\xB3 :%.3f\n",
-                static_cast<double>(state.startHeight), static_cast<double>(state.zDepth)));
+            expansion.zDepth = MarkerValue(line);
+            expansion.console.Write(platform::FormatText(texts::kContourDepths,
+                                                         static_cast<double>(expansion.startHeight),
+                                                         static_cast<double>(expansion.zDepth)));
             // A contour that follows the previous one directly starts where that one ended.
             if (!reader.rapidSeen) {
-                reader.contourStartLine = ToRapidLine(run, reader.previousMotionLine);
+                reader.contourStartLine = ToRapidLine(expansion.console, reader.previousMotionLine);
             }
-            WriteContourPasses(run, reader);
+            WriteContourPasses(expansion, reader);
             reader.previousMotionLine = reader.lastMotionLine;
             reader.rapidSeen = false;
-            reader.contourStartPos = RememberPosition(run);
+            reader.contourStartPos = RememberPosition(expansion);
         }
     }
-    run.files.intermediateInput.reset();
+    expansion.intermediateInput.reset();
 }
 
 }  // namespace kopa

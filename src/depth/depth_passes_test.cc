@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/errors.h"
+#include "base/stop.h"
 #include "platform/console.h"
-#include "state/run.h"
 
 namespace kopa {
 namespace {
@@ -32,11 +31,10 @@ TEST(ReadLinePoint, TakesTheAbsolutePart) {
 
 TEST(ToRapidLine, KeepsTheEndPointAndDropsTheArcWords) {
     platform::CapturingConsole console;
-    kopa::Run run(console);
-    EXPECT_EQ(ToRapidLine(run, "G03X20000Y10000I0J5000\t||ABS||20.000000,10.000000\n"),
+    EXPECT_EQ(ToRapidLine(console, "G03X20000Y10000I0J5000\t||ABS||20.000000,10.000000\n"),
               "G00X20000Y10000\t||ABS||20.000000,10.000000\n");
     try {
-        ToRapidLine(run, "");
+        ToRapidLine(console, "");
         FAIL() << "an empty line is not a motion line";
     } catch (const RunStop& stop) {
         EXPECT_EQ(stop.status, 99);

@@ -1,98 +1,94 @@
 #include "depth/path_recorder.h"
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
-#include "nc/nc_words.h"
+#include "base/numbers.h"
+#include "base/stop.h"
+#include "base/texts.h"
 #include "platform/format.h"
-#include "state/run.h"
-#include "writeback/marks_and_notes.h"
 
 namespace kopa {
 
 namespace {
 
-void WriteAbsolutePart(platform::DosTextWriter& file, double x, double y) {
+void WriteAbsolutePart(platform::TextSink& file, double x, double y) {
     file.Write(platform::FormatText("\t||ABS||%f,%f\n", x, y));
 }
 
 }  // namespace
 
-void CloseContour(Run& run) {
-    ConversionState& state = run.state;
-    const ElementTable& table = run.table;
+void CloseContour(PathRecorder& recorder, Point currentPoint) {
+    const ElementTable& table = recorder.table;
     // Of several notes at one point the one read first (the highest slot) is used.
     for (int slot = kFirstNoteSlot; slot > table.nextNoteSlot; --slot) {
         const ElementRecord& note = table.records[slot];
-        if (note.x1 != state.noteLookupPoint.x || note.y1 != state.noteLookupPoint.y) continue;
-        state.startHeight = note.cx;
-        state.zDepth = note.cy;
-        platform::DosTextWriter& file = *run.files.intermediate;
-        // "##2 開始高さ  : %f\n" and "##3 Ｚ深さ    : %f\n": 16 bytes before each number.
-        file.Write(platform::FormatText("##2 \x8AJ\x8En\x8D\x82\x82\xB3  : %f\n",
-                                        static_cast<double>(state.startHeight)));
-        file.Write(platform::FormatText("##3 \x82y\x90[\x82\xB3    : %f\n",
-                                        static_cast<double>(state.zDepth)));
-        if (!(state.startHeight > state.zDepth)) FailWithError(run, kErrorDepthNotBelowStart);
-        state.contourOpen = 0;
+        if (note.x1 != recorder.noteLookupPoint.x || note.y1 != recorder.noteLookupPoint.y) {
+            continue;
+        }
+        const float startHeight = note.cx;
+        const float zDepth = note.cy;
+        platform::TextSink& file = recorder.file;
+        file.Write(
+            platform::FormatText(texts::kStartHeightMarker, static_cast<double>(startHeight)));
+        file.Write(platform::FormatText(texts::kDepthMarker, static_cast<double>(zDepth)));
+        if (!(startHeight > zDepth)) StopWithError(recorder.console, kErrorDepthNotBelowStart);
+        recorder.contourOpen = false;
         return;
     }
-    WriteDepthNoteError(run);
-    FailWithError(run, kErrorNoDepthNote);
+    recorder.marks.WriteDepthNoteError(currentPoint);
+    StopWithError(recorder.console, kErrorNoDepthNote);
 }
 
-void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
-    ConversionState& state = run.state;
-    platform::DosTextWriter& file = *run.files.intermediate;
+void RecordPathElement(PathRecorder& recorder, const PathMove& move) {
+    platform::TextSink& file = recorder.file;
+    NcWriter& words = recorder.words;
+    const MotionType motionType = move.motionType;
     // The point is a float, its difference from the origin a double: the words round it to a
     // float again, the ABS part shows it as it is.
-    const double endX = double{NarrowToFloat(x)} - state.origin.x;
-    const double endY = double{NarrowToFloat(y)} - state.origin.y;
-    const ElementRecord& element = run.table.records[state.currentElement];
-    const bool rapidElement = run.table.kinds[state.currentElement] == ElementKind::RapidLine;
-    const bool penChanges = state.currentPen != state.previousPen;
+    const double endX = double{move.end.x} - recorder.origin.x;
+    const double endY = double{move.end.y} - recorder.origin.y;
+    const ElementRecord& element = move.element;
+    const bool rapidElement = motionType == MotionType::RapidLine;
+    const bool penChanges = move.pen != recorder.previousPen;
 
     // A contour ends where a rapid element or an element of another pen follows it.
-    if (state.contourOpen == 1 && penChanges && !rapidElement) CloseContour(run);
-    if (state.contourOpen == 1 && rapidElement) CloseContour(run);
+    if (recorder.contourOpen && penChanges && !rapidElement) CloseContour(recorder, move.end);
+    if (recorder.contourOpen && rapidElement) CloseContour(recorder, move.end);
 
     if (penChanges) {
-        if (state.previousPen == 0) {
+        if (recorder.previousPen == 0) {
             file.Write("##0");
-            WriteXY(run, file, state.startOffset.x, state.startOffset.y);
-            WriteZ(run, file, state.rapidHeight);
-            WriteAbsolutePart(file, state.startOffset.x, state.startOffset.y);
+            words.WriteXY(file, recorder.startOffset.x, recorder.startOffset.y);
+            words.WriteZ(file, recorder.rapidHeight);
+            WriteAbsolutePart(file, recorder.startOffset.x, recorder.startOffset.y);
         }
-        // "##1 pen変更   : %d\n"
-        file.Write(platform::FormatText("##1 pen\x95\xCF\x8DX   : %d\n", state.currentPen));
+        file.Write(platform::FormatText(texts::kPenChangeMarker, move.pen));
     }
     if (rapidElement) {
         file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
-        WriteXY(run, file, endX, endY);
+        words.WriteXY(file, endX, endY);
         WriteAbsolutePart(file, endX, endY);
-        state.contourOpen = 0;
+        recorder.contourOpen = false;
     }
-    const bool arc = motionType == ElementKind::ArcCw || motionType == ElementKind::ArcCcw;
-    if (motionType == ElementKind::CuttingLine || arc) {
-        state.contourOpen = 1;
+    const bool arc = motionType == MotionType::ArcCw || motionType == MotionType::ArcCcw;
+    if (motionType == MotionType::CuttingLine || arc) {
+        recorder.contourOpen = true;
         file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
-        WriteXY(run, file, endX, endY);
+        words.WriteXY(file, endX, endY);
         if (arc) {
-            const bool fromFirstPoint = motionType == ElementKind::ArcCcw;
-            WriteIJ(run, file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
-                    element.cy - (fromFirstPoint ? element.y1 : element.y2));
+            const bool fromFirstPoint = motionType == MotionType::ArcCcw;
+            words.WriteIJ(file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
+                          element.cy - (fromFirstPoint ? element.y1 : element.y2));
         }
         WriteAbsolutePart(file, endX, endY);
     }
-    if (state.writtenCount == run.table.elementCount && state.contourOpen == 1) {
-        state.noteLookupPoint = arc ? Point{element.cx, element.cy} : state.currentPoint;
-        CloseContour(run);
+    if (move.lastOfPath && recorder.contourOpen) {
+        recorder.noteLookupPoint = arc ? Point{element.cx, element.cy} : move.end;
+        CloseContour(recorder, move.end);
     }
-    state.previousPen = state.currentPen;
+    recorder.previousPen = move.pen;
+    // The contour that a later element closes ends with this one.
+    recorder.noteLookupPoint = move.noteLookupPoint;
 }
 
-void WritePathEndLine(Run& run) {
-    // "##8 終了 : \n"
-    run.files.intermediate->Write("##8 \x8FI\x97\xB9 : \n");
-}
+void WritePathEndLine(platform::TextSink& file) { file.Write(texts::kPathEndMarker); }
 
 }  // namespace kopa

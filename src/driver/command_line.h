@@ -4,19 +4,21 @@
 #include <string>
 #include <vector>
 
-namespace kopa {
+#include "driver/run_options.h"
+#include "platform/console.h"
 
-struct Run;
+namespace kopa {
 
 // Reads every switch (all arguments but the last) in order, then refuses the forbidden
 // combinations. Returns only when every switch was accepted; otherwise the run stops with
 // status 10 or 11.
-void ParseCommandLine(Run& run, const std::vector<std::string>& arguments);
+void ParseCommandLine(RunOptions& options, platform::Console& console,
+                      const std::vector<std::string>& arguments);
 
-void PrintUsage(Run& run);
+std::string UsageText();
 
 // `--help` or `--version` as the only argument: prints the usage text or the version line and
 // returns true. Anywhere else these are an output name or a switch like any other.
-bool AnswerHelpOrVersion(Run& run, const std::vector<std::string>& arguments);
+bool AnswerHelpOrVersion(platform::Console& console, const std::vector<std::string>& arguments);
 
 }  // namespace kopa

@@ -2,18 +2,20 @@
 
 #include <utility>
 
+#include "base/stop.h"
+#include "base/texts.h"
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
 #include "depth/path_recorder.h"
 #include "driver/command_line.h"
-#include "driver/errors.h"
+#include "driver/run.h"
+#include "exchange/drawing_data.h"
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
-#include "nc/nc_words.h"
+#include "nc/nc_writer.h"
 #include "platform/format.h"
 #include "rewrite/rewrite_output.h"
-#include "state/run.h"
 #include "writeback/marks_and_notes.h"
 
 namespace kopa {
@@ -30,26 +32,42 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }
 
 bool UsesIntermediateFile(const RunOptions& options) {
-    return options.lathe != 0 || options.delimiterMode != 0 || options.depthMode != 0;
+    return options.lathe || options.delimiter != BlockDelimiter::LineEnd || options.depthMode;
 }
 
-void PrintBanner(Run& run) {
-    run.console.Write("\n\n");
-    // "   ＫＯＰＡ   Ver. 0.40  \n\n "
-    run.console.Write("   \x82j\x82n\x82o\x82`   Ver. 0.40  \n\n ");
-    run.console.Write("NC converter for JW_CAD drawings (GPL-2.0-or-later)\n");
+// Under -G and -D the program is generated into the intermediate file and rewritten into the
+// output file at the end.
+bool RewritesIntoOutput(const RunOptions& options) {
+    return options.lathe || options.delimiter != BlockDelimiter::LineEnd;
+}
+
+void PrintBanner(platform::Console& console) {
+    console.Write("\n\n");
+    console.Write(texts::kBannerTitle);
+    console.Write(texts::kBannerLicence);
+}
+
+// A drawing note names a file in place of the switch or the default.
+void TakeFileNamesOfNotes(RunOptions& options, const DrawingData& drawing) {
+    if (drawing.configFileName) {
+        options.configFileName = *drawing.configFileName;
+        options.configSource = ConfigSource::DrawingNote;
+    }
+    options.outputFileName = drawing.outputFileName;
+}
+
+std::string ConfigFileName(const RunOptions& options) {
+    return options.configSource == ConfigSource::Default ? std::string(kDefaultConfigFileName)
+                                                         : options.configFileName;
 }
 
 // Opening any of these for writing would empty the host's drawing, a working copy or the
 // machining information file of the run.
 void RefuseOutputOverInput(Run& run, const std::string& outputName) {
-    const std::string configName = run.options.configSource == 0
-                                       ? std::string(kDefaultConfigFileName)
-                                       : run.options.configFileName;
     for (const std::string& input :
          {std::string(kExchangeFileName), std::string(kKeptExchangeFileName),
-          std::string(kIntermediateFileName), configName}) {
-        if (platform::SameFileName(outputName, input)) FailWithError(run, kErrorOutputName);
+          std::string(kIntermediateFileName), ConfigFileName(run.options)}) {
+        if (platform::SameFileName(outputName, input)) StopWithError(run.console, kErrorOutputName);
     }
 }
 
@@ -63,14 +81,9 @@ void OpenOutputFile(Run& run) {
     run.files.unfinishedOutputName = std::move(staged.temporaryName);
     if (!run.files.output) {
         if (fromDrawing) {
-            // "  出力ファイル名： %s \n"
-            run.console.Write(
-                platform::FormatText("  \x8Fo\x97\xCD\x83t\x83@\x83"
-                                     "C\x83\x8B\x96\xBC\x81"
-                                     "F %s \n",
-                                     name.c_str()));
+            run.console.Write(platform::FormatText(texts::kOutputNameNotOpened, name.c_str()));
         }
-        FailWithError(run, kErrorOutputOpen);
+        StopWithError(run.console, kErrorOutputOpen);
     }
 }
 
@@ -83,26 +96,69 @@ void ReplaceExchangeFile(Run& run) {
     // a folder of that name) may still open, and creating jwc_temp.txt anew would then empty
     // the host's only copy of its drawing: stop while jwc_temp.txt is untouched.
     if (!platform::RenameFile(kExchangeFileName, kKeptExchangeFileName)) {
-        FailWithError(run, kErrorFileName);
+        StopWithError(run.console, kErrorFileName);
     }
     run.files.exchangeInput = platform::DosTextReader::Open(kKeptExchangeFileName);
-    if (!run.files.exchangeInput) FailWithError(run, kErrorFileName);
+    if (!run.files.exchangeInput) StopWithError(run.console, kErrorFileName);
     run.files.writeBack = platform::DosTextWriter::Create(kExchangeFileName);
-    if (!run.files.writeBack) FailWithError(run, kErrorFileName);
+    if (!run.files.writeBack) StopWithError(run.console, kErrorFileName);
 }
 
-void WriteFirstPositioningBlock(Run& run) {
-    platform::DosTextWriter& target = NcStream(run);
-    const double xScale = run.options.lathe != 0 ? 2.0 : 1.0;
-    WriteXY(run, target, run.state.startOffset.x * xScale, run.state.startOffset.y);
-    target.Write("\n");
+NcSettings NcSettingsOf(const RunOptions& options, Point origin) {
+    NcSettings settings;
+    settings.firstSequenceNumber = options.numbered ? 2 : 0;
+    settings.numberForm = options.decimalPoint ? NumberForm::DecimalPoint : NumberForm::Thousandths;
+    settings.incremental = options.incremental;
+    settings.mCode = options.mCode;
+    settings.lathe = options.lathe;
+    settings.origin = origin;
+    return settings;
+}
+
+ChainSettings ChainSettingsOf(const RunOptions& options, float tolerance, Point origin) {
+    ChainSettings settings;
+    settings.tolerance = tolerance;
+    settings.forceJoin = options.forceJoin;
+    settings.markBreaks = !options.noBreakMark;
+    settings.origin = origin;
+    return settings;
+}
+
+RewriteRules RewriteRulesOf(const RunOptions& options) {
+    RewriteRules rules;
+    rules.lathe = options.lathe;
+    rules.delimiter = options.delimiter != BlockDelimiter::LineEnd;
+    rules.delimiterText = DelimiterText(options.delimiter);
+    return rules;
+}
+
+// Every element of the path to the NC writer, or under -Z to the depth recorder.
+ChainState ChainPath(Run& run, NcWriter& nc, MarksAndNotes& marks) {
+    const ChainSettings settings =
+        ChainSettingsOf(run.options, run.info.tolerance, run.drawing.origin);
+    if (run.options.depthMode) {
+        PathRecorder recorder{*run.files.intermediate,
+                              nc,
+                              run.table,
+                              marks,
+                              run.console,
+                              run.drawing.origin,
+                              run.drawing.startOffset,
+                              run.info.rapidHeight};
+        return ChainElements(
+            run.table, settings, run.drawing.startPoint,
+            [&](const PathMove& move) { RecordPathElement(recorder, move); }, marks, run.console);
+    }
+    return ChainElements(
+        run.table, settings, run.drawing.startPoint,
+        [&](const PathMove& move) { nc.WriteMotionBlock(run.info, move); }, marks, run.console);
 }
 
 void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& writer) {
     if (!writer) return;
     const bool written = writer->Close();
     writer.reset();
-    if (!written) FailWithError(run, kErrorFile);
+    if (!written) StopWithError(run.console, kErrorFile);
 }
 
 // The program takes the output file's name only once nothing else can fail: until then a stop
@@ -111,104 +167,105 @@ void PutOutputInPlace(Run& run) {
     RunFiles& files = run.files;
     if (files.unfinishedOutputName.empty()) return;
     if (!platform::ReplaceWithStagedFile(files.unfinishedOutputName, files.outputName)) {
-        FailWithError(run, kErrorFile);
+        StopWithError(run.console, kErrorFile);
     }
     files.unfinishedOutputName.clear();
 }
 
 void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     RunOptions& options = run.options;
-    ConversionState& state = run.state;
+    RunFiles& files = run.files;
+    platform::Console& console = run.console;
 
-    if (AnswerHelpOrVersion(run, arguments)) return;
-    PrintBanner(run);
+    if (AnswerHelpOrVersion(console, arguments)) return;
+    PrintBanner(console);
     if (arguments.empty()) {
-        // "\n出力ファイル名を入力して下さい　\n"
-        run.console.Write(
-            "\n\x8Fo\x97\xCD\x83t\x83@\x83"
-            "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5"
-            "\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81@\n");
-        PrintUsage(run);
+        console.Write(texts::kAskForOutputName);
+        console.Write(UsageText());
         StopRun(2);
     }
-    ParseCommandLine(run, arguments);
+    ParseCommandLine(options, console, arguments);
     run.outputArgument = arguments.back();
 
-    run.files.exchangeInput = platform::DosTextReader::Open(kExchangeFileName);
-    if (!run.files.exchangeInput) FailWithError(run, kErrorFileName);
+    files.exchangeInput = platform::DosTextReader::Open(kExchangeFileName);
+    if (!files.exchangeInput) StopWithError(console, kErrorFileName);
     if (EqualIgnoringAsciiCase(run.outputArgument, kExchangeFileName)) {
-        FailWithError(run, kErrorOutputName);
+        StopWithError(console, kErrorOutputName);
     }
     std::string firstLine;
-    if (!run.files.exchangeInput->ReadLine(firstLine) ||
+    if (!files.exchangeInput->ReadLine(firstLine) ||
         firstLine != std::string(kFirstRecord) + "\n") {
-        FailWithError(run, kErrorInputFormat);
+        StopWithError(console, kErrorInputFormat);
     }
     if (UsesIntermediateFile(options)) {
-        run.files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
-        if (!run.files.intermediate) FailWithError(run, kErrorTemporaryFile);
+        files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
+        if (!files.intermediate) StopWithError(console, kErrorTemporaryFile);
     }
-    options.outputFileName.clear();
-    run.console.Write(kWaitMessage);
-    ReadExchangeFile(run);
+    console.Write(texts::kWaitMessage);
+    ReadExchangeFile(*files.exchangeInput, run.table, run.drawing, console);
+    TakeFileNamesOfNotes(options, run.drawing);
 
     OpenOutputFile(run);
-    OpenMachiningInfo(run);
+    OpenMachiningInfo(run.info, ConfigFileName(options), options.depthMode);
 
     ReplaceExchangeFile(run);
-    ScanDrawingScale(run);
-    run.files.exchangeInput.reset();
-    if (options.testMode == 0) platform::RemoveFile(kKeptExchangeFileName);
+    ScanDrawingScale(*files.exchangeInput, run.drawing, console);
+    files.exchangeInput.reset();
+    if (!options.testMode) platform::RemoveFile(kKeptExchangeFileName);
 
-    state.markRadius = MarkRadius(ComputeBoundingBox(run.table));
-    FetchSection(run, 4);
-    WriteTextLines(run, run.info.sectionText);
-    WriteFirstPositioningBlock(run);
+    MarksAndNotes marks(*files.writeBack, MarkRadius(ComputeBoundingBox(run.table)), run.drawing);
+    // Under -G and -D the program goes into the intermediate file first.
+    NcWriter nc(RewritesIntoOutput(options) ? *files.intermediate : *files.output, console,
+                NcSettingsOf(options, run.drawing.origin));
+    FetchSection(run.info, 4);
+    nc.WriteTextLines(run.info.sectionText);
+    nc.WriteStartBlock(run.drawing.startOffset);
 
-    run.console.WriteControlSequence("\x1B[>5h");  // switches the PC-9800 console's cursor off
-    run.console.Write("\n");
-    state.currentPen = 0;
-    // The first positioning block has moved to the start point: a lathe program whose first
-    // block is an arc carries it as the arc's start.
-    state.previousBlockEnd = state.startOffset;
-    run.console.Write("                                   \n");
+    console.WriteControlSequence(texts::kCursorOff);  // on the PC-9800 console
+    console.Write("\n");
+    console.Write(texts::kProgressLineClear);
 
-    ChainElements(run);
+    const ChainState chain = ChainPath(run, nc, marks);
 
-    const bool broken = state.breakFlag != 0;
-    if (options.depthMode != 0 && !broken) {
-        WritePathEndLine(run);
-        CloseWriterOrFail(run, run.files.intermediate);
-        ExpandDepthPasses(run);
+    const bool broken = chain.broken;
+    std::int16_t endPen = chain.currentPen;
+    if (options.depthMode && !broken) {
+        WritePathEndLine(*files.intermediate);
+        CloseWriterOrFail(run, files.intermediate);
+        PassExpansion expansion{nc, run.info, console, files.intermediateInput, chain.currentPen};
+        ExpandDepthPasses(expansion);
+        endPen = expansion.currentPen;
     }
-    FetchSection(run, state.currentPen * 10 + 8);
-    WriteTextLines(run, run.info.sectionText);
-    FetchSection(run, 98);
-    WriteTextLines(run, run.info.sectionText);
+    FetchSection(run.info, endPen * 10 + 8);
+    nc.WriteTextLines(run.info.sectionText);
+    FetchSection(run.info, 98);
+    nc.WriteTextLines(run.info.sectionText);
 
     if (RewritesIntoOutput(options) && !broken) {
-        CloseWriterOrFail(run, run.files.intermediate);
-        run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
-        if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);
-        RewriteOutput(run);
-        run.files.intermediateInput.reset();
+        CloseWriterOrFail(run, files.intermediate);
+        files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
+        if (!files.intermediateInput) StopWithError(console, kErrorTemporaryFile);
+        RewriteOutput(*files.intermediateInput, *files.output, RewriteRulesOf(options));
+        files.intermediateInput.reset();
     }
-    CloseWriterOrFail(run, run.files.output);
+    CloseWriterOrFail(run, files.output);
     run.info.file.reset();
 
-    if ((options.lathe != 0 || options.depthMode != 0) && options.testMode == 0 && !broken) {
-        if (!platform::RemoveFile(kIntermediateFileName)) FailWithError(run, kErrorFile);
+    if ((options.lathe || options.depthMode) && !options.testMode && !broken) {
+        if (!platform::RemoveFile(kIntermediateFileName)) StopWithError(console, kErrorFile);
     }
     if (broken) {
-        WriteBreakMessage(run);
+        marks.WriteBreakMessage();
         // The program up to the break is the one the user is to see.
         PutOutputInPlace(run);
         StopRun(kErrorPathBroken);
     }
-    if (options.noNotes == 0) WritePathNotes(run);
-    CloseWriterOrFail(run, run.files.writeBack);
+    if (!options.noNotes) {
+        marks.WritePathNotes(chain.rapidLengthTotal, chain.cuttingLengthTotal);
+    }
+    CloseWriterOrFail(run, files.writeBack);
     PutOutputInPlace(run);
-    if (options.testMode != 0) run.console.WaitForKey();
+    if (options.testMode) console.WaitForKey();
 }
 
 // The stop path: every open file flushed and closed. Only an unfinished program is deleted, so
@@ -229,14 +286,23 @@ void CloseEverything(Run& run) {
 }  // namespace
 
 int RunKopa(const std::vector<std::string>& arguments, platform::Console& console) {
-    auto run = std::make_unique<Run>(console);
+    std::unique_ptr<Run> run;
     int status = 0;
     try {
+        run = std::make_unique<Run>(console);
         RunSequence(*run, arguments);
     } catch (const RunStop& stop) {
         status = stop.status;
+    } catch (...) {
+        // An exception of the library (memory that ran out, most likely) ends the run the way
+        // a stop does. The report needs memory too; without it the status alone must do.
+        status = kErrorUnexpected;
+        try {
+            ReportError(console, kErrorUnexpected);
+        } catch (...) {
+        }
     }
-    CloseEverything(*run);
+    if (run) CloseEverything(*run);
     return status;
 }
 

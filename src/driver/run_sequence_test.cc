@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <string_view>
 
+#include "base/texts.h"
+#include "platform/console.h"
 #include "support/test_host.h"
 
 namespace kopa {
@@ -74,6 +79,58 @@ TEST(RunKopa, RepeatsInOneProcess) {
         EXPECT_EQ(run.files.at("out.nc"), first);
     }
     EXPECT_NE(first.find("N0002 G00X10000Y0\r\n"), std::string::npos);
+}
+
+// A console that throws std::bad_alloc at the first progress line of the chaining, when the
+// output, the intermediate and the write-back file are all open: an exception that is not a
+// stop of the run's own.
+class ConsoleThatRunsOutOfMemory : public platform::CapturingConsole {
+  public:
+    void Write(std::string_view bytes) override {
+        const std::string_view progress(texts::kChainProgress);
+        if (!thrown_ && bytes.starts_with(progress.substr(0, progress.find('%')))) {
+            thrown_ = true;
+            throw std::bad_alloc();
+        }
+        CapturingConsole::Write(bytes);
+    }
+
+  private:
+    bool thrown_ = false;
+};
+
+int OpenFileDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(RunKopa, AnExceptionOfTheLibraryClosesEveryFileAndKeepsTheOldProgram) {
+    TestHost host;
+    host.WriteHostText("jwc_temp.txt", SharedFixture("worked-example.jwc"));
+    host.WriteHostText("kopa.cfg", SharedFixture("milling.cfg"));
+    host.WriteFile("out.nc", "the program of an earlier run\r\n");
+    ConsoleThatRunsOutOfMemory console;
+    const std::string previous = platform::CurrentFolder();
+    ASSERT_TRUE(platform::ChangeCurrentFolder(host.Folder()));
+    const int openBefore = OpenFileDescriptors();
+    const int status = RunKopa({"-G", "out.nc"}, console);
+    const int openAfter = OpenFileDescriptors();
+    ASSERT_TRUE(platform::ChangeCurrentFolder(previous));
+
+    EXPECT_EQ(status, 98);
+    EXPECT_EQ(openAfter, openBefore);
+    const std::string text = testing::FromShiftJis(console.Bytes());
+    const std::string report =
+        "\a\n ### エラー 98 ### \n\nその他のエラーです???\n作者までご連絡下さい\n";
+    ASSERT_GE(text.size(), report.size());
+    EXPECT_EQ(text.substr(text.size() - report.size()), report);
+    const auto files = host.Files();
+    EXPECT_EQ(files.at("out.nc"), "the program of an earlier run\r\n");
+    EXPECT_FALSE(files.count("out.nc.kopa-tmp"));
 }
 
 }  // namespace

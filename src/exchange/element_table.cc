@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "exchange/numbers.h"
+#include "base/numbers.h"
 
 namespace kopa {
 
@@ -12,11 +12,12 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 }  // namespace
 
 void AddPathElement(ElementTable& table, const ElementRecord& record, std::uint8_t pen,
-                    ElementKind kind) {
+                    MotionType motion) {
     const int slot = table.elementCount;
     table.records[slot] = record;
     table.pens[slot] = pen;
-    table.kinds[slot] = kind;
+    table.motions[slot] = motion;
+    table.states[slot] = SlotState::Unused;
     ++table.elementCount;
 }
 
@@ -24,7 +25,7 @@ void AddDepthNote(ElementTable& table, float x, float y, float startHeight, floa
     const int slot = table.nextNoteSlot;
     table.records[slot] = ElementRecord{x, y, 0.0f, 0.0f, startHeight, depth};
     table.pens[slot] = kDepthNotePen;
-    table.kinds[slot] = ElementKind::DepthNote;
+    table.states[slot] = SlotState::DepthNote;
     --table.nextNoteSlot;
 }
 
@@ -83,16 +84,20 @@ double AngleInDegrees(double dx, double dy) {
 
 }  // namespace
 
+float LineLength(Point from, Point to) {
+    const float dx = from.x - to.x;
+    const float dy = from.y - to.y;
+    const float dxSquared = dx * dx;
+    const float dySquared = dy * dy;
+    return NarrowToFloat(
+        std::sqrt(static_cast<double>(dxSquared) + static_cast<double>(dySquared)));
+}
+
 float ElementLength(const ElementTable& table, int slot) {
     const ElementRecord& r = table.records[slot];
-    const ElementKind kind = table.kinds[slot];
-    if (kind == ElementKind::RapidLine || kind == ElementKind::CuttingLine) {
-        const float dx = r.x1 - r.x2;
-        const float dy = r.y1 - r.y2;
-        const float dxSquared = dx * dx;
-        const float dySquared = dy * dy;
-        return NarrowToFloat(
-            std::sqrt(static_cast<double>(dxSquared) + static_cast<double>(dySquared)));
+    const MotionType motion = table.motions[slot];
+    if (motion == MotionType::RapidLine || motion == MotionType::CuttingLine) {
+        return LineLength(Point{r.x1, r.y1}, Point{r.x2, r.y2});
     }
     // Only the sine is held as a float; everything else of an arc is double.
     const double dx1 = double{r.x1} - r.cx;

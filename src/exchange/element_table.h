@@ -4,16 +4,20 @@
 #include <array>
 #include <cstdint>
 
+#include "base/point.h"
+
 namespace kopa {
 
-enum class ElementKind : std::uint8_t {
+// How the tool moves along an element, numbered as its code G00 to G03.
+enum class MotionType : std::uint8_t {
     RapidLine = 0,    // G00; line types 2 to 4
     CuttingLine = 1,  // G01; line type 1
     ArcCw = 2,        // G02; only handed to the writers, never stored
     ArcCcw = 3,       // G03; every arc is stored this way
-    Used = 4,         // written to the path
-    DepthNote = 5,
 };
+
+// What a slot holds: an element not yet written to the path, one written, or a depth note.
+enum class SlotState : std::uint8_t { Unused, Used, DepthNote };
 
 struct ElementRecord {
     float x1 = 0.0f;
@@ -38,13 +42,14 @@ inline constexpr std::uint8_t kDepthNotePen = 5;
 struct ElementTable {
     std::array<ElementRecord, kTableSlots> records{};
     std::array<std::uint8_t, kTableSlots> pens{};
-    std::array<ElementKind, kTableSlots> kinds{};
+    std::array<MotionType, kTableSlots> motions{};  // of the path elements
+    std::array<SlotState, kTableSlots> states{};
     std::int16_t elementCount = 0;
     std::int16_t nextNoteSlot = kFirstNoteSlot;
 };
 
 void AddPathElement(ElementTable& table, const ElementRecord& record, std::uint8_t pen,
-                    ElementKind kind);
+                    MotionType motion);
 void AddDepthNote(ElementTable& table, float x, float y, float startHeight, float depth);
 // False once lines, arcs and depth notes together number more than 1000. The element that
 // overflows lies in the free slot between the two ends, so no slot in use is overwritten.
@@ -63,5 +68,9 @@ float MarkRadius(const BoundingBox& box);
 // Length of the element in the slot; an arc is measured counter-clockwise from its first
 // point, whichever way the path runs through it.
 float ElementLength(const ElementTable& table, int slot);
+
+// Length of the straight move between the two points, as a line element from the first to the
+// second is measured: the rapid move of a forced join.
+float LineLength(Point from, Point to);
 
 }  // namespace kopa

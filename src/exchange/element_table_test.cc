@@ -19,7 +19,7 @@ std::string HexFloat(float value) {
 
 ElementTable TableWithArc(float x1, float y1, float x2, float y2, float cx, float cy) {
     ElementTable table;
-    AddPathElement(table, ElementRecord{x1, y1, x2, y2, cx, cy}, 1, ElementKind::ArcCcw);
+    AddPathElement(table, ElementRecord{x1, y1, x2, y2, cx, cy}, 1, MotionType::ArcCcw);
     return table;
 }
 
@@ -74,13 +74,13 @@ TEST(ElementLength, AnArcIsMeasuredInDoublePrecisionUpToItsSweep) {
 
 TEST(ElementLength, LinesFromTheirEndPoints) {
     ElementTable table;
-    AddPathElement(table, ElementRecord{0, 0, 3, 4, 0, 0}, 1, ElementKind::CuttingLine);
+    AddPathElement(table, ElementRecord{0, 0, 3, 4, 0, 0}, 1, MotionType::CuttingLine);
     EXPECT_EQ(ElementLength(table, 0), 5.0f);
 }
 
 TEST(BoundingBox, CoversEndPointsOnlyAndGivesTheMarkRadius) {
     ElementTable table;
-    AddPathElement(table, ElementRecord{0, 0, 30, 10, 0, 0}, 1, ElementKind::CuttingLine);
+    AddPathElement(table, ElementRecord{0, 0, 30, 10, 0, 0}, 1, MotionType::CuttingLine);
     AddDepthNote(table, 500, 500, 0, -1);
     const BoundingBox box = ComputeBoundingBox(table);
     EXPECT_EQ(box.xmax, 30.0f);
@@ -94,21 +94,22 @@ TEST(BoundingBox, CoversEndPointsOnlyAndGivesTheMarkRadius) {
 TEST(ElementTable, HoldsAThousandElementsInAnyMix) {
     ElementTable lines;
     for (int i = 0; i < 1000; ++i) {
-        AddPathElement(lines, ElementRecord{}, 1, ElementKind::CuttingLine);
+        AddPathElement(lines, ElementRecord{}, 1, MotionType::CuttingLine);
         ASSERT_TRUE(HasElementCapacity(lines));
     }
-    AddPathElement(lines, ElementRecord{}, 1, ElementKind::CuttingLine);
+    AddPathElement(lines, ElementRecord{}, 1, MotionType::CuttingLine);
     EXPECT_FALSE(HasElementCapacity(lines));
 
     ElementTable mixed;
-    for (int i = 0; i < 999; ++i) AddPathElement(mixed, ElementRecord{}, 1, ElementKind::RapidLine);
+    for (int i = 0; i < 999; ++i) AddPathElement(mixed, ElementRecord{}, 1, MotionType::RapidLine);
     AddDepthNote(mixed, 1, 2, 0, -1);
     EXPECT_TRUE(HasElementCapacity(mixed));
     EXPECT_EQ(mixed.records[1000].x1, 1.0f);
     AddDepthNote(mixed, 3, 4, 0, -1);
     EXPECT_FALSE(HasElementCapacity(mixed));
     // The overflowing note took the free slot between the ends; slot 998 is untouched.
-    EXPECT_EQ(mixed.kinds[998], ElementKind::RapidLine);
+    EXPECT_EQ(mixed.motions[998], MotionType::RapidLine);
+    EXPECT_EQ(mixed.states[998], SlotState::Unused);
     EXPECT_EQ(mixed.records[999].x1, 3.0f);
 }
 

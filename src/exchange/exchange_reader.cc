@@ -6,25 +6,43 @@
 #include <utility>
 #include <vector>
 
-#include "driver/errors.h"
+#include "base/numbers.h"
+#include "base/stop.h"
+#include "base/texts.h"
+#include "exchange/drawing_data.h"
+#include "exchange/element_table.h"
 #include "exchange/exchange_records.h"
 #include "exchange/fields.h"
-#include "exchange/numbers.h"
+#include "platform/console.h"
+#include "platform/dos_text_file.h"
 #include "platform/format.h"
-#include "state/run.h"
 
 namespace kopa {
 
 namespace {
+
+// Pens as "lc" records set them; before any, elements carry pen 99.
+constexpr std::int16_t kPenBeforeAnyLcRecord = 99;
+
+// Where one pass of the reader stores what it reads, and its cursor: the pen and the line
+// type the figures that follow are read with (1 cutting, 0 rapid, 5 other: elements are read
+// for 0 and 1).
+struct Reading {
+    ElementTable& table;
+    DrawingData& drawing;
+    platform::Console& console;
+    std::int16_t currentPen = kPenBeforeAnyLcRecord;
+    std::int16_t currentLineType = 99;
+};
 
 bool Contains(std::string_view line, std::string_view text) {
     return line.find(text) != std::string_view::npos;
 }
 
 // A value stored as a 32-bit float must be finite, or the NC words would read "Xinf".
-float StoredFloat(Run& run, double value) {
+float StoredFloat(platform::Console& console, double value) {
     const float stored = NarrowToFloat(value);
-    if (!std::isfinite(stored)) FailWithError(run, kErrorInputFormat);
+    if (!std::isfinite(stored)) StopWithError(console, kErrorInputFormat);
     return stored;
 }
 
@@ -74,20 +92,20 @@ std::string FieldOfCall(std::string_view line, int start, int call) {
     }
 }
 
-void ReadLineRecord(Run& run, std::string_view line) {
+void ReadLineRecord(Reading& reading, std::string_view line) {
     FieldCursor fields(line, kLineFieldStart);
     ElementRecord record;
-    record.x1 = StoredFloat(run, fields.NextNumber());
-    record.y1 = StoredFloat(run, fields.NextNumber());
-    record.x2 = StoredFloat(run, fields.NextNumber());
-    record.y2 = StoredFloat(run, fields.NextNumber());
-    const ElementKind kind =
-        run.state.currentLineType == 1 ? ElementKind::CuttingLine : ElementKind::RapidLine;
-    AddPathElement(run.table, record, static_cast<std::uint8_t>(run.state.currentPen), kind);
+    record.x1 = StoredFloat(reading.console, fields.NextNumber());
+    record.y1 = StoredFloat(reading.console, fields.NextNumber());
+    record.x2 = StoredFloat(reading.console, fields.NextNumber());
+    record.y2 = StoredFloat(reading.console, fields.NextNumber());
+    const MotionType kind =
+        reading.currentLineType == 1 ? MotionType::CuttingLine : MotionType::RapidLine;
+    AddPathElement(reading.table, record, static_cast<std::uint8_t>(reading.currentPen), kind);
 }
 
 // Returns false when the record is not an arc (a full circle, or an ellipse).
-bool ReadArcRecord(Run& run, std::string_view line) {
+bool ReadArcRecord(Reading& reading, std::string_view line) {
     FieldCursor fields(line, kArcFieldStart);
     const double centreX = fields.NextNumber();
     const double centreY = fields.NextNumber();
@@ -100,43 +118,43 @@ bool ReadArcRecord(Run& run, std::string_view line) {
     const float rotation = NarrowToFloat(fields.NextNumber());
     const ArcPoints points = ArcEndPoints(centreX, centreY, radius, startAngle, endAngle, rotation);
     ElementRecord record;
-    record.x1 = StoredFloat(run, points.x1);
-    record.y1 = StoredFloat(run, points.y1);
-    record.x2 = StoredFloat(run, points.x2);
-    record.y2 = StoredFloat(run, points.y2);
-    record.cx = StoredFloat(run, centreX);
-    record.cy = StoredFloat(run, centreY);
-    AddPathElement(run.table, record, static_cast<std::uint8_t>(run.state.currentPen),
-                   ElementKind::ArcCcw);
+    record.x1 = StoredFloat(reading.console, points.x1);
+    record.y1 = StoredFloat(reading.console, points.y1);
+    record.x2 = StoredFloat(reading.console, points.x2);
+    record.y2 = StoredFloat(reading.console, points.y2);
+    record.cx = StoredFloat(reading.console, centreX);
+    record.cy = StoredFloat(reading.console, centreY);
+    AddPathElement(reading.table, record, static_cast<std::uint8_t>(reading.currentPen),
+                   MotionType::ArcCcw);
     return true;
 }
 
-void ReadDepthNote(Run& run, std::string_view line) {
+void ReadDepthNote(Reading& reading, std::string_view line) {
     FieldCursor position(line, kDepthNoteFieldStart);
-    const float x = StoredFloat(run, position.NextNumber());
-    const float y = StoredFloat(run, position.NextNumber());
+    const float x = StoredFloat(reading.console, position.NextNumber());
+    const float y = StoredFloat(reading.console, position.NextNumber());
     float startHeight = 0.0f;
     float depth = 0.0f;
     const std::size_t quote = line.find('"');
     if (quote != std::string_view::npos) {
         FieldCursor values(line, static_cast<int>(quote) + 1);
-        startHeight = StoredFloat(run, values.NextNumber());
-        depth = StoredFloat(run, values.NextNumber());
+        startHeight = StoredFloat(reading.console, values.NextNumber());
+        depth = StoredFloat(reading.console, values.NextNumber());
     }
-    AddDepthNote(run.table, x, y, startHeight, depth);
+    AddDepthNote(reading.table, x, y, startHeight, depth);
 }
 
-Point ReadPoint(Run& run, std::string_view line) {
+Point ReadPoint(Reading& reading, std::string_view line) {
     FieldCursor fields(line, kPointFieldStart);
     Point point;
-    point.x = StoredFloat(run, fields.NextNumber());
-    point.y = StoredFloat(run, fields.NextNumber());
+    point.x = StoredFloat(reading.console, fields.NextNumber());
+    point.y = StoredFloat(reading.console, fields.NextNumber());
     return point;
 }
 
-void ReadTenValues(Run& run, std::string_view line, std::array<float, 10>& values) {
+void ReadTenValues(Reading& reading, std::string_view line, std::array<float, 10>& values) {
     FieldCursor fields(line, kTenValuesFieldStart);
-    for (float& value : values) value = StoredFloat(run, fields.NextNumber());
+    for (float& value : values) value = StoredFloat(reading.console, fields.NextNumber());
 }
 
 // The name after the note's marker, up to the line end; nothing when there is no marker.
@@ -156,37 +174,24 @@ bool HoldsNote(std::string_view line, const FileNameNote& note) {
 }
 
 // A name that does not fit its buffer stops the run before anything is written.
-[[noreturn]] void RefuseName(Run& run, const std::string& name) {
-    ReportError(run.console, kErrorFileName);
-    run.console.Write(platform::FormatText("%s\n", name.c_str()));
-    StopRun(kErrorFileName);
+[[noreturn]] void RefuseName(Reading& reading, const std::string& name) {
+    StopWithError(reading.console, kErrorFileName, platform::FormatText("%s\n", name.c_str()));
 }
 
-void ReadTextRecord(Run& run, std::string_view line) {
+void ReadTextRecord(Reading& reading, std::string_view line) {
     const std::optional<TextFileName> named = FileNameOfText(line);
     if (!named) return;
     const std::string& name = named->name;
     if (named->file == NamedFile::MachiningInfo) {
-        if (name.size() > kConfigNote.longestName) RefuseName(run, name);
-        run.options.configFileName = name;
-        run.options.configSource = 2;
-        run.console.Write(kWaitMessage);
-        // "   CFGファイルは %sを使用します \n"
-        run.console.Write(platform::FormatText(
-            "   CFG\x83t\x83@\x83"
-            "C\x83\x8B\x82\xCD %s\x82\xF0\x8Eg\x97p\x82\xB5\x82\xDC\x82\xB7 \n",
-            name.c_str()));
+        if (name.size() > kConfigNote.longestName) RefuseName(reading, name);
+        reading.drawing.configFileName = name;
+        reading.console.Write(texts::kWaitMessage);
+        reading.console.Write(platform::FormatText(texts::kConfigFromDrawing, name.c_str()));
     } else {
-        if (name.size() > kOutputNote.longestName) RefuseName(run, name);
-        run.options.outputFileName = name;
-        run.console.Write(kWaitMessage);
-        // "  出力ファイル名を変更します： %s \n"
-        run.console.Write(
-            platform::FormatText("  \x8Fo\x97\xCD\x83t\x83@\x83"
-                                 "C\x83\x8B\x96\xBC\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC"
-                                 "\x82\xB7\x81"
-                                 "F %s \n",
-                                 name.c_str()));
+        if (name.size() > kOutputNote.longestName) RefuseName(reading, name);
+        reading.drawing.outputFileName = name;
+        reading.console.Write(texts::kWaitMessage);
+        reading.console.Write(platform::FormatText(texts::kOutputNameFromDrawing, name.c_str()));
     }
 }
 
@@ -210,70 +215,72 @@ std::optional<TextFileName> FileNameOfText(std::string_view record) {
     return std::nullopt;
 }
 
-void ReadExchangeFile(Run& run) {
-    ConversionState& state = run.state;
+void ReadExchangeFile(platform::DosTextReader& file, ElementTable& table, DrawingData& drawing,
+                      platform::Console& console) {
+    Reading reading{table, drawing, console};
     std::string buffer;
-    while (run.files.exchangeInput->ReadLine(buffer)) {
+    while (file.ReadLine(buffer)) {
         const std::string_view line = buffer;
         const char third = line.size() > 2 ? line[2] : '\0';
         if (line.starts_with(kPenRecord)) {
-            state.currentPen = (third >= '0' && third <= '9') ? third - '0' : 0;
+            reading.currentPen = (third >= '0' && third <= '9') ? third - '0' : 0;
             continue;
         }
         if (line.starts_with(kLineTypeRecord)) {
-            state.currentLineType = LineTypeOf(third);
+            reading.currentLineType = LineTypeOf(third);
             continue;
         }
-        const bool readingElements = state.currentLineType == 0 || state.currentLineType == 1;
+        const bool readingElements = reading.currentLineType == 0 || reading.currentLineType == 1;
         bool mayHaveStored = false;
         if (readingElements && line.starts_with(kLineRecord)) {
-            ReadLineRecord(run, line);
+            ReadLineRecord(reading, line);
             mayHaveStored = true;
         } else if (readingElements && line.starts_with(kArcRecord)) {
-            if (!ReadArcRecord(run, line)) continue;
+            if (!ReadArcRecord(reading, line)) continue;
             mayHaveStored = true;
         } else if (line.starts_with(kDepthNoteRecord)) {
-            ReadDepthNote(run, line);
+            ReadDepthNote(reading, line);
             mayHaveStored = true;
         }
         if (mayHaveStored) {
-            if (!HasElementCapacity(run.table)) FailWithError(run, kErrorTooManyElements);
+            if (!HasElementCapacity(table)) StopWithError(console, kErrorTooManyElements);
             continue;
         }
         if (line.starts_with(kOriginRecord)) {
-            state.origin = ReadPoint(run, line);
+            drawing.origin = ReadPoint(reading, line);
         } else if (line.starts_with(kStartPointRecord)) {
-            state.currentPoint = ReadPoint(run, line);
-            state.startOffset.x = StoredFloat(run, state.currentPoint.x - state.origin.x);
-            state.startOffset.y = StoredFloat(run, state.currentPoint.y - state.origin.y);
+            drawing.startPoint = ReadPoint(reading, line);
+            drawing.startOffset.x = StoredFloat(console, drawing.startPoint.x - drawing.origin.x);
+            drawing.startOffset.y = StoredFloat(console, drawing.startPoint.y - drawing.origin.y);
         } else if (line.starts_with(kNotePointRecord)) {
-            state.notePoint = ReadPoint(run, line);
+            drawing.notePoint = ReadPoint(reading, line);
         } else if (line.starts_with(kCharWidthRecord)) {
-            ReadTenValues(run, line, state.charWidths);
+            ReadTenValues(reading, line, drawing.charWidths);
         } else if (line.starts_with(kCharSpacingRecord)) {
-            ReadTenValues(run, line, state.charSpacings);
+            ReadTenValues(reading, line, drawing.charSpacings);
         } else if (line.starts_with(kLayerGroupRecord)) {
-            if (state.layerGroup < 0) {
-                state.layerGroup = static_cast<std::int16_t>(
+            if (drawing.layerGroup < 0) {
+                drawing.layerGroup = static_cast<std::int16_t>(
                     HexadecimalWholeNumber(NextField(line, kLayerGroupFieldStart).field));
             }
         } else if (line.starts_with(kTextRecord)) {
-            ReadTextRecord(run, line);
+            ReadTextRecord(reading, line);
         }
     }
 }
 
-void ScanDrawingScale(Run& run) {
+void ScanDrawingScale(platform::DosTextReader& file, DrawingData& drawing,
+                      platform::Console& console) {
     std::string buffer;
-    while (run.files.exchangeInput->ReadLine(buffer)) {
+    while (file.ReadLine(buffer)) {
         const std::string_view line = buffer;
         if (line.starts_with(kFirstRecord)) continue;
         if (line.starts_with("#")) break;
-        if (!line.starts_with(kScaleRecord) || run.state.layerGroup < 0) continue;
-        const std::string scale = FieldOfCall(line, kScaleFieldStart, run.state.layerGroup);
+        if (!line.starts_with(kScaleRecord) || drawing.layerGroup < 0) continue;
+        const std::string scale = FieldOfCall(line, kScaleFieldStart, drawing.layerGroup);
         const float drawingScale = NarrowToFloat(ConvertDecimal(scale));
-        if (!std::isfinite(drawingScale)) FailWithError(run, kErrorInputFormat);
-        run.state.drawingScale = drawingScale;
+        if (!std::isfinite(drawingScale)) StopWithError(console, kErrorInputFormat);
+        drawing.drawingScale = drawingScale;
     }
 }
 

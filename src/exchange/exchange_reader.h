@@ -7,17 +7,18 @@
 
 namespace kopa {
 
-struct Run;
-
-// "＊＊ しばらくお待ち下さい ＊＊\r": printed before reading and before every notice of the reader.
-inline constexpr const char* kWaitMessage =
-    "\x81\x96\x81\x96 \x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xA8\x91\xD2\x82\xBF\x89\xBA\x82\xB3"
-    "\x82\xA2 \x81\x96\x81\x96\r";
+struct DrawingData;
+struct ElementTable;
+namespace platform {
+class Console;
+class DosTextReader;
+}  // namespace platform
 
 // Reads every line after the "hq" line: lines and arcs into the element table, depth notes
 // at its far end, the indicated points, character sizes, the layer group, and the file
 // names of "_CFG" and "_OUT" notes. Stops the run with error 3, 4 or 5.
-void ReadExchangeFile(Run& run);
+void ReadExchangeFile(platform::DosTextReader& file, ElementTable& table, DrawingData& drawing,
+                      platform::Console& console);
 
 enum class NamedFile { MachiningInfo, Output };
 
@@ -31,6 +32,7 @@ std::optional<TextFileName> FileNameOfText(std::string_view record);
 
 // The second pass over the kept copy of the exchange file: the "hs" scale of the layer
 // group of the first "lg" record becomes the drawing scale. Ends at the first '#' line.
-void ScanDrawingScale(Run& run);
+void ScanDrawingScale(platform::DosTextReader& file, DrawingData& drawing,
+                      platform::Console& console);
 
 }  // namespace kopa

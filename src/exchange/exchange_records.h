@@ -6,9 +6,15 @@
 #include <cstddef>
 #include <string_view>
 
-#include "state/run_options.h"
-
 namespace kopa {
+
+// The host's file, and the name it is given while the run reads it a second time.
+inline constexpr const char* kExchangeFileName = "jwc_temp.txt";
+inline constexpr const char* kKeptExchangeFileName = "kopa.$$2";
+
+// A 30-byte and a 50-byte name buffer: the longest names the notes may give.
+inline constexpr std::size_t kConfigFileNameLimit = 29;
+inline constexpr std::size_t kOutputFileNameLimit = 49;
 
 // The first line of the file the host hands over; the write-back never holds it.
 inline constexpr std::string_view kFirstRecord = "hq";

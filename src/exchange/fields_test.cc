@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "exchange/numbers.h"
+#include "base/numbers.h"
 
 namespace kopa {
 namespace {

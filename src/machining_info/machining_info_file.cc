@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
+#include "base/numbers.h"
+#include "base/stop.h"
+#include "base/texts.h"
 #include "platform/format.h"
-#include "state/run.h"
 
 namespace kopa {
 
@@ -17,32 +17,29 @@ enum class FetchState { Searching, HeaderFound, TextOpen, TextContinued };
 const std::string kPenZeroTailText = "\n";
 
 // Sections 5 and 6 must hold numbers that fit the 32-bit values they go into.
-float DepthValue(Run& run, int code) {
-    FetchSection(run, code);
-    const float value = NarrowToFloat(SectionNumber(run.info.sectionText));
-    if (!std::isfinite(value)) FailOnSection(run, code);
+float DepthValue(MachiningInfo& info, int code) {
+    FetchSection(info, code);
+    const float value = NarrowToFloat(SectionNumber(info.sectionText));
+    if (!std::isfinite(value)) FailOnSection(info, code);
     return value;
 }
 
 }  // namespace
 
-void FailOnSection(Run& run, int code) {
-    ReportError(run.console, kErrorConfigContent);
-    // "cfg コードは%dです\n"
-    run.console.Write(
-        platform::FormatText("cfg \x83R\x81[\x83h\x82\xCD%d\x82\xC5\x82\xB7\n", code));
-    StopRun(kErrorConfigContent);
+void FailOnSection(MachiningInfo& info, int code) {
+    StopWithError(info.console, kErrorConfigContent,
+                  platform::FormatText(texts::kSectionCode, code));
 }
 
 double SectionNumber(const std::string& text) { return ConvertDecimal(text); }
 
-void FetchSection(Run& run, int code) {
+void FetchSection(MachiningInfo& info, int code) {
     // Only the first four characters of a header are compared: "##1#", "##13", "##99".
     const std::string key = platform::FormatText("##%d##", code).substr(0, 4);
-    platform::DosTextReader& file = *run.info.file;
-    std::string& text = run.info.sectionText;
+    platform::DosTextReader& file = *info.file;
+    std::string& text = info.sectionText;
     text.clear();
-    if (!file.Rewind()) FailOnSection(run, code);
+    if (!file.Rewind()) FailOnSection(info, code);
     FetchState state = FetchState::Searching;
     std::string line;
     while (file.ReadLine(line)) {
@@ -67,49 +64,46 @@ void FetchSection(Run& run, int code) {
         const std::size_t close = text.find('}');
         if (close != std::string::npos) text.resize(close);
         // A cut text could drop an M05: refuse it instead.
-        if (text.size() > kSectionTextLimit) FailOnSection(run, code);
+        if (text.size() > kSectionTextLimit) FailOnSection(info, code);
         if (close != std::string::npos) return;
         state = FetchState::TextContinued;
     }
-    FailOnSection(run, code);
+    FailOnSection(info, code);
 }
 
-void OpenMachiningInfo(Run& run) {
-    RunOptions& options = run.options;
-    if (options.configSource == 0) options.configFileName = kDefaultConfigFileName;
-    run.info.file = platform::DosTextReader::Open(options.configFileName);
-    if (!run.info.file) {
-        ReportError(run.console, kErrorConfigOpen);
-        run.console.Write(platform::FormatText("%s\n", options.configFileName.c_str()));
-        StopRun(kErrorConfigOpen);
+void OpenMachiningInfo(MachiningInfo& info, const std::string& fileName, bool depthMachining) {
+    info.file = platform::DosTextReader::Open(fileName);
+    if (!info.file) {
+        StopWithError(info.console, kErrorConfigOpen,
+                      platform::FormatText("%s\n", fileName.c_str()));
     }
     std::string signature;
-    if (!run.info.file->ReadLine(signature) || signature.find("KOPA") == std::string::npos) {
-        FailWithError(run, kErrorConfigContent);
+    if (!info.file->ReadLine(signature) || signature.find("KOPA") == std::string::npos) {
+        StopWithError(info.console, kErrorConfigContent);
     }
 
-    FetchSection(run, 1);
-    run.info.tolerance = NarrowToFloat(SectionNumber(run.info.sectionText));
+    FetchSection(info, 1);
+    info.tolerance = NarrowToFloat(SectionNumber(info.sectionText));
     // 0.001 as a double: a written 0.001 passes, its nearest float lies just above it.
-    const double tolerance = run.info.tolerance;
-    if (!(tolerance >= 0.001 && tolerance <= 1.0)) FailWithError(run, kErrorTolerance);
+    const double tolerance = info.tolerance;
+    if (!(tolerance >= 0.001 && tolerance <= 1.0)) StopWithError(info.console, kErrorTolerance);
 
-    if (options.depthMode == 1) {
-        run.state.rapidHeight = DepthValue(run, 5);
-        run.state.approachOffset = DepthValue(run, 6);
+    if (depthMachining) {
+        info.rapidHeight = DepthValue(info, 5);
+        info.approachOffset = DepthValue(info, 6);
     }
     for (int pen = 1; pen <= 6; ++pen) {
-        FetchSection(run, pen * 10 + 3);
-        run.info.penTailTexts[static_cast<std::size_t>(pen)] = run.info.sectionText;
+        FetchSection(info, pen * 10 + 3);
+        info.penTailTexts[static_cast<std::size_t>(pen)] = info.sectionText;
     }
 }
 
-const std::string& PenTailText(Run& run, std::int16_t pen) {
+const std::string& PenTailText(MachiningInfo& info, std::int16_t pen) {
     if (pen == 0) return kPenZeroTailText;
-    std::optional<std::string>& slot = run.info.penTailTexts[static_cast<std::uint8_t>(pen)];
+    std::optional<std::string>& slot = info.penTailTexts[static_cast<std::uint8_t>(pen)];
     if (!slot) {
-        FetchSection(run, pen * 10 + 3);
-        slot = run.info.sectionText;
+        FetchSection(info, pen * 10 + 3);
+        slot = info.sectionText;
     }
     return *slot;
 }

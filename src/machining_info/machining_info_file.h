@@ -2,29 +2,53 @@
 // depth-machining values and every NC text the converter inserts.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/console.h"
+#include "platform/dos_text_file.h"
 
 namespace kopa {
 
-struct Run;
+inline constexpr const char* kDefaultConfigFileName = "kopa.cfg";
 
-// Opens the file of the run (the -C name, a "_CFG" note, or kopa.cfg), tests its signature,
-// and takes the tolerance, the depth values (-Z only) and the tail texts of pens 1 to 6.
-void OpenMachiningInfo(Run& run);
+// sectionText is a 400-byte buffer: a section text may hold at most this many characters.
+inline constexpr std::size_t kSectionTextLimit = 399;
+
+// The open file and what has been taken from it.
+struct MachiningInfo {
+    explicit MachiningInfo(platform::Console& console) : console(console) {}
+
+    platform::Console& console;  // where a missing or bad section is reported
+    std::unique_ptr<platform::DosTextReader> file;
+    std::string sectionText;  // the text of the last section fetched
+    // Tail texts by pen byte: pens 1 to 6 are loaded at the start, the others when first needed.
+    std::array<std::optional<std::string>, 256> penTailTexts{};
+    float tolerance = 0.0f;
+    // -Z only.
+    float rapidHeight = 0.0f;     // section 5
+    float approachOffset = 0.0f;  // section 6
+};
+
+// Opens the named file, tests its signature, and takes the tolerance, the depth values
+// (depth machining only) and the tail texts of pens 1 to 6.
+void OpenMachiningInfo(MachiningInfo& info, const std::string& fileName, bool depthMachining);
 
 // Leaves the text of the section in sectionText; a missing or unclosed section, or a text
 // longer than 399 characters, stops the run with error 20 and the section code.
-void FetchSection(Run& run, int code);
+void FetchSection(MachiningInfo& info, int code);
 
 // Error 20 followed by the line naming the section code.
-[[noreturn]] void FailOnSection(Run& run, int code);
+[[noreturn]] void FailOnSection(MachiningInfo& info, int code);
 
 // The number a section text holds, converted as the exchange file's numbers are.
 double SectionNumber(const std::string& text);
 
 // The text written after the motion words of every block of the pen. Pen 0 ends its
 // blocks' lines; pens other than 1 to 6 take section pen*10+3 when first needed.
-const std::string& PenTailText(Run& run, std::int16_t pen);
+const std::string& PenTailText(MachiningInfo& info, std::int16_t pen);
 
 }  // namespace kopa

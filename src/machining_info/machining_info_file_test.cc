@@ -41,14 +41,14 @@ TEST(FetchSection, HeadersTextsAndClosings) {
     for (const SectionCase& c : cases) {
         RunFixture fixture;
         fixture.UseMachiningInfo(c.file);
-        const int status = StopStatusOf([&] { FetchSection(fixture.run(), c.code); });
+        const int status = StopStatusOf([&] { FetchSection(fixture.info(), c.code); });
         if (c.text == nullptr) {
             EXPECT_EQ(status, 20) << c.name;
             EXPECT_EQ(testing::FromShiftJis(fixture.console().Bytes()).substr(0, 2), "\a\n")
                 << c.name;
         } else {
             EXPECT_EQ(status, -1) << c.name;
-            EXPECT_EQ(fixture.run().info.sectionText, c.text) << c.name;
+            EXPECT_EQ(fixture.info().sectionText, c.text) << c.name;
         }
     }
 }
@@ -59,16 +59,16 @@ TEST(FetchSection, AClosingByteInsideAShiftJisCharacterStillCloses) {
     fixture.host().WriteFile("kopa.cfg",
                              "KOPA\r\n##13##\r\n{\r\nA\x81\x7D"
                              "B\r\n}\r\n");
-    fixture.run().info.file = platform::DosTextReader::Open(fixture.host().Folder() + "/kopa.cfg");
-    FetchSection(fixture.run(), 13);
-    EXPECT_EQ(fixture.run().info.sectionText, "A\x81");
+    fixture.info().file = platform::DosTextReader::Open(fixture.host().Folder() + "/kopa.cfg");
+    FetchSection(fixture.info(), 13);
+    EXPECT_EQ(fixture.info().sectionText, "A\x81");
 }
 
 TEST(FetchSection, TextsOver399CharactersAreRefusedNotCut) {
     for (const std::size_t length : {398u, 399u}) {
         RunFixture fixture;
         fixture.UseMachiningInfo("KOPA\n##13##\n{\n" + std::string(length, 'x') + "\n}\n");
-        const int status = StopStatusOf([&] { FetchSection(fixture.run(), 13); });
+        const int status = StopStatusOf([&] { FetchSection(fixture.info(), 13); });
         // With its line end the text holds length + 1 characters.
         EXPECT_EQ(status, length + 1 > 399 ? 20 : -1) << length;
         if (status == 20) {
@@ -81,9 +81,9 @@ TEST(FetchSection, TextsOver399CharactersAreRefusedNotCut) {
 TEST(PenTailText, PenZeroEndsTheLineAndOtherPensAreFetchedWhenNeeded) {
     RunFixture fixture;
     fixture.UseMachiningInfo("KOPA\n##73##\n{\nF70\n}\n");
-    EXPECT_EQ(PenTailText(fixture.run(), 0), "\n");
-    EXPECT_EQ(PenTailText(fixture.run(), 7), "F70\n");
-    EXPECT_EQ(StopStatusOf([&] { PenTailText(fixture.run(), 8); }), 20);
+    EXPECT_EQ(PenTailText(fixture.info(), 0), "\n");
+    EXPECT_EQ(PenTailText(fixture.info(), 7), "F70\n");
+    EXPECT_EQ(StopStatusOf([&] { PenTailText(fixture.info(), 8); }), 20);
 }
 
 }  // namespace

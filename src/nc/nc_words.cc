@@ -3,16 +3,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "driver/errors.h"
-#include "exchange/numbers.h"
 #include "platform/format.h"
-#include "state/run.h"
 
 namespace kopa {
 
 namespace {
-
-bool DecimalForm(const Run& run) { return run.options.decimalPoint != 0; }
 
 // The text "%.0f" gives: the nearest whole number, an exact half to the even neighbour, and
 // the minus sign of a negative value that rounds to 0. Whole numbers below 2^53 are exact in a
@@ -35,32 +30,6 @@ void AppendWholeNumber(std::string& text, double value) {
     text.append(digits, result.ptr);
 }
 
-// Integer-form words are thousandths: a float times 1000.0 is exact in double.
-std::string IntegerWord(char letter, float value) {
-    std::string word(1, letter);
-    AppendWholeNumber(word, value * 1000.0);
-    return word;
-}
-
-std::string DecimalWord(char letter, float value) {
-    std::string word(1, letter);
-    word += FormatDecimal(value);
-    return word;
-}
-
-void WriteIntegerWords(Run& run, platform::DosTextWriter& target, const std::string& words) {
-    if (!target.Write(words)) FailWithError(run, kErrorFile);
-}
-
-// The 32-bit value of a word. Every value read is finite, but a difference, a sum or a doubled
-// lathe X of two huge ones can overflow; "Xinf" is no word a control can take, so the run stops
-// as for a drawing value that does not fit.
-float WordValue(Run& run, double value) {
-    const float word = NarrowToFloat(value);
-    if (!std::isfinite(word)) FailWithError(run, kErrorInputFormat);
-    return word;
-}
-
 }  // namespace
 
 std::string FormatDecimal(float value) {
@@ -76,77 +45,15 @@ std::string FormatDecimal(float value) {
     return text;
 }
 
-std::string NWord(Run& run) {
-    if (run.options.sequenceNumber == 0) return std::string();
-    // At least four digits, zero-padded: N0002 ... N9998, N10000.
-    std::string word = platform::FormatText("N%04d ", run.options.sequenceNumber);
-    run.options.sequenceNumber += 2;
+std::string Word(char letter, float value, NumberForm form) {
+    std::string word(1, letter);
+    if (form == NumberForm::DecimalPoint) {
+        word += FormatDecimal(value);
+    } else {
+        // Thousandths: a float times 1000.0 is exact in double.
+        AppendWholeNumber(word, value * 1000.0);
+    }
     return word;
-}
-
-void WriteNumbered(Run& run, std::string_view text) {
-    platform::DosTextWriter& stream = NcStream(run);
-    if (run.options.sequenceNumber != 0) stream.Write(NWord(run));
-    stream.Write(text);
-}
-
-void WriteTextLines(Run& run, std::string_view text) {
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t newline = text.find('\n', start);
-        if (newline == std::string_view::npos) {
-            WriteNumbered(run, text.substr(start));  // the open last line, possibly empty
-            return;
-        }
-        WriteNumbered(run, text.substr(start, newline + 1 - start));
-        start = newline + 1;
-        if (start == text.size()) return;
-    }
-}
-
-void WriteXY(Run& run, platform::DosTextWriter& target, double x, double y) {
-    const float absoluteX = WordValue(run, x);
-    const float absoluteY = WordValue(run, y);
-    float wordX = absoluteX;
-    float wordY = absoluteY;
-    if (run.options.incremental != 0) {
-        wordX = WordValue(run, absoluteX - run.state.lastAbsolute.x);
-        wordY = WordValue(run, absoluteY - run.state.lastAbsolute.y);
-    }
-    if (DecimalForm(run)) {
-        target.Write(DecimalWord('X', wordX));
-        target.Write(DecimalWord('Y', wordY));
-    } else {
-        WriteIntegerWords(run, target, IntegerWord('X', wordX) + IntegerWord('Y', wordY));
-    }
-    if (run.options.incremental != 0) {
-        run.state.lastAbsolute.x = absoluteX;
-        run.state.lastAbsolute.y = absoluteY;
-    }
-}
-
-std::string ZWord(Run& run, double z) {
-    const float word = WordValue(run, z);
-    return DecimalForm(run) ? DecimalWord('Z', word) : IntegerWord('Z', word);
-}
-
-void WriteZ(Run& run, platform::DosTextWriter& target, double z) {
-    if (DecimalForm(run)) {
-        target.Write(ZWord(run, z));
-    } else {
-        WriteIntegerWords(run, target, ZWord(run, z));
-    }
-}
-
-void WriteIJ(Run& run, platform::DosTextWriter& target, double i, double j) {
-    const float wordI = WordValue(run, i);
-    const float wordJ = WordValue(run, j);
-    if (DecimalForm(run)) {
-        target.Write(DecimalWord('I', wordI));
-        target.Write(DecimalWord('J', wordJ));
-    } else {
-        WriteIntegerWords(run, target, IntegerWord('I', wordI) + IntegerWord('J', wordJ));
-    }
 }
 
 }  // namespace kopa

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_sink.h"
+
 namespace kopa::platform {
 
 // A line is read in pieces of at most this many characters, as a 400-byte line buffer holds.
@@ -49,7 +51,7 @@ class DosTextReader {
 
 struct StagedFile;
 
-class DosTextWriter {
+class DosTextWriter : public TextSink {
   public:
     // Returns nullptr when the file cannot be created.
     static std::unique_ptr<DosTextWriter> Create(const std::string& name);
@@ -58,7 +60,7 @@ class DosTextWriter {
     DosTextWriter& operator=(const DosTextWriter&) = delete;
 
     // Writes the text, every newline as CR LF. Returns false once any write has failed.
-    bool Write(std::string_view text);
+    bool Write(std::string_view text) override;
     bool Failed() const { return failed_; }
     // Flushes and closes; false when anything written was lost.
     bool Close();

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "state/run.h"
-
 namespace kopa {
 
 std::string RewriteLine(std::string_view line, const RewriteRules& rules, bool& arcPairToggle) {
@@ -54,16 +52,11 @@ std::string RewriteLine(std::string_view line, const RewriteRules& rules, bool& 
     return out;
 }
 
-void RewriteOutput(Run& run) {
-    RewriteRules rules;
-    rules.lathe = run.options.lathe != 0;
-    rules.delimiter = run.options.delimiterMode != 0;
-    rules.delimiterText = run.options.delimiter;
+void RewriteOutput(platform::DosTextReader& intermediate, platform::TextSink& output,
+                   const RewriteRules& rules) {
     bool arcPairToggle = false;
     std::string line;
-    while (run.files.intermediateInput->ReadLine(line)) {
-        run.files.output->Write(RewriteLine(line, rules, arcPairToggle));
-    }
+    while (intermediate.ReadLine(line)) output.Write(RewriteLine(line, rules, arcPairToggle));
 }
 
 }  // namespace kopa

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace kopa {
+#include "platform/dos_text_file.h"
+#include "platform/text_sink.h"
 
-struct Run;
+namespace kopa {
 
 struct RewriteRules {
     bool lathe = false;
@@ -20,6 +21,7 @@ struct RewriteRules {
 std::string RewriteLine(std::string_view line, const RewriteRules& rules, bool& arcPairToggle);
 
 // Copies the reopened intermediate file into the output file with the substitutions.
-void RewriteOutput(Run& run);
+void RewriteOutput(platform::DosTextReader& intermediate, platform::TextSink& output,
+                   const RewriteRules& rules);
 
 }  // namespace kopa

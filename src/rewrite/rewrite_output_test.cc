@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_fixture.h"
+#include "support/memory_sink.h"
+#include "support/test_host.h"
 
 namespace kopa {
 namespace {
@@ -48,16 +49,13 @@ TEST(RewriteLine, DelimitersReplaceTheLineEnd) {
 }
 
 TEST(RewriteOutput, AnEmptyIntermediateFileGivesAnEmptyOutputFile) {
-    testing::RunFixture fixture;
-    kopa::Run& run = fixture.run();
-    run.options.lathe = 1;
-    run.options.delimiterMode = 2;
-    run.options.delimiter = ";\n";
-    fixture.IntermediateText();  // closes the empty file
-    run.files.intermediateInput =
-        platform::DosTextReader::Open(fixture.host().Folder() + "/kopa_tmp.$$$");
-    RewriteOutput(run);
-    EXPECT_EQ(fixture.OutputText(), "");
+    testing::TestHost host;
+    host.WriteFile("kopa_tmp.$$$", "");
+    const auto intermediate = platform::DosTextReader::Open(host.Folder() + "/kopa_tmp.$$$");
+    ASSERT_TRUE(intermediate);
+    testing::MemorySink output;
+    RewriteOutput(*intermediate, output, RewriteRules{true, true, ";\n"});
+    EXPECT_EQ(output.Text(), "");
 }
 
 }  // namespace

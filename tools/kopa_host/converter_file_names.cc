@@ -1,10 +1,11 @@
 #include "kopa_host/converter_file_names.h"
 
 #include "common/text_encoding.h"
+#include "driver/run_options.h"
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
+#include "machining_info/machining_info_file.h"
 #include "platform/dos_text_file.h"
-#include "state/run.h"
 
 namespace kopa::tools {
 

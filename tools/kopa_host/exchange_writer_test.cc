@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 
+#include "base/stop.h"
 #include "common/text_encoding.h"
-#include "driver/errors.h"
+#include "exchange/drawing_data.h"
+#include "exchange/element_table.h"
 #include "exchange/exchange_reader.h"
 #include "platform/console.h"
 #include "platform/dos_text_file.h"
-#include "state/run.h"
 #include "support/scratch_folder.h"
 
 namespace kopa::tools {
@@ -39,17 +41,17 @@ DrawingText Text(const std::string& utf8) {
 // The converter's run after it has read the file: the reading pass, then the scale pass
 // over the same bytes, as a run reads the kept copy.
 struct ReadBack {
-    explicit ReadBack(const std::string& bytes) : run(console) {
+    explicit ReadBack(const std::string& bytes) {
         folder.Write("jwc_temp.txt", bytes);
         const std::string path = folder.PathOf("jwc_temp.txt");
-        run.files.exchangeInput = platform::DosTextReader::Open(path);
+        auto file = platform::DosTextReader::Open(path);
         std::string first;
-        run.files.exchangeInput->ReadLine(first);
+        file->ReadLine(first);
         EXPECT_EQ(first, "hq\n");
         try {
-            ReadExchangeFile(run);
-            run.files.exchangeInput = platform::DosTextReader::Open(path);
-            ScanDrawingScale(run);
+            ReadExchangeFile(*file, table, drawing, console);
+            file = platform::DosTextReader::Open(path);
+            ScanDrawingScale(*file, drawing, console);
         } catch (const RunStop& stop) {
             stopStatus = stop.status;
         }
@@ -57,7 +59,8 @@ struct ReadBack {
 
     ScratchFolder folder;
     platform::CapturingConsole console;
-    Run run;
+    ElementTable table;
+    kopa::DrawingData drawing;
     int stopStatus = -1;
 };
 
@@ -68,10 +71,14 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
     return lines;
 }
 
-void ExpectElement(const ElementTable& table, int slot, ElementKind kind, int pen,
+// A path element of the motion, or with no motion a depth note.
+void ExpectElement(const ElementTable& table, int slot, std::optional<MotionType> motion, int pen,
                    std::initializer_list<float> points) {
     SCOPED_TRACE("slot " + std::to_string(slot));
-    EXPECT_EQ(table.kinds[slot], kind);
+    EXPECT_EQ(table.states[slot], motion ? SlotState::Unused : SlotState::DepthNote);
+    if (motion) {
+        EXPECT_EQ(table.motions[slot], *motion);
+    }
     EXPECT_EQ(table.pens[slot], pen);
     const ElementRecord& r = table.records[slot];
     const float got[] = {r.x1, r.y1, r.x2, r.y2, r.cx, r.cy};
@@ -110,17 +117,16 @@ TEST(ExchangeFile, TheConverterReadsWhatTheHostWrote) {
     const ReadBack read(file.bytes);
     ASSERT_EQ(read.stopStatus, -1) << read.console.Bytes();
 
-    const ElementTable& table = read.run.table;
+    const ElementTable& table = read.table;
     ASSERT_EQ(table.elementCount, 4);
-    ExpectElement(table, 0, ElementKind::CuttingLine, 1, {0, 0, 40, 0});
-    ExpectElement(table, 1, ElementKind::ArcCcw, 1, {40, 0, 40, 20, 40, 10});
-    ExpectElement(table, 2, ElementKind::RapidLine, 2, {40, 20, 0, 20});
-    ExpectElement(table, 3, ElementKind::CuttingLine, 1, {0, 20, 0.000001f, 0});
+    ExpectElement(table, 0, MotionType::CuttingLine, 1, {0, 0, 40, 0});
+    ExpectElement(table, 1, MotionType::ArcCcw, 1, {40, 0, 40, 20, 40, 10});
+    ExpectElement(table, 2, MotionType::RapidLine, 2, {40, 20, 0, 20});
+    ExpectElement(table, 3, MotionType::CuttingLine, 1, {0, 20, 0.000001f, 0});
     ASSERT_EQ(table.nextNoteSlot, kFirstNoteSlot - 1);
-    ExpectElement(table, kFirstNoteSlot, ElementKind::DepthNote, kDepthNotePen,
-                  {40, 0, 0, 0, 1.25f, -4.5f});
+    ExpectElement(table, kFirstNoteSlot, std::nullopt, kDepthNotePen, {40, 0, 0, 0, 1.25f, -4.5f});
 
-    const ConversionState& state = read.run.state;
+    const kopa::DrawingData& state = read.drawing;
     EXPECT_EQ(state.origin.x, 1.5f);
     EXPECT_EQ(state.origin.y, -2.25f);
     EXPECT_EQ(state.startOffset.x, -1.5f);
@@ -131,9 +137,9 @@ TEST(ExchangeFile, TheConverterReadsWhatTheHostWrote) {
     EXPECT_EQ(state.layerGroup, 0);
     EXPECT_EQ(state.drawingScale, 1.0f);
 
-    const RunOptions& options = read.run.options;
-    EXPECT_EQ(options.configFileName, "mill.cfg");
-    EXPECT_EQ(options.configSource, 2);
+    const kopa::DrawingData& options = read.drawing;
+    ASSERT_TRUE(options.configFileName);
+    EXPECT_EQ(*options.configFileName, "mill.cfg");
     EXPECT_EQ(options.outputFileName, "\x8Fo\x97\xCD.nc");
     const NamedFiles named = FilesNamedIn(file);
     EXPECT_EQ(named.program, options.outputFileName);
@@ -179,10 +185,10 @@ TEST(ExchangeFile, EveryTextFitsOneOfTheConvertersLines) {
 
     const ReadBack read(file.bytes);
     ASSERT_EQ(read.stopStatus, -1) << read.console.Bytes();
-    EXPECT_EQ(read.run.table.elementCount, 1);
+    EXPECT_EQ(read.table.elementCount, 1);
     // The name runs to the end of the record, as it would in the host's one-line text.
-    EXPECT_EQ(read.run.options.outputFileName, "a.nc   0 0 -50 -50");
-    EXPECT_EQ(FilesNamedIn(file).program, read.run.options.outputFileName);
+    EXPECT_EQ(read.drawing.outputFileName, "a.nc   0 0 -50 -50");
+    EXPECT_EQ(FilesNamedIn(file).program, read.drawing.outputFileName);
     EXPECT_EQ(FilesNamedIn(file).machiningInfo, std::nullopt);
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/stop.h"
 #include "common/nc_check.h"
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
@@ -15,7 +16,7 @@
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
 #include "driver/command_line.h"
-#include "driver/errors.h"
+#include "exchange/exchange_records.h"
 #include "kopa_host/converter_file_names.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
@@ -28,7 +29,6 @@
 #include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
-#include "state/run.h"
 
 namespace kopa::tools {
 
@@ -152,13 +152,13 @@ std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                              const std::vector<std::string>& converterArguments,
                                              const ToolPath& path, const PenSources& sources) {
     platform::CapturingConsole console;
-    Run run(console);
+    RunOptions switches;
     try {
-        ParseCommandLine(run, converterArguments);
+        ParseCommandLine(switches, console, converterArguments);
     } catch (const RunStop&) {
         return {};
     }
-    const RunNeeds needs = NeedsOfPath(path.shapes, run.options.depthMode != 0);
+    const RunNeeds needs = NeedsOfPath(path.shapes, switches.depthMode);
     const std::string& file = names.machiningInformation;
     const auto missing = MissingSections(file, SectionsOfRun(needs));
     if (!missing || missing->empty()) return {};

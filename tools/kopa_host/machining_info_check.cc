@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "driver/errors.h"
+#include "base/stop.h"
 #include "machining_info/machining_info_file.h"
 #include "platform/console.h"
-#include "state/run.h"
 
 namespace kopa::tools {
 
@@ -78,17 +77,17 @@ std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
 std::optional<std::vector<NeededSection>> MissingSections(
     const std::string& fileName, const std::vector<NeededSection>& needed) {
     platform::CapturingConsole console;
-    Run run(console);
-    run.info.file = platform::DosTextReader::Open(fileName);
+    MachiningInfo info(console);
+    info.file = platform::DosTextReader::Open(fileName);
     std::string signature;
-    if (!run.info.file || !run.info.file->ReadLine(signature) ||
+    if (!info.file || !info.file->ReadLine(signature) ||
         signature.find("KOPA") == std::string::npos) {
         return std::nullopt;
     }
     std::vector<NeededSection> missing;
     for (const NeededSection& section : needed) {
         try {
-            FetchSection(run, section.code);
+            FetchSection(info, section.code);
         } catch (const RunStop&) {
             missing.push_back(section);
         }

@@ -1,23 +1,20 @@
 #include "kopa_host/machining_tolerance.h"
 
-#include "driver/errors.h"
+#include "base/stop.h"
 #include "machining_info/machining_info_file.h"
 #include "platform/console.h"
-#include "state/run.h"
 
 namespace kopa::tools {
 
 std::optional<double> MachiningTolerance(const std::string& fileName) {
     platform::CapturingConsole console;
-    Run run(console);
-    run.options.configSource = 1;
-    run.options.configFileName = fileName;
+    MachiningInfo info(console);
     try {
-        OpenMachiningInfo(run);
+        OpenMachiningInfo(info, fileName, false);
     } catch (const RunStop&) {
         return std::nullopt;
     }
-    return run.info.tolerance;
+    return info.tolerance;
 }
 
 }  // namespace kopa::tools

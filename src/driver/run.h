@@ -1,22 +1,20 @@
-// Everything one run works on, handed to the operations by reference.
+// What the run sequence holds for the whole run: the switches, the drawing, the machining
+// information file and every open file, so that a stop can close them all. The parts of a run
+// take from here only what they work on.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "driver/run_options.h"
+#include "exchange/drawing_data.h"
 #include "exchange/element_table.h"
+#include "machining_info/machining_info_file.h"
 #include "platform/console.h"
 #include "platform/dos_text_file.h"
-#include "state/conversion_state.h"
-#include "state/machining_info.h"
-#include "state/run_options.h"
 
 namespace kopa {
 
-inline constexpr const char* kExchangeFileName = "jwc_temp.txt";
-inline constexpr const char* kKeptExchangeFileName = "kopa.$$2";
-inline constexpr const char* kIntermediateFileName = "kopa_tmp.$$$";
-inline constexpr const char* kDefaultConfigFileName = "kopa.cfg";
 // Put after the output file's name: the program is written under that name until the run can
 // no longer fail.
 inline constexpr const char* kUnfinishedOutputSuffix = ".kopa-tmp";
@@ -32,26 +30,15 @@ struct RunFiles {
 };
 
 struct Run {
-    explicit Run(platform::Console& console) : console(console) {}
+    explicit Run(platform::Console& console) : info(console), console(console) {}
 
     RunOptions options;
-    ConversionState state;
-    MachiningInfo info;
+    DrawingData drawing;
     ElementTable table;
+    MachiningInfo info;
     RunFiles files;
     platform::Console& console;
     std::string outputArgument;  // the last command-line argument
 };
-
-// Under -G and -D the program is generated into the intermediate file and rewritten into the
-// output file at the end.
-inline bool RewritesIntoOutput(const RunOptions& options) {
-    return options.lathe != 0 || options.delimiterMode != 0;
-}
-
-// The file that receives the NC program while it is generated.
-inline platform::DosTextWriter& NcStream(Run& run) {
-    return RewritesIntoOutput(run.options) ? *run.files.intermediate : *run.files.output;
-}
 
 }  // namespace kopa

@@ -1,4 +1,4 @@
-#include "exchange/numbers.h"
+#include "base/numbers.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // Numbered errors with fixed texts, and the one stop path of a run.
 #pragma once
 
+#include <string_view>
+
 #include "platform/console.h"
 
 namespace kopa {
-
-struct Run;
 
 enum ErrorCode : int {
     kErrorPathBroken = 1,
@@ -24,6 +24,9 @@ enum ErrorCode : int {
     kErrorOutputName = 23,
     kErrorNoDepthNote = 30,
     kErrorDepthNotBelowStart = 31,
+    // Anything that fails inside the program without a code of its own, such as memory that
+    // runs out: reported with the message of the codes that have none.
+    kErrorUnexpected = 98,
     kErrorIntermediateLine = 99,
 };
 
@@ -36,9 +39,12 @@ struct RunStop {
 // Prints the error banner and the message of the code; never stops by itself.
 void ReportError(platform::Console& console, int code);
 
+// A stop without a report: the usage text (status 2) and a broken path (status 1) have been
+// told on the console already.
 [[noreturn]] void StopRun(int status);
 
-// ReportError, then the stop with the code as exit status.
-[[noreturn]] void FailWithError(Run& run, int code);
+// The report of the code, then the detail line when there is one (the name of a file, the
+// code of a section, the switch refused), then the stop with the code as exit status.
+[[noreturn]] void StopWithError(platform::Console& console, int code, std::string_view detail = {});
 
 }  // namespace kopa
