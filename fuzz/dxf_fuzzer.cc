@@ -1,5 +1,6 @@
-// kopa-host's reading of a fuzzed DXF file, through the structure check and dxflib, to the
-// exchange file and the file names the converter would take from it. A drawing is either
+// kopa-host's reading of a fuzzed DXF file, through the structure check and dxflib, its
+// curves fitted and its contours found and ordered, to the exchange file and the file names
+// the converter would take from it. A drawing is either
 // refused with a message (kopa-host's exit status 65) or handed over as an exchange file the
 // converter reads in full: "hq" first, CR LF records, every number finite.
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "kopa_host/drawing.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/sound_drawing.h"
+#include "kopa_host/tool_path.h"
 
 namespace {
 
@@ -47,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Bounds bounds = ShapeBounds(drawing.shapes);
         IndicatedPoints points;
         points.note = bounds.empty ? Point{} : Point{bounds.minX, bounds.minY - 7.5};
-        const ExchangeFile exchange = WriteExchangeFile(drawing, points, 2.5);
+        const ToolPath path = PlanToolPath(drawing, ToolPathOptions{});
+        Drawing written = drawing;
+        written.shapes = path.shapes;
+        written.depthNotes = path.depthNotes;
+        const ExchangeFile exchange = WriteExchangeFile(written, points, 2.5);
         if (!exchange.errors.empty()) return 0;
         CheckExchangeFile(exchange.bytes);
         for (const FileNameNote& note : FileNameNotes(exchange.bytes)) RefusedNoteName(note, false);

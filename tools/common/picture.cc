@@ -61,13 +61,16 @@ double ScaleBarLength(double available) {
     return power;
 }
 
-void Picture::AddLine(Point from, Point to, const Style& style) {
-    Figure figure;
-    figure.kind = Figure::Kind::Line;
-    figure.a = from;
-    figure.b = to;
+Picture::Figure& Picture::Add(Figure::Kind kind, Point a, const Style& style) {
+    Figure& figure = figures_.emplace_back();
+    figure.kind = kind;
+    figure.a = a;
     figure.style = style;
-    figures_.push_back(figure);
+    return figure;
+}
+
+void Picture::AddLine(Point from, Point to, const Style& style) {
+    Add(Figure::Kind::Line, from, style).b = to;
 }
 
 void Picture::AddArc(Point centre, Point from, Point to, bool clockwise, const Style& style) {
@@ -116,21 +119,10 @@ void Picture::AddMarker(Point at, const std::string& label, const std::string& c
 }
 
 void Picture::AddArrow(Point at, Point direction, const Style& style) {
-    Figure figure;
-    figure.kind = Figure::Kind::Arrow;
-    figure.a = at;
-    figure.b = direction;
-    figure.style = style;
-    figures_.push_back(figure);
+    Add(Figure::Kind::Arrow, at, style).b = direction;
 }
 
-void Picture::AddRing(Point at, const Style& style) {
-    Figure figure;
-    figure.kind = Figure::Kind::Ring;
-    figure.a = at;
-    figure.style = style;
-    figures_.push_back(figure);
-}
+void Picture::AddRing(Point at, const Style& style) { Add(Figure::Kind::Ring, at, style); }
 
 void Picture::AddLegend(const Style& style, const std::string& label) {
     legend_.emplace_back(style, label);

@@ -50,6 +50,8 @@ class Picture {
         Style style;
     };
 
+    // A new figure of the kind at `a`, in the style, for the caller to complete.
+    Figure& Add(Figure::Kind kind, Point a, const Style& style);
     Bounds FigureBounds() const;
 
     std::vector<Figure> figures_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace kopa::tools {
@@ -143,4 +144,78 @@ TEST(InsertTransforms, PutTheBasePointOnEveryCellOfTheArray) {
 }
 
 }  // namespace
+// The point of the ellipse at parameter t, written out from the ellipse's definition.
+Point EllipsePoint(const Ellipse& e, double t) {
+    const double turn = e.mirrored ? -1 : 1;
+    const Point minor{-turn * e.majorAxis.y * e.ratio, turn * e.majorAxis.x * e.ratio};
+    return {e.centre.x + std::cos(t) * e.majorAxis.x + std::sin(t) * minor.x,
+            e.centre.y + std::cos(t) * e.majorAxis.y + std::sin(t) * minor.y};
+}
+
+TEST(PlaceEllipse, KeepsEveryPointOnItsParameterUnderAnyMap) {
+    Ellipse ellipse;
+    ellipse.centre = {3, -1};
+    ellipse.majorAxis = {4, 3};
+    ellipse.ratio = 0.4;
+    ellipse.startParameter = 0.5;
+    ellipse.endParameter = 2.5;
+    Ellipse fromBelow = ellipse;
+    fromBelow.mirrored = true;
+    const struct {
+        const char* name;
+        const Ellipse& ellipse;
+        Transform transform;
+    } cases[] = {
+        {"moved", ellipse, Translation(5, 7)},
+        {"turned and scaled evenly", ellipse, Rotation(40).Then(Scaling(2, 2))},
+        {"mirrored", ellipse, Scaling(-1, 1)},
+        {"stretched unevenly", ellipse, Scaling(3, 0.5)},
+        {"turned, then stretched", ellipse, Rotation(25).Then(Scaling(1, 4))},
+        {"sheared", ellipse, Transform{1, 1.5, 0, 0, 1, 0}},
+        {"seen from below, stretched and mirrored", fromBelow, Scaling(-2, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ellipse placed = PlaceEllipse(c.ellipse, c.transform);
+        EXPECT_LE(placed.ratio, 1 + 1e-12);
+        EXPECT_NEAR(placed.endParameter - placed.startParameter,
+                    c.ellipse.endParameter - c.ellipse.startParameter, 1e-12);
+        for (double t = -3; t <= 9; t += 0.25) {
+            const double shift = placed.startParameter - c.ellipse.startParameter;
+            ExpectPoint(EllipsePoint(placed, t + shift),
+                        c.transform.Apply(EllipsePoint(c.ellipse, t)));
+        }
+    }
+}
+
+TEST(StretchedArc, IsTheEllipseTheArcBecomes) {
+    const Transform stretch = Rotation(30).Then(Scaling(2, 1));
+    for (const Shape& shape : {ArcShape({1, 2}, 3, 300, 45), CircleShape({1, 2}, 3)}) {
+        const Ellipse placed = StretchedArc(shape, stretch);
+        const double start = shape.kind == Shape::Kind::Arc ? 300 : 0;
+        const double sweep = shape.kind == Shape::Kind::Arc ? 105 : 360;
+        EXPECT_NEAR(placed.endParameter - placed.startParameter, sweep * kPi / 180, 1e-12);
+        for (double degrees = 0; degrees <= sweep; degrees += 15) {
+            const double radians = (start + degrees) * kPi / 180;
+            ExpectPoint(EllipsePoint(placed, placed.startParameter + degrees * kPi / 180),
+                        stretch.Apply({1 + 3 * std::cos(radians), 2 + 3 * std::sin(radians)}));
+        }
+    }
+}
+
+TEST(PlaceSpline, MovesItsPointsAndTurnsItsTangents) {
+    Spline spline;
+    spline.controlPoints = {{0, 0}, {1, 0}};
+    spline.fitPoints = {{2, 0}};
+    spline.startTangent = Point{1, 0};
+    spline.weights = {1, 2};
+    const Spline placed = PlaceSpline(spline, Rotation(90).Then(Translation(10, 0)));
+    ExpectPoint(placed.controlPoints[0], {10, 0});
+    ExpectPoint(placed.controlPoints[1], {10, 1});
+    ExpectPoint(placed.fitPoints[0], {10, 2});
+    ExpectPoint(*placed.startTangent, {0, 1});
+    EXPECT_FALSE(placed.endTangent);
+    EXPECT_EQ(placed.weights, spline.weights);
+}
+
 }  // namespace kopa::tools

@@ -66,6 +66,12 @@ Shape CircleShape(Point centre, double radius) {
     return shape;
 }
 
+std::string MillimetrePoint(Point p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.3f, %.3f)", p.x, p.y);
+    return text;
+}
+
 std::string UpperCase(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -125,4 +125,7 @@ std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text)
 
 std::string UpperCase(std::string text);
 
+// "(x, y)" to a thousandth of a millimetre, as kopa-host's reports give points.
+std::string MillimetrePoint(Point p);
+
 }  // namespace kopa::tools

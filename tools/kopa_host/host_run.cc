@@ -74,22 +74,20 @@ std::string Fixed(double value) {
     return text;
 }
 
-std::string PointText(Point p) { return "(" + Fixed(p.x) + ", " + Fixed(p.y) + ")"; }
-
 std::string NearMissText(const NearMiss& miss, double tolerance) {
     const std::string apart = Fixed(miss.distance) +
                               " mm, a little more than kopa's tolerance of " +
                               ExchangeNumber(tolerance) + " mm";
     if (miss.kind == NearMiss::Kind::Ends) {
-        return "the free ends at " + PointText(miss.at) + " and " + PointText(miss.other) +
-               " miss each other by " + apart;
+        return "the free ends at " + MillimetrePoint(miss.at) + " and " +
+               MillimetrePoint(miss.other) + " miss each other by " + apart;
     }
     if (miss.distance < tolerance) {
-        return "the free end at " + PointText(miss.at) +
+        return "the free end at " + MillimetrePoint(miss.at) +
                " stops on an element, not at one of its ends";
     }
-    return "the free end at " + PointText(miss.at) + " misses the element at " +
-           PointText(miss.other) + " by " + apart;
+    return "the free end at " + MillimetrePoint(miss.at) + " misses the element at " +
+           MillimetrePoint(miss.other) + " by " + apart;
 }
 
 std::string ReadWholeFile(const std::string& path, bool& found) {
@@ -349,7 +347,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (path.contours.size() > 1 && !options.list) {
         terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
                       " contours, joined by " + std::to_string(path.rapidLines) +
-                      " rapid moves of " + Fixed(path.rapidLength) + " mm in all");
+                      (path.rapidLines == 1 ? " rapid move of " : " rapid moves of ") +
+                      Fixed(path.rapidLength) + " mm in all");
     }
 
     // 5. The exchange file, as the host writes it.

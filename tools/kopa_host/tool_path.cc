@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
+#include <numeric>
 #include <optional>
 
 namespace kopa::tools {
 
 namespace {
-
-std::string PointText(Point p) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.3f, %.3f)", p.x, p.y);
-    return text;
-}
 
 // An arc whose ends lie on one direction runs a whole turn, as the converter reads it.
 bool FullTurn(const Shape& shape) {
@@ -36,11 +30,10 @@ Piece ContourPiece(const CurvePiece& curve, int source) {
 
 // How the exchange file holds a piece: every arc counter-clockwise by its angles.
 Shape WrittenShape(const Piece& piece) {
-    if (piece.kind == Piece::Kind::Line) return LineShape(piece.from, piece.to);
-    const Point first = piece.clockwise ? piece.to : piece.from;
-    const Point last = piece.clockwise ? piece.from : piece.to;
-    return ArcShape(piece.centre, piece.radius, DirectionDegrees(piece.centre, first),
-                    DirectionDegrees(piece.centre, last));
+    return ShapeOfPiece(
+        piece.kind == Piece::Kind::Line
+            ? LinePiece(piece.from, piece.to)
+            : ArcPiece(piece.centre, piece.radius, piece.from, piece.to, piece.clockwise));
 }
 
 Point Heading(const Piece& piece) {
@@ -66,6 +59,60 @@ ContourSet Subset(const ContourSet& set, const std::vector<int>& chosen) {
         subset.contours.push_back(std::move(copy));
     }
     return subset;
+}
+
+// The contours in stages of one pen each. A tool change costs more than any rapid move, so
+// the contours of one pen are cut together, pens in the order the drawing first uses them;
+// but a contour that holds others is cut after them whatever their pens, so that no part is
+// cut free before its holes.
+std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector<int>& pens) {
+    const std::size_t count = set.contours.size();
+    std::vector<std::vector<int>> children(count);
+    std::vector<int> penOrder;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (set.contours[i].parent >= 0) {
+            children[static_cast<std::size_t>(set.contours[i].parent)].push_back(
+                static_cast<int>(i));
+        }
+        if (std::find(penOrder.begin(), penOrder.end(), pens[i]) == penOrder.end()) {
+            penOrder.push_back(pens[i]);
+        }
+    }
+    std::vector<bool> cut(count, false);
+    std::vector<std::vector<int>> stages;
+    // Each stage takes the first pen that has a contour ready; the innermost contours always
+    // are, so every round finds one.
+    for (std::size_t left = count; left > 0;) {
+        for (const int pen : penOrder) {
+            std::vector<bool> ready(count, false);
+            for (std::size_t i = 0; i < count; ++i) ready[i] = !cut[i] && pens[i] == pen;
+            // A contour waits for those inside it that another pen cuts later.
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (!ready[i]) continue;
+                    for (const int child : children[i]) {
+                        const auto c = static_cast<std::size_t>(child);
+                        if (!cut[c] && !ready[c]) {
+                            ready[i] = false;
+                            changed = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            std::vector<int> stage;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (ready[i]) stage.push_back(static_cast<int>(i));
+            }
+            if (stage.empty()) continue;
+            for (const int contour : stage) cut[static_cast<std::size_t>(contour)] = true;
+            left -= stage.size();
+            stages.push_back(std::move(stage));
+            break;
+        }
+    }
+    return stages;
 }
 
 }  // namespace
@@ -128,59 +175,16 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             ->pen;
     };
 
-    // 4. The order. A tool change costs more than any rapid move, so the contours of one pen
-    // are cut together, pens in the order the drawing first uses them; but a contour that
-    // holds others is cut after them whatever their pens, so that no part is cut free before
-    // its holes.
+    // 4. The order, stage by stage.
     const std::size_t count = set.contours.size();
-    std::vector<bool> cut(count, false);
-    std::vector<std::vector<int>> children(count);
-    std::vector<int> pens;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (set.contours[i].parent >= 0) {
-            children[static_cast<std::size_t>(set.contours[i].parent)].push_back(
-                static_cast<int>(i));
-        }
-        if (std::find(pens.begin(), pens.end(), penOf(static_cast<int>(i))) == pens.end()) {
-            pens.push_back(penOf(static_cast<int>(i)));
-        }
-    }
+    std::vector<int> pens(count);
+    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(static_cast<int>(i));
     std::vector<std::vector<int>> stages;
     if (options.order == CutOrder::Drawing) {
-        stages.emplace_back();
-        for (std::size_t i = 0; i < count; ++i) stages.back().push_back(static_cast<int>(i));
-    }
-    for (std::size_t left = options.order == CutOrder::Drawing ? 0 : count; left > 0;) {
-        for (const int pen : pens) {
-            std::vector<bool> ready(count, false);
-            for (std::size_t i = 0; i < count; ++i) {
-                ready[i] = !cut[i] && penOf(static_cast<int>(i)) == pen;
-            }
-            // A contour waits for those inside it that another pen cuts later.
-            for (bool changed = true; changed;) {
-                changed = false;
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (!ready[i]) continue;
-                    for (const int child : children[i]) {
-                        const auto c = static_cast<std::size_t>(child);
-                        if (!cut[c] && !ready[c]) {
-                            ready[i] = false;
-                            changed = true;
-                            break;
-                        }
-                    }
-                }
-            }
-            std::vector<int> stage;
-            for (std::size_t i = 0; i < count; ++i) {
-                if (ready[i]) stage.push_back(static_cast<int>(i));
-            }
-            if (stage.empty()) continue;
-            for (const int contour : stage) cut[static_cast<std::size_t>(contour)] = true;
-            left -= stage.size();
-            stages.push_back(std::move(stage));
-            break;
-        }
+        stages.emplace_back(count);
+        std::iota(stages.back().begin(), stages.back().end(), 0);
+    } else {
+        stages = PenStages(set, pens);
     }
 
     // 5. The path: each stage's tour from where the last one ended.
@@ -194,7 +198,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         std::size_t next = 0;
         for (const PlacedContour& placed : ordered.contours) {
             const int contour = stage[static_cast<std::size_t>(placed.contour)];
-            const int pen = penOf(contour);
+            const int pen = pens[static_cast<std::size_t>(contour)];
             for (; next < placed.firstPiece; ++next) {
                 path.shapes.push_back({WrittenShape(ordered.pieces[next]), pen, PathRole::Rapid});
                 ++path.rapidLines;
@@ -236,7 +240,8 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     std::vector<int> notesOn(count, 0);
     for (const DepthNote& note : drawing.depthNotes) {
         const NoteOwner owner = FindNoteOwner(set, note.at, options.noteReach);
-        const std::string quoted = "the depth note \"" + note.utf8 + "\" at " + PointText(note.at);
+        const std::string quoted =
+            "the depth note \"" + note.utf8 + "\" at " + MillimetrePoint(note.at);
         if (owner.status != NoteOwner::Status::Found) {
             path.warnings.push_back(
                 quoted + (owner.status == NoteOwner::Status::Ambiguous

@@ -232,6 +232,17 @@ std::vector<CurveCase> CurveCases() {
                          return OnEllipse({50, 50}, {10 * c, 10 * s}, {-5 * s, 5 * c}, 2 * kPi * t);
                      },
                      30});
+    // The lower half of a circle, from a bulge of 1, stretched to twice its width.
+    cases.push_back({"a polyline arc in a block stretched unevenly",
+                     DxfBuilder()
+                         .BeginBlock("SLOT")
+                         .LwPolyline({{-5, 0, 1}, {5, 0}}, false, {"0", 0, ""})
+                         .EndBlock()
+                         .Insert("SLOT", 50, 50, 2, 1, 0, kPen1),
+                     [](double t) {
+                         return OnEllipse({50, 50}, {10, 0}, {0, 5}, kPi + kPi * t);
+                     },
+                     16});
     cases.push_back({"a bulge too flat for the converter's floats (radius 15 m)",
                      DxfBuilder().LwPolyline({{0, 0, 0.005}, {300, 0}}, false, kPen1), OnFlatBulge,
                      12, true});
@@ -622,6 +633,27 @@ TEST_F(HostPath, DrawsEachContoursNumberAndDirectionAtItsEntry) {
         EXPECT_NE(svg.find(number), std::string::npos) << number;
     }
     EXPECT_NE(svg.find("contour number and direction at its entry"), std::string::npos);
+}
+
+// Ends join as kopa joins them, with the tolerance of the machining information file kopa
+// reads: here the one the -C switch names.
+TEST_F(HostPath, JoinsEndsWithinTheToleranceOfTheMachiningInformationFile) {
+    std::string coarse = MachiningInformationFile();
+    coarse.replace(coarse.find("##1##\r\n{\r\n0.01\r\n"), 16, "##1##\r\n{\r\n0.1\r\n");
+    folder_.Write("coarse.cfg", coarse);
+    DxfBuilder drawing;
+    drawing.Line(0, 0, 10, 0, kPen1).Line(10.05, 0, 20, 0, kPen1);
+    const ProcessResult joined = Host(drawing, {"--", "-Ccoarse.cfg", "part.nc"});
+    ASSERT_EQ(joined.status, 0) << joined.out << joined.err;
+    EXPECT_EQ(joined.err, "");
+    EXPECT_EQ(joined.out.find("contours"), std::string::npos) << joined.out;
+    EXPECT_EQ(ViewChecked("part.nc").substr(0, 24), "rapid moves:   0.000 mm\n");
+
+    const ProcessResult apart = Host(drawing, {"--", "part.nc"});
+    EXPECT_EQ(apart.status, 1);
+    EXPECT_NE(apart.out.find("kopa-host: 2 contours, joined by 1 rapid move of 0.050 mm in all\n"),
+              std::string::npos)
+        << apart.out;
 }
 
 }  // namespace
