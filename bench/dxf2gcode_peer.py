@@ -19,7 +19,8 @@ move, so dxf2gcode's return to its start point at the end is left out (kopa-host
 return). Times are the median of --runs runs of the whole process.
 
     dxf2gcode_peer.py [--runs N] [--tolerance MM]
-                      [--kopa-host PROGRAM [--kopa-config FILE] [--kopa-switches "-S ..."]]
+                      [--kopa-host PROGRAM [--kopa-config FILE] [--kopa-options "..."]
+                                           [--kopa-switches "-S ..."]]
                       [DXF...]
 
 Without drawings it takes /usr/share/openscad/testdata/dxf/*.dxf. Exits 0 with a note when
@@ -28,6 +29,7 @@ dxf2gcode is not installed; never part of make test.
 
 import argparse
 import glob
+import logging
 import math
 import os
 import re
@@ -175,14 +177,14 @@ def program_lengths(text, integer_scale=1.0, start=(0.0, 0.0)):
     return rapid, cut
 
 
-def run_kopa_host(program, drawing, config, switches, runs):
+def run_kopa_host(program, drawing, config, options, switches, runs):
     """kopa-host in a scratch folder of its own with the machining information file, as a
     user runs it: its status, time and program."""
     with tempfile.TemporaryDirectory(prefix="kopa-peer-") as folder:
         local = os.path.join(folder, os.path.basename(drawing))
         shutil.copy(drawing, local)
         shutil.copy(config, os.path.join(folder, "kopa.cfg"))
-        command = [program, local] + (["--"] + switches + ["out.nc"] if switches else [])
+        command = [program, local] + options + (["--"] + switches + ["out.nc"] if switches else [])
         nc = os.path.join(folder, "out.nc") if switches else os.path.splitext(local)[0] + ".nc"
         result, seconds = timed_runs(command, runs, cwd=folder)
         text = open(nc, encoding="latin-1").read() if os.path.exists(nc) else ""
@@ -203,9 +205,14 @@ def main():
                         default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                              "dist", "kopa.cfg"),
                         help="its machining information file (default: the example kopa.cfg)")
+    parser.add_argument("--kopa-options", dest="kopa_options", default="",
+                        help='kopa-host\'s own options, e.g. "--colour-pen 7=1"')
     parser.add_argument("--kopa-switches", dest="kopa_switches", default="",
                         help='the converter switches kopa-host passes, e.g. "-S"')
     args = parser.parse_args()
+    logging.getLogger("ezdxf").setLevel(logging.CRITICAL)  # its notes on the files it mends
+    if args.kopa_host and os.sep in args.kopa_host:
+        args.kopa_host = os.path.abspath(args.kopa_host)  # it runs in a scratch folder
     if not (os.path.isdir(PACKAGE) and os.path.exists(MAIN)):
         print("dxf2gcode is not installed (Debian package dxf2gcode): nothing measured")
         return 0
@@ -243,7 +250,8 @@ def main():
             row["peer rapid"], row["peer cut"] = program_lengths(program)
             if args.kopa_host:
                 status, row["kopa time"], text = run_kopa_host(
-                    args.kopa_host, drawing, args.kopa_config, args.kopa_switches.split(), args.runs)
+                    args.kopa_host, drawing, args.kopa_config, args.kopa_options.split(),
+                    args.kopa_switches.split(), args.runs)
                 row["kopa status"] = status
                 row["kopa rapid"], row["kopa cut"] = program_lengths(text, integer_scale=0.001)
             rows.append(row)

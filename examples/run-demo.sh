@@ -13,10 +13,11 @@ to_terminal() {
 }
 show() { to_terminal < "$1" | tr -d '\r'; }
 # Progress lines end in a carriage return and overwrite each other: show only the last.
-show_console() {
-    to_terminal < "$1" | sed "s/$(printf '\033')\\[>5h//" | tr '\r' '\n' |
+last_progress() {
+    sed "s/$(printf '\033')\\[>5h//" | tr '\r' '\n' |
         grep -v '^ *$' | awk '/^出力中/ { progress = $0; next } { if (progress != "") print progress; progress = ""; print } END { if (progress != "") print progress }'
 }
+show_console() { to_terminal < "$1" | last_progress; }
 
 run_example() {
     name=$1
@@ -43,3 +44,25 @@ run_example() {
 
 run_example milling -N part.nc
 run_example depth -Z pockets.nc
+
+# kopa-host plays the host for a DXF drawing, in the terminal's encoding: first what the
+# drawing holds, then the part's layers converted, with the picture of the path.
+kopa_host=$(dirname "$kopa")/kopa-host
+if [ -x "$kopa_host" ]; then
+    folder=$demo_dir/bracket
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cp "$examples_dir/dxf/bracket.dxf" "$examples_dir/dxf/kopa.cfg" "$folder/"
+    echo "==== bracket: kopa-host bracket.dxf --list"
+    (cd "$folder" && "$kopa_host" bracket.dxf --list)
+    echo
+    set -- --layers CUT,HOLES --origin 0,0 --start 5,0 --note 0,-10 --svg bracket.svg -- -N -J bracket.nc
+    echo "==== bracket: kopa-host bracket.dxf $*"
+    status=0
+    (cd "$folder" && "$kopa_host" bracket.dxf "$@" > console.txt 2>&1) || status=$?
+    last_progress < "$folder/console.txt"
+    echo "---- exit status $status"
+    echo "---- $folder/bracket.nc (the NC program)"
+    show "$folder/bracket.nc"
+    echo "---- picture of the drawing and the path: $folder/bracket.svg"
+fi

@@ -57,10 +57,15 @@ ConverterFileNames FileNamesOfRun(const std::vector<std::string>& arguments,
             names.machiningInformation = argument.substr(2, kConfigSwitchNameLimit);
         }
     }
+    names.shownMachiningInformation = names.machiningInformation;
     std::string programNote;
     for (const FileNameNote& note : notes) {
-        (note.kind == FileNameNote::Kind::Program ? programNote : names.machiningInformation) =
-            note.name;
+        if (note.kind == FileNameNote::Kind::Program) {
+            programNote = note.name;
+        } else {
+            names.machiningInformation = note.name;
+            names.shownMachiningInformation = Readable(note.name);
+        }
     }
     // An empty name, also after another one, leaves the argument's in force.
     names.shownProgram = names.program;

@@ -25,6 +25,7 @@ struct ConverterFileNames {
     std::string program;
     std::string shownProgram;  // for the terminal: a drawing text's name in UTF-8
     std::string machiningInformation;
+    std::string shownMachiningInformation;  // likewise
 };
 
 // `arguments` are the converter's: its switches, then the program's name.

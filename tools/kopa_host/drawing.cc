@@ -147,30 +147,39 @@ std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text)
     return std::make_pair(values[0], values[1]);
 }
 
+std::optional<int> PenOf(const Attributes& attributes, const MappingOptions& options) {
+    if (options.penFromLayer) {
+        const std::string layer = UpperCase(attributes.layer);
+        if (auto mapped = options.layerPens.find(layer); mapped != options.layerPens.end()) {
+            return mapped->second;
+        }
+        if (layer.size() == 1 && layer[0] >= '1' && layer[0] <= '9') return layer[0] - '0';
+        return std::nullopt;
+    }
+    if (auto mapped = options.colourPens.find(attributes.colour);
+        mapped != options.colourPens.end()) {
+        return mapped->second;
+    }
+    if (attributes.colour >= 1 && attributes.colour <= 9) return attributes.colour;
+    return std::nullopt;
+}
+
 Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
     Drawing drawing;
-    std::map<std::string, int> badColours;  // "layer X, colour N" → count
+    std::map<std::pair<int, std::string>, int> badColours;  // colour, layer → figures
     std::set<std::string> unmappedLayers;
     std::set<std::string> unknownLineTypes;
     for (const DrawingShape& figure : content.shapes) {
         PathShape path;
         path.shape = figure.shape;
-        const std::string layer = UpperCase(figure.attributes.layer);
         bool usable = true;
-        if (options.penFromLayer) {
-            if (auto mapped = options.layerPens.find(layer); mapped != options.layerPens.end()) {
-                path.pen = mapped->second;
-            } else if (layer.size() == 1 && layer[0] >= '1' && layer[0] <= '9') {
-                path.pen = layer[0] - '0';
-            } else {
-                unmappedLayers.insert(figure.attributes.layer);
-                usable = false;
-            }
-        } else if (figure.attributes.colour >= 1 && figure.attributes.colour <= 9) {
-            path.pen = figure.attributes.colour;
+        if (const std::optional<int> pen = PenOf(figure.attributes, options)) {
+            path.pen = *pen;
+        } else if (options.penFromLayer) {
+            unmappedLayers.insert(figure.attributes.layer);
+            usable = false;
         } else {
-            ++badColours["colour " + std::to_string(figure.attributes.colour) + " on layer " +
-                         figure.attributes.layer];
+            ++badColours[{figure.attributes.colour, figure.attributes.layer}];
             usable = false;
         }
         if (auto role = RoleOf(UpperCase(figure.attributes.lineType), content, options)) {
@@ -193,9 +202,12 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
         }
     }
     for (const auto& [what, count] : badColours) {
+        const std::string colour = std::to_string(what.first);
         drawing.errors.push_back(std::to_string(count) +
-                                 (count == 1 ? " figure has " : " figures have ") + what +
-                                 ": pens are the colours 1 to 9 (or use --pen-from layer)");
+                                 (count == 1 ? " figure has " : " figures have ") + "colour " +
+                                 colour + " on layer " + what.second +
+                                 ": pens are the colours 1 to 9; give --colour-pen " + colour +
+                                 "=PEN (1 to 9), or use --pen-from layer");
     }
     for (const std::string& layer : unmappedLayers) {
         drawing.errors.push_back("layer " + layer + " has no pen: give --layer-pen " + layer +

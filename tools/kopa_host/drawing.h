@@ -83,6 +83,7 @@ struct MappingOptions {
     bool cutCircles = true;
     bool penFromLayer = false;
     std::map<std::string, int> layerPens;           // upper-case layer name → pen
+    std::map<int, int> colourPens;                  // colour number → pen, beside 1 to 9
     std::map<std::string, PathRole> lineTypeRoles;  // upper-case line type → role
     std::string depthLayer = "DEPTH";
 };
@@ -110,6 +111,10 @@ struct Drawing {
 
 // The extent of the figures, arcs and circles with their whole curve.
 Bounds ShapeBounds(const std::vector<PathShape>& shapes);
+
+// The pen a figure of these attributes is cut with: its colour 1 to 9 or one mapped to a
+// pen, or its layer; nothing when neither gives one.
+std::optional<int> PenOf(const Attributes& attributes, const MappingOptions& options);
 
 // Gives every figure its pen and role and turns the texts on the depth layer into depth
 // notes, where they stand.

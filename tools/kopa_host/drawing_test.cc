@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace kopa::tools {
 namespace {
@@ -97,6 +98,22 @@ TEST(MapDrawing, PensFromColoursOrLayersAndRolesFromLineTypes) {
     EXPECT_EQ(byLayer.shapes[0].role, PathRole::Rapid);
 }
 
+TEST(PenOf, ColoursMappedToPensBeforeTheirOwnNumber) {
+    MappingOptions mapping;
+    mapping.colourPens = {{7, 1}, {250, 2}, {3, 9}};
+    const struct {
+        int colour;
+        std::optional<int> pen;
+    } cases[] = {{1, 1}, {3, 9}, {7, 1}, {9, 9}, {250, 2}, {10, std::nullopt}, {255, std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PenOf({"0", c.colour, "CONTINUOUS"}, mapping), c.pen) << c.colour;
+    }
+    // With pens from the layers the colours do not count.
+    mapping.penFromLayer = true;
+    EXPECT_EQ(PenOf({"5", 250, "CONTINUOUS"}, mapping), 5);
+    EXPECT_EQ(PenOf({"CUT", 7, "CONTINUOUS"}, mapping), std::nullopt);
+}
+
 TEST(MapDrawing, RefusesFiguresWithoutPenOrRole) {
     DxfContent content;
     content.shapes = {LineOn("0", 12, "CONTINUOUS"), LineOn("0", 12, "CONTINUOUS"),
@@ -104,8 +121,8 @@ TEST(MapDrawing, RefusesFiguresWithoutPenOrRole) {
     const Drawing drawing = MapDrawing(content, MappingOptions{});
     ASSERT_EQ(drawing.errors.size(), 2u);
     EXPECT_EQ(drawing.errors[0],
-              "2 figures have colour 12 on layer 0: pens are the colours 1 to 9 (or use "
-              "--pen-from layer)");
+              "2 figures have colour 12 on layer 0: pens are the colours 1 to 9; give "
+              "--colour-pen 12=PEN (1 to 9), or use --pen-from layer");
     EXPECT_EQ(drawing.errors[1],
               "line type ZIGZAG is neither continuous nor dashed or dotted: give --line-type "
               "ZIGZAG=cutting or =rapid");

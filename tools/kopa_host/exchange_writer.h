@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "exchange/element_table.h"
 #include "kopa_host/drawing.h"
 
 namespace kopa::tools {
+
+// Lines, arcs and depth notes together: the converter's element table leaves one slot free.
+inline constexpr std::size_t kConverterElementLimit = kTableSlots - 1;
 
 struct IndicatedPoints {
     Point origin;  // hp1: the program origin

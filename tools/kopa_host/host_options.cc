@@ -17,6 +17,12 @@ const char* const kHostUsage =
     "  --pen-from colour|layer the pen from the colour number 1 to 9 (default), or from the\n"
     "                          layer: a layer named 1 to 9, or one given with --layer-pen\n"
     "  --layer-pen LAYER=PEN   the pen of a layer (may be repeated)\n"
+    "  --colour-pen COLOUR=PEN the pen of a colour number 1 to 255 (may be repeated), also of\n"
+    "                          colour 7 and of colours given by the layer\n"
+    "  --layers A,B            hand over only the figures and texts of these layers\n"
+    "  --colours 1,3           hand over only the figures and texts of these colours\n"
+    "  --list                  list the drawing's layers and colours with their figures,\n"
+    "                          lengths and texts, and what is left out; then stop\n"
     "  --line-type NAME=cutting|rapid\n"
     "                          what a line type stands for (may be repeated); by default\n"
     "                          continuous lines cut and dashed or dotted ones are rapid moves\n"
@@ -52,8 +58,8 @@ const char* const kHostUsage =
     "for a complete program of a drawing with ends that almost meet; 64 for a wrong command\n"
     "line, 65 for a drawing that cannot be read or handed over, 73 when a file cannot be\n"
     "written, 77 when a file would be written over an input or another output, or where a\n"
-    "text of the drawing must not choose (nothing is written then), 127 when kopa cannot\n"
-    "be started.\n";
+    "text of the drawing must not choose (nothing is written then), 78 when the machining\n"
+    "information file lacks texts the run needs, 127 when kopa cannot be started.\n";
 
 namespace {
 
@@ -64,6 +70,72 @@ std::optional<Point> ParsePoint(const std::string& text) {
     const auto y = ParseDecimalNumber(std::string_view(text).substr(comma + 1));
     if (!x || !y) return std::nullopt;
     return Point{*x, *y};
+}
+
+// A whole number from `lowest` to `highest`, written in decimal digits alone.
+std::optional<int> ParseWhole(const std::string& text, int lowest, int highest) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < lowest || value > highest) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (std::size_t comma; (comma = text.find(',', begin)) != std::string::npos;
+         begin = comma + 1) {
+        parts.push_back(text.substr(begin, comma - begin));
+    }
+    parts.push_back(text.substr(begin));
+    return parts;
+}
+
+// --layers, --colours, --colour-pen and --list: nothing when the argument is none of them,
+// else an error text or nothing.
+std::optional<std::optional<std::string>> ParseSelectionOption(
+    const std::vector<std::string>& arguments, std::size_t& i, HostOptions& options) {
+    const std::string& argument = arguments[i];
+    const std::optional<std::string> accepted;
+    if (argument == "--list") {
+        options.list = true;
+        return accepted;
+    }
+    if (argument == "--layers") {
+        const std::optional<std::string> text = OptionValue(arguments, i);
+        for (const std::string& layer : SplitAtCommas(text.value_or(""))) {
+            if (layer.empty()) return "--layers needs layer names, separated by commas";
+            options.selection.layers.insert(UpperCase(layer));
+        }
+        return accepted;
+    }
+    if (argument == "--colours" || argument == "--colors") {
+        const std::optional<std::string> text = OptionValue(arguments, i);
+        for (const std::string& colour : SplitAtCommas(text.value_or(""))) {
+            const std::optional<int> number = ParseWhole(colour, 1, 255);
+            if (!number) return argument + " needs colour numbers 1 to 255, separated by commas";
+            options.selection.colours.insert(*number);
+        }
+        return accepted;
+    }
+    if (argument == "--colour-pen" || argument == "--color-pen") {
+        const std::string text = OptionValue(arguments, i).value_or("");
+        const std::size_t equals = text.find('=');
+        const std::optional<int> colour =
+            equals != std::string::npos ? ParseWhole(text.substr(0, equals), 1, 255) : std::nullopt;
+        const std::optional<int> pen =
+            equals != std::string::npos ? ParseWhole(text.substr(equals + 1), 1, 9) : std::nullopt;
+        if (!colour || !pen) {
+            return argument + " needs COLOUR=PEN with a colour from 1 to 255 and a pen from 1 to 9";
+        }
+        options.mapping.colourPens[*colour] = *pen;
+        return accepted;
+    }
+    return std::nullopt;
 }
 
 std::optional<double> ParseLength(const std::string& text) {
@@ -86,6 +158,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
         auto value = [&] { return OptionValue(arguments, i); };
         if (ReadStandardOption(argument, options.standard)) {
             continue;
+        } else if (const auto selection = ParseSelectionOption(arguments, i, options)) {
+            if (*selection) return *selection;
         } else if (argument == "--origin" || argument == "--start" || argument == "--note") {
             auto text = value();
             auto point = text ? ParsePoint(*text) : std::nullopt;
@@ -186,6 +260,10 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     }
     if (!options.standard.help && !options.standard.version && options.drawing.empty())
         return "no drawing named";
+    if (options.mapping.penFromLayer && !options.mapping.colourPens.empty()) {
+        return "--colour-pen gives pens by colour, --pen-from layer and --layer-pen by layer: "
+               "choose one";
+    }
     return std::nullopt;
 }
 

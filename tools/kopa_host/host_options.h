@@ -7,6 +7,7 @@
 
 #include "common/command_line.h"
 #include "kopa_host/drawing.h"
+#include "kopa_host/selection.h"
 #include "kopa_host/tool_path.h"
 
 namespace kopa::tools {
@@ -28,6 +29,9 @@ struct HostOptions {
     bool keepExchange = false;    // run the converter in the working folder itself
     bool allowTextPaths = false;  // _OUT= and _CFG= names may leave the working folder
     std::vector<std::string> converterArguments;  // everything after "--"
+    // What is handed over, and the listing of the drawing instead of a run.
+    Selection selection;
+    bool list = false;
     StandardOptions standard;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/stop.h"
 #include "common/nc_check.h"
 #include "common/nc_picture.h"
 #include "common/nc_program.h"
@@ -14,14 +15,17 @@
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
+#include "driver/command_line.h"
 #include "exchange/exchange_records.h"
 #include "kopa_host/converter_file_names.h"
 #include "kopa_host/converter_process.h"
 #include "kopa_host/drawing.h"
 #include "kopa_host/exchange_writer.h"
 #include "kopa_host/host_options.h"
+#include "kopa_host/machining_info_check.h"
 #include "kopa_host/machining_tolerance.h"
 #include "kopa_host/private_work_folder.h"
+#include "kopa_host/selection.h"
 #include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
@@ -33,6 +37,7 @@ namespace {
 constexpr int kStatusUsage = 64;
 constexpr int kStatusDrawing = 65;
 constexpr int kStatusCannotWrite = 73;
+constexpr int kStatusMachiningInfo = 78;
 constexpr int kStatusNoConverter = 127;
 
 // Our own texts are UTF-8; a terminal in another encoding gets them converted.
@@ -138,6 +143,27 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     }
 }
 
+// What the machining information file lacks for the pens of the path, in
+// sentences with advice; nothing when it has all, or when the converter itself will say
+// what is wrong (its switches refused, the file missing or without its signature).
+std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
+                                             const std::vector<std::string>& converterArguments,
+                                             const ToolPath& path, const PenSources& sources) {
+    platform::CapturingConsole console;
+    RunOptions switches;
+    try {
+        ParseCommandLine(switches, console, converterArguments);
+    } catch (const RunStop&) {
+        return {};
+    }
+    const RunNeeds needs = NeedsOfPath(path.shapes, switches.depthMode);
+    const std::string& file = names.machiningInformation;
+    const auto missing = MissingSections(file, SectionsOfRun(needs));
+    if (!missing || missing->empty()) return {};
+    return DescribeMissingSections(*missing, names.shownMachiningInformation, sources,
+                                   CompletePen(file, needs.depthPasses));
+}
+
 }  // namespace
 
 int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -161,38 +187,62 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
-    if (!content.leftOut.empty()) {
-        std::string list;
-        for (const auto& [name, count] : content.leftOut) {
-            list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+    // --- The selection: only the layers and colours the user names are handed over.
+    const DxfContent whole = options.list ? content : DxfContent{};
+    LeftOutBySelection bySelection;
+    if (const std::optional<std::string> error =
+            ApplySelection(options.selection, options.mapping.depthLayer, content, bySelection)) {
+        warnings.Line("kopa-host: " + *error);
+        return kStatusUsage;
+    }
+    if (!options.list && bySelection.figures + bySelection.texts > 0) {
+        std::string layers;
+        for (const std::string& layer : bySelection.layers) {
+            layers += (layers.empty() ? "" : ", ") + layer;
         }
         warnings.Line(
-            "kopa-host: left out of the path: " + list +
-            " (taken are LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, "
-            "INSERT)");
+            "kopa-host: left out by the selection: " + std::to_string(bySelection.figures) +
+            (bySelection.figures == 1 ? " figure (" : " figures (") + Fixed(bySelection.length) +
+            " mm) and " + std::to_string(bySelection.texts) +
+            (bySelection.texts == 1 ? " text" : " texts") +
+            (bySelection.layers.size() == 1 ? " on layer " : " on layers ") + layers);
     }
-    // The same refusal for many figures is said once, with their number.
-    std::vector<std::pair<std::string, int>> refusals;
-    for (const std::string& refusal : content.refusals) {
-        const auto same = std::find_if(refusals.begin(), refusals.end(),
-                                       [&](const auto& said) { return said.first == refusal; });
-        if (same == refusals.end()) {
-            refusals.emplace_back(refusal, 1);
-        } else {
-            ++same->second;
+    // ---
+    if (!options.list) {
+        if (!content.leftOut.empty()) {
+            std::string list;
+            for (const auto& [name, count] : content.leftOut) {
+                list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+            }
+            warnings.Line("kopa-host: left out of the path: " + list +
+                          " (taken are LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, "
+                          "TEXT, MTEXT, "
+                          "INSERT)");
         }
-    }
-    for (const auto& [refusal, times] : refusals) {
-        warnings.Line("kopa-host: not taken: " + refusal +
-                      (times > 1 ? ", " + std::to_string(times) + " times" : ""));
+        // The same refusal for many figures is said once, with their number.
+        std::vector<std::pair<std::string, int>> refusals;
+        for (const std::string& refusal : content.refusals) {
+            const auto same = std::find_if(refusals.begin(), refusals.end(),
+                                           [&](const auto& said) { return said.first == refusal; });
+            if (same == refusals.end()) {
+                refusals.emplace_back(refusal, 1);
+            } else {
+                ++same->second;
+            }
+        }
+        for (const auto& [refusal, times] : refusals) {
+            warnings.Line("kopa-host: not taken: " + refusal +
+                          (times > 1 ? ", " + std::to_string(times) + " times" : ""));
+        }
     }
     const Drawing drawing = MapDrawing(content, options.mapping);
     for (const std::string& warning : drawing.warnings) warnings.Line("kopa-host: " + warning);
-    if (!drawing.errors.empty()) {
+    if (!drawing.errors.empty() && !options.list) {
         for (const std::string& error : drawing.errors) warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
-    if (const std::optional<std::string> beyond = NumberBeyondRange(drawing)) {
+    const std::optional<std::string> beyond = NumberBeyondRange(drawing);
+    if (beyond && !options.list) {
         warnings.Line("kopa-host: " + *beyond);
         return kStatusDrawing;
     }
@@ -217,10 +267,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     const std::vector<FileNameNote> notes =
         FileNameNotes(WriteExchangeFile(texts, points, noteSize).bytes);
     const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
-    const bool runsConverter = !options.exchangeOnly;
+    // The listing writes nothing.
+    const bool runsConverter = !options.exchangeOnly && !options.list;
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
-    if (!runsConverter || options.keepExchange) {
+    if (options.exchangeOnly || options.keepExchange) {
         outputs.push_back({"the exchange file", kExchangeFileName});
     }
     if (runsConverter) {
@@ -239,7 +290,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + *refusal);
         return kStatusRefusedOutput;
     }
-    if (!options.pngFile.empty()) {
+    if (!options.pngFile.empty() && !options.list) {
         if (const std::string why = PngUnavailable(); !why.empty()) {
             warnings.Line("kopa-host: " + why);
             return kStatusCannotWrite;
@@ -259,6 +310,17 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       ExchangeNumber(pathOptions.tolerance) + " mm");
     }
     const ToolPath path = PlanToolPath(drawing, pathOptions);
+    // In the listing, what is left out and what to mend stand with the rest.
+    std::vector<std::string> leftOutOfPath;
+    std::vector<std::string> toMend = drawing.errors;
+    if (beyond) toMend.push_back(*beyond);
+    auto report = [&](std::vector<std::string>& listed, const std::string& sentence) {
+        if (options.list) {
+            listed.push_back(sentence);
+        } else {
+            warnings.Line("kopa-host: " + sentence);
+        }
+    };
     if (path.duplicates > 0 || path.zeroLength > 0 || content.zeroLengthCurves > 0) {
         const std::size_t zeroLength =
             path.zeroLength + static_cast<std::size_t>(content.zeroLengthCurves);
@@ -272,16 +334,17 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             what += (what.empty() ? "" : " and ") + std::to_string(zeroLength) +
                     (zeroLength == 1 ? " element" : " elements") + " of no length";
         }
-        warnings.Line(
-            "kopa-host: left out " + what +
-            (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
+        report(
+            leftOutOfPath,
+            "left out " + what +
+                (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
     }
-    for (const std::string& warning : path.warnings) warnings.Line("kopa-host: " + warning);
+    for (const std::string& warning : path.warnings) report(toMend, warning);
     for (const NearMiss& miss : path.nearMisses) {
-        warnings.Line("kopa-host: a likely fault of the drawing: " +
-                      NearMissText(miss, pathOptions.tolerance));
+        report(toMend,
+               "a likely fault of the drawing: " + NearMissText(miss, pathOptions.tolerance));
     }
-    if (path.contours.size() > 1) {
+    if (path.contours.size() > 1 && !options.list) {
         terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
                       " contours, joined by " + std::to_string(path.rapidLines) +
                       (path.rapidLines == 1 ? " rapid move of " : " rapid moves of ") +
@@ -294,7 +357,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     written.depthNotes = path.depthNotes;
     const ExchangeFile exchange = WriteExchangeFile(written, points, noteSize);
     for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
-    if (!exchange.errors.empty()) {
+    if (!exchange.errors.empty() && !options.list) {
         for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
     }
@@ -302,6 +365,42 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
                       " characters of the texts have no Shift-JIS form and were written as ?");
     }
+    // --- The listing instead of a run, and what the converter cannot take, told before it
+    // runs: more elements than its table holds, pens without their texts.
+    const PenSources penSources = SourcesOfPens(content, options.mapping);
+    if (options.list) {
+        Listing listing;
+        listing.whole = &whole;
+        listing.selected = &content;
+        listing.selection = &options.selection;
+        listing.mapping = &options.mapping;
+        listing.elements = path.ElementCount();
+        listing.contours = path.contours.size();
+        listing.leftOut = leftOutOfPath;
+        listing.problems = toMend;
+        listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
+                                exchange.errors.end());
+        listing.sectionAdvice = MachiningInfoAdvice(names, converterArguments, path, penSources);
+        for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
+        return 0;
+    }
+    if (path.ElementCount() > kConverterElementLimit) {
+        warnings.Line("kopa-host: the drawing gives " + std::to_string(path.ElementCount()) +
+                      " elements (lines, arcs, rapid lines and depth notes as kopa-host writes "
+                      "them), and kopa takes at most " +
+                      std::to_string(kConverterElementLimit) +
+                      ": hand over a part of it with --layers or --colours (--list shows them)");
+        return kStatusDrawing;
+    }
+    if (runsConverter) {
+        if (const std::vector<std::string> advice =
+                MachiningInfoAdvice(names, converterArguments, path, penSources);
+            !advice.empty()) {
+            for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
+            return kStatusMachiningInfo;
+        }
+    }
+    // ---
 
     // 6. The exchange file, where the converter reads it: in a private folder of its own
     // unless the user asks for it in the working folder.

@@ -335,8 +335,8 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
     const ProcessResult refused = Host(noPen, {"--", "part.nc"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_EQ(refused.err,
-              "kopa-host: 1 figure has colour 12 on layer 0: pens are the colours 1 to 9 (or "
-              "use --pen-from layer)\n");
+              "kopa-host: 1 figure has colour 12 on layer 0: pens are the colours 1 to 9; give "
+              "--colour-pen 12=PEN (1 to 9), or use --pen-from layer\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
 }
 
