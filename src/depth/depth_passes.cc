@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "depth/intermediate_file.h"
 #include "driver/errors.h"
 #include "exchange/numbers.h"
 #include "machining_info/machining_info_file.h"
@@ -18,33 +19,7 @@ namespace {
 
 // The pen tail, plunge and retract texts of depth mode are 50-byte buffers.
 constexpr std::size_t kPassTextLimit = 49;
-constexpr std::size_t kMarkerLabelBytes = 16;
 constexpr int kMostPasses = 32767;
-
-bool IsMotionLine(std::string_view line) {
-    return line.size() >= 3 && line[0] == 'G' && line[1] == '0' && line[2] >= '1' && line[2] <= '3';
-}
-
-std::string_view AfterMarkerLabel(std::string_view line) {
-    return line.size() > kMarkerLabelBytes ? line.substr(kMarkerLabelBytes) : std::string_view();
-}
-
-float MarkerValue(std::string_view line) {
-    return NarrowToFloat(ConvertDecimal(AfterMarkerLabel(line)));
-}
-
-// The code and the words of a line, without what follows the first tab or line end.
-std::string_view BlockWords(std::string_view line) {
-    // A line written by the recorder has its tab; the end of the line bounds any other.
-    const void* tab = std::memchr(line.data(), '\t', line.size());
-    const std::size_t end =
-        tab != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab) - line.data())
-                       : line.size();
-    const void* newline = std::memchr(line.data(), '\n', end);
-    return line.substr(0, newline != nullptr ? static_cast<std::size_t>(
-                                                   static_cast<const char*>(newline) - line.data())
-                                             : end);
-}
 
 struct ReaderState {
     platform::FilePosition contourStartPos = 0;
@@ -68,8 +43,8 @@ void ReturnTo(Run& run, platform::FilePosition position) {
 void WriteRapidBlock(Run& run, std::string_view line) {
     platform::DosTextWriter& output = *run.files.output;
     WriteNumbered(run, "G00");
-    const NumberField xField = ReadNumberField(line, 3);
-    const NumberField yField = ReadNumberField(line, xField.stop + 1);
+    const path_file::NumberField xField = path_file::ReadNumberField(line, path_file::kCodeBytes);
+    const path_file::NumberField yField = path_file::ReadNumberField(line, xField.stop + 1);
     float x = NarrowToFloat(ConvertDecimal(xField.field));
     float y = NarrowToFloat(ConvertDecimal(yField.field));
     if (run.options.decimalPoint == 0) {
@@ -121,13 +96,14 @@ void CutContour(Run& run, const PassTexts& texts, float straightDepth, char prog
     std::string progress;
     while (run.files.intermediateInput->ReadLine(line, storage)) {
         progress += progressMark;
-        if (line.starts_with("##3")) break;
-        if (!IsMotionLine(line)) continue;
+        const path_file::LineKind kind = path_file::KindOfLine(line);
+        if (kind == path_file::LineKind::Depth) break;
+        if (kind != path_file::LineKind::Motion) continue;
         block.clear();
         if (run.options.sequenceNumber != 0) block += NWord(run);
-        block += BlockWords(line);
+        block += path_file::BlockWords(line);
         // Arc blocks carry no Z word.
-        if (line.starts_with("G01")) block += straightDepthWord;
+        if (path_file::IsStraightMotion(line)) block += straightDepthWord;
         block += texts.tail;
         if (!output.Write(block)) FailWithError(run, kErrorFile);
     }
@@ -141,7 +117,7 @@ void WriteRapidHeightBlock(Run& run) {
 }
 
 void WriteReturnBlock(Run& run, const ReaderState& reader) {
-    const LinePoint point = ReadLinePoint(reader.contourStartLine);
+    const path_file::LinePoint point = path_file::ReadLinePoint(reader.contourStartLine);
     WriteNumbered(run, "G00");
     WriteXY(run, *run.files.output, point.x, point.y);
     run.files.output->Write("\n");
@@ -199,51 +175,13 @@ void WriteContourPasses(Run& run, const ReaderState& reader) {
 
 }  // namespace
 
-NumberField ReadNumberField(std::string_view text, std::size_t position) {
-    NumberField result;
-    std::size_t i = position;
-    const std::size_t limit = text.size() < 399 ? text.size() : 399;
-    for (; i < limit; ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == ',' || c == ';' || c == 'Y' || c == 'Z' || c == 'I' || c == '\t') {
-            break;
-        }
-        if (c == '-' || c == '.' || (c >= '0' && c <= '9')) result.field.push_back(c);
-    }
-    result.stop = i;
-    return result;
-}
-
-LinePoint ReadLinePoint(std::string_view text) {
-    LinePoint point{0.0f, 0.0f};
-    const std::size_t abs = text.find("ABS");
-    if (abs == std::string_view::npos || abs + 5 > text.size()) return point;
-    const std::string_view values = text.substr(abs + 5);
-    point.x = NarrowToFloat(ConvertDecimal(values));
-    const std::size_t comma = values.find(',');
-    if (comma != std::string_view::npos) {
-        point.y = NarrowToFloat(ConvertDecimal(values.substr(comma + 1)));
-    }
-    return point;
-}
-
 std::string ToRapidLine(Run& run, std::string_view text) {
-    if (!(text.size() >= 3 && text.starts_with("G0") && text[2] >= '0' && text[2] <= '3')) {
+    std::optional<std::string> rapid = path_file::RapidLineTo(text);
+    if (!rapid) {
         run.console.Write(platform::FormatText("\n????? %s\n", std::string(text).c_str()));
         FailWithError(run, kErrorIntermediateLine);
     }
-    std::string rapid(text.substr(0, text.find_first_of("I\t\n")));
-    rapid[2] = '0';
-    const std::size_t tab = text.find('\t');
-    std::string_view absolutePart;
-    if (tab != std::string_view::npos) {
-        absolutePart = text.substr(tab + 1);
-        absolutePart = absolutePart.substr(0, absolutePart.find('\n'));
-    }
-    rapid += '\t';
-    rapid += absolutePart;
-    rapid += '\n';
-    return rapid;
+    return *std::move(rapid);
 }
 
 void ExpandDepthPasses(Run& run) {
@@ -254,41 +192,49 @@ void ExpandDepthPasses(Run& run) {
     ReaderState reader;
     std::string line;
     while (run.files.intermediateInput->ReadLine(line)) {
-        if (line.starts_with("##0")) {
-            reader.contourStartPos = RememberPosition(run);
-            reader.contourStartLine = "G0" + line.substr(2);
-            WriteRapidBlock(run, line);
-            reader.rapidSeen = true;
-        } else if (line.starts_with("##1")) {
-            reader.contourStartPos = RememberPosition(run);
-            // The pen is the one character at byte 16: pen 99 reads back as pen 9.
-            const char digit = line.size() > kMarkerLabelBytes ? line[kMarkerLabelBytes] : '\0';
-            state.currentPen = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
-            WritePenChange(run);
-            state.previousPen = state.currentPen;
-        } else if (line.starts_with("G00")) {
-            reader.contourStartLine = line;
-            WriteRapidBlock(run, line);
-            reader.contourStartPos = RememberPosition(run);
-            reader.rapidSeen = true;
-        } else if (IsMotionLine(line)) {
-            reader.lastMotionLine = line;
-        } else if (line.starts_with("##2")) {
-            state.startHeight = MarkerValue(line);
-        } else if (line.starts_with("##3")) {
-            state.zDepth = MarkerValue(line);
-            // "\n開始高さ: %.3f      深さ :%.3f\n"
-            run.console.Write(platform::FormatText(
-                "\n\x8AJ\x8En\x8D\x82\x82\xB3: %.3f      \x90[\x82\xB3 :%.3f\n",
-                static_cast<double>(state.startHeight), static_cast<double>(state.zDepth)));
-            // A contour that follows the previous one directly starts where that one ended.
-            if (!reader.rapidSeen) {
-                reader.contourStartLine = ToRapidLine(run, reader.previousMotionLine);
-            }
-            WriteContourPasses(run, reader);
-            reader.previousMotionLine = reader.lastMotionLine;
-            reader.rapidSeen = false;
-            reader.contourStartPos = RememberPosition(run);
+        switch (path_file::KindOfLine(line)) {
+            case path_file::LineKind::Start:
+                reader.contourStartPos = RememberPosition(run);
+                // The start line read as the rapid line to the start point.
+                reader.contourStartLine = "G0" + line.substr(2);
+                WriteRapidBlock(run, line);
+                reader.rapidSeen = true;
+                break;
+            case path_file::LineKind::Pen:
+                reader.contourStartPos = RememberPosition(run);
+                state.currentPen = static_cast<std::int16_t>(path_file::PenOfLine(line));
+                WritePenChange(run);
+                state.previousPen = state.currentPen;
+                break;
+            case path_file::LineKind::Rapid:
+                reader.contourStartLine = line;
+                WriteRapidBlock(run, line);
+                reader.contourStartPos = RememberPosition(run);
+                reader.rapidSeen = true;
+                break;
+            case path_file::LineKind::Motion:
+                reader.lastMotionLine = line;
+                break;
+            case path_file::LineKind::StartHeight:
+                state.startHeight = path_file::ValueOfMarkerLine(line);
+                break;
+            case path_file::LineKind::Depth:
+                state.zDepth = path_file::ValueOfMarkerLine(line);
+                // "\n開始高さ: %.3f      深さ :%.3f\n"
+                run.console.Write(platform::FormatText(
+                    "\n\x8AJ\x8En\x8D\x82\x82\xB3: %.3f      \x90[\x82\xB3 :%.3f\n",
+                    static_cast<double>(state.startHeight), static_cast<double>(state.zDepth)));
+                // A contour that follows the previous one directly starts where that one ended.
+                if (!reader.rapidSeen) {
+                    reader.contourStartLine = ToRapidLine(run, reader.previousMotionLine);
+                }
+                WriteContourPasses(run, reader);
+                reader.previousMotionLine = reader.lastMotionLine;
+                reader.rapidSeen = false;
+                reader.contourStartPos = RememberPosition(run);
+                break;
+            case path_file::LineKind::Other:  // the end line among them
+                break;
         }
     }
     run.files.intermediateInput.reset();

@@ -1,21 +1,13 @@
 #include "depth/path_recorder.h"
 
+#include "depth/intermediate_file.h"
 #include "driver/errors.h"
 #include "exchange/numbers.h"
 #include "nc/nc_words.h"
-#include "platform/format.h"
 #include "state/run.h"
 #include "writeback/marks_and_notes.h"
 
 namespace kopa {
-
-namespace {
-
-void WriteAbsolutePart(platform::DosTextWriter& file, double x, double y) {
-    file.Write(platform::FormatText("\t||ABS||%f,%f\n", x, y));
-}
-
-}  // namespace
 
 void CloseContour(Run& run) {
     ConversionState& state = run.state;
@@ -27,11 +19,8 @@ void CloseContour(Run& run) {
         state.startHeight = note.cx;
         state.zDepth = note.cy;
         platform::DosTextWriter& file = *run.files.intermediate;
-        // "##2 開始高さ  : %f\n" and "##3 Ｚ深さ    : %f\n": 16 bytes before each number.
-        file.Write(platform::FormatText("##2 \x8AJ\x8En\x8D\x82\x82\xB3  : %f\n",
-                                        static_cast<double>(state.startHeight)));
-        file.Write(platform::FormatText("##3 \x82y\x90[\x82\xB3    : %f\n",
-                                        static_cast<double>(state.zDepth)));
+        file.Write(path_file::StartHeightLine(state.startHeight));
+        file.Write(path_file::DepthLine(state.zDepth));
         if (!(state.startHeight > state.zDepth)) FailWithError(run, kErrorDepthNotBelowStart);
         state.contourOpen = 0;
         return;
@@ -57,31 +46,30 @@ void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
 
     if (penChanges) {
         if (state.previousPen == 0) {
-            file.Write("##0");
+            file.Write(path_file::kStartCode);
             WriteXY(run, file, state.startOffset.x, state.startOffset.y);
             WriteZ(run, file, state.rapidHeight);
-            WriteAbsolutePart(file, state.startOffset.x, state.startOffset.y);
+            file.Write(path_file::AbsolutePart(state.startOffset.x, state.startOffset.y));
         }
-        // "##1 pen変更   : %d\n"
-        file.Write(platform::FormatText("##1 pen\x95\xCF\x8DX   : %d\n", state.currentPen));
+        file.Write(path_file::PenLine(state.currentPen));
     }
     if (rapidElement) {
-        file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
+        file.Write(path_file::MotionCode(static_cast<int>(motionType)));
         WriteXY(run, file, endX, endY);
-        WriteAbsolutePart(file, endX, endY);
+        file.Write(path_file::AbsolutePart(endX, endY));
         state.contourOpen = 0;
     }
     const bool arc = motionType == ElementKind::ArcCw || motionType == ElementKind::ArcCcw;
     if (motionType == ElementKind::CuttingLine || arc) {
         state.contourOpen = 1;
-        file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
+        file.Write(path_file::MotionCode(static_cast<int>(motionType)));
         WriteXY(run, file, endX, endY);
         if (arc) {
             const bool fromFirstPoint = motionType == ElementKind::ArcCcw;
             WriteIJ(run, file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
                     element.cy - (fromFirstPoint ? element.y1 : element.y2));
         }
-        WriteAbsolutePart(file, endX, endY);
+        file.Write(path_file::AbsolutePart(endX, endY));
     }
     if (state.writtenCount == run.table.elementCount && state.contourOpen == 1) {
         state.noteLookupPoint = arc ? Point{element.cx, element.cy} : state.currentPoint;
@@ -90,9 +78,6 @@ void RecordPathElement(Run& run, double x, double y, ElementKind motionType) {
     state.previousPen = state.currentPen;
 }
 
-void WritePathEndLine(Run& run) {
-    // "##8 終了 : \n"
-    run.files.intermediate->Write("##8 \x8FI\x97\xB9 : \n");
-}
+void WritePathEndLine(Run& run) { run.files.intermediate->Write(path_file::kEndLine); }
 
 }  // namespace kopa

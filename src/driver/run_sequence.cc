@@ -4,6 +4,7 @@
 
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
+#include "depth/intermediate_file.h"
 #include "depth/path_recorder.h"
 #include "driver/command_line.h"
 #include "driver/errors.h"
@@ -27,10 +28,6 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-bool UsesIntermediateFile(const RunOptions& options) {
-    return options.lathe != 0 || options.delimiterMode != 0 || options.depthMode != 0;
 }
 
 void PrintBanner(Run& run) {
@@ -144,7 +141,8 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         firstLine != std::string(kFirstRecord) + "\n") {
         FailWithError(run, kErrorInputFormat);
     }
-    if (UsesIntermediateFile(options)) {
+    const IntermediateFileLife intermediateFile(options);
+    if (intermediateFile.Created()) {
         run.files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
         if (!run.files.intermediate) FailWithError(run, kErrorTemporaryFile);
     }
@@ -176,7 +174,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     ChainElements(run);
 
     const bool broken = state.breakFlag != 0;
-    if (options.depthMode != 0 && !broken) {
+    if (intermediateFile.ExpandedIntoPasses(broken)) {
         WritePathEndLine(run);
         CloseWriterOrFail(run, run.files.intermediate);
         ExpandDepthPasses(run);
@@ -186,7 +184,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     FetchSection(run, 98);
     WriteTextLines(run, run.info.sectionText);
 
-    if (RewritesIntoOutput(options) && !broken) {
+    if (intermediateFile.RewrittenIntoOutput(broken)) {
         CloseWriterOrFail(run, run.files.intermediate);
         run.files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
         if (!run.files.intermediateInput) FailWithError(run, kErrorTemporaryFile);
@@ -196,7 +194,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     CloseWriterOrFail(run, run.files.output);
     run.info.file.reset();
 
-    if ((options.lathe != 0 || options.depthMode != 0) && options.testMode == 0 && !broken) {
+    if (intermediateFile.DeletedAtEnd(broken)) {
         if (!platform::RemoveFile(kIntermediateFileName)) FailWithError(run, kErrorFile);
     }
     if (broken) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "depth/intermediate_file.h"
 #include "exchange/element_table.h"
 #include "platform/console.h"
 #include "platform/dos_text_file.h"
@@ -15,7 +16,6 @@ namespace kopa {
 
 inline constexpr const char* kExchangeFileName = "jwc_temp.txt";
 inline constexpr const char* kKeptExchangeFileName = "kopa.$$2";
-inline constexpr const char* kIntermediateFileName = "kopa_tmp.$$$";
 inline constexpr const char* kDefaultConfigFileName = "kopa.cfg";
 // Put after the output file's name: the program is written under that name until the run can
 // no longer fail.
@@ -43,15 +43,10 @@ struct Run {
     std::string outputArgument;  // the last command-line argument
 };
 
-// Under -G and -D the program is generated into the intermediate file and rewritten into the
-// output file at the end.
-inline bool RewritesIntoOutput(const RunOptions& options) {
-    return options.lathe != 0 || options.delimiterMode != 0;
-}
-
 // The file that receives the NC program while it is generated.
 inline platform::DosTextWriter& NcStream(Run& run) {
-    return RewritesIntoOutput(run.options) ? *run.files.intermediate : *run.files.output;
+    return IntermediateFileLife(run.options).HoldsProgram() ? *run.files.intermediate
+                                                            : *run.files.output;
 }
 
 }  // namespace kopa
