@@ -14,7 +14,10 @@ struct Run;
 std::string ToRapidLine(Run& run, std::string_view text);
 
 // Reads the intermediate file from its start and writes the program body into the output
-// file. The path is never held in memory: every pass reads its contour again from the file.
+// file. A contour is kept in memory from its first line to its depth line and its blocks are
+// put together once; every pass returns to the contour's start in the file and writes them
+// with its own depth. Memory grows with the longest contour (at most the 1000 elements of the
+// table), never with the passes.
 void ExpandDepthPasses(Run& run);
 
 }  // namespace kopa

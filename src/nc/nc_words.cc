@@ -76,10 +76,22 @@ std::string FormatDecimal(float value) {
     return text;
 }
 
+std::string NWordOf(std::int32_t number) {
+    if (number < 0) return platform::FormatText("N%04d ", number);
+    // "N%04d ": N0002 ... N9998, N10000; the depth passes write millions of them.
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    std::string word(1, 'N');
+    if (count < 4) word.append(4 - count, '0');
+    word.append(digits, count);
+    word += ' ';
+    return word;
+}
+
 std::string NWord(Run& run) {
     if (run.options.sequenceNumber == 0) return std::string();
-    // At least four digits, zero-padded: N0002 ... N9998, N10000.
-    std::string word = platform::FormatText("N%04d ", run.options.sequenceNumber);
+    std::string word = NWordOf(run.options.sequenceNumber);
     run.options.sequenceNumber += 2;
     return word;
 }

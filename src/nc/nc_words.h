@@ -1,6 +1,7 @@
 // The words of the NC program (N, X/Y, Z, I/J) and texts written with N words.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ struct Run;
 // 1 gives "1.", 1.5 "1.5", 0.0625 "0.062", -0.0001 "-0.".
 std::string FormatDecimal(float value);
 
+// The N word of a sequence number: at least four digits, zero-padded, then a blank.
+std::string NWordOf(std::int32_t number);
 // The N word when numbering is on (the sequence number then grows by 2), else nothing.
 std::string NWord(Run& run);
 // The Z word of a depth, in the number form of the run.
