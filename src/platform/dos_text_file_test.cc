@@ -207,7 +207,9 @@ TEST(DosTextWriter, ABatchFailsWhereItsWritesWouldHaveFailed) {
         const FileSizeLimit fileSizeLimit(limit);
         const WriterOutcome oneByOne = WriteTexts(path, texts, false);
         // Past the last send only the close meets the limit.
-        if (limit < sendPositions.back()) EXPECT_LT(oneByOne.firstFailedText, texts.size());
+        if (limit < sendPositions.back()) {
+            EXPECT_LT(oneByOne.firstFailedText, texts.size());
+        }
         EXPECT_EQ(WriteTexts(path, texts, true), oneByOne);
     }
 }
