@@ -1,5 +1,6 @@
 #include "chaining/chain_elements.h"
 
+#include "chaining/end_point_scan.h"
 #include "depth/path_recorder.h"
 #include "driver/errors.h"
 #include "nc/motion_block.h"
@@ -75,28 +76,44 @@ void JoinSlot(Run& run, int slot, bool forward) {
 }
 
 // One scan over the slots in the order read; the first element touching the current point
-// wins, its start point before its end point.
-void ScanOnce(Run& run, float tolerance) {
+// wins, its start point before its end point. Only the slots with a point near the current one
+// are looked at closely.
+void ScanOnce(Run& run, float tolerance, const EndPointScan& endPoints) {
     ConversionState& state = run.state;
-    for (int slot = 0; slot < run.table.elementCount; ++slot) {
-        if (run.table.kinds[slot] == ElementKind::Used) continue;
-        state.currentElement = static_cast<std::int16_t>(slot);
-        if (state.joinState == JoinState::ForcedJoinPending) {
+    const int count = run.table.elementCount;
+    auto unused = [&](int slot) { return run.table.kinds[slot] != ElementKind::Used; };
+    if (state.joinState == JoinState::ForcedJoinPending) {
+        for (int slot = 0; slot < count; ++slot) {
+            if (!unused(slot)) continue;
+            state.currentElement = static_cast<std::int16_t>(slot);
             JumpToSlot(run, slot);
             // Its start point is the current point by construction; with huge coordinates
             // the window could not see that, so the join needs no test.
             JoinSlot(run, slot, true);
             return;
         }
+        return;
+    }
+    const Point at = state.currentPoint;
+    for (int slot = endPoints.NextCandidate(0, at.x, at.y, tolerance); slot < count;
+         slot = endPoints.NextCandidate(slot + 1, at.x, at.y, tolerance)) {
+        if (!unused(slot)) continue;
         const ElementRecord& record = run.table.records[slot];
-        if (InsideTolerance(state.currentPoint.x, state.currentPoint.y, tolerance, record.x1,
-                            record.y1)) {
+        if (InsideTolerance(at.x, at.y, tolerance, record.x1, record.y1)) {
+            state.currentElement = static_cast<std::int16_t>(slot);
             JoinSlot(run, slot, true);
             return;
         }
-        if (InsideTolerance(state.currentPoint.x, state.currentPoint.y, tolerance, record.x2,
-                            record.y2)) {
+        if (InsideTolerance(at.x, at.y, tolerance, record.x2, record.y2)) {
+            state.currentElement = static_cast<std::int16_t>(slot);
             JoinSlot(run, slot, false);
+            return;
+        }
+    }
+    // Nothing joins: the scan has passed every unused slot and stands on the last one.
+    for (int slot = count - 1; slot >= 0; --slot) {
+        if (unused(slot)) {
+            state.currentElement = static_cast<std::int16_t>(slot);
             return;
         }
     }
@@ -138,10 +155,11 @@ void ChainElements(Run& run) {
     ConversionState& state = run.state;
     const float tolerance = run.info.tolerance;
     const int elementCount = run.table.elementCount;
+    const EndPointScan endPoints(run.table);
     state.joinState = JoinState::Searching;
     int cycle = 0;
     while (cycle < elementCount) {
-        ScanOnce(run, tolerance);
+        ScanOnce(run, tolerance, endPoints);
         if (state.joinState != JoinState::Searching) {
             state.joinState = JoinState::Searching;
             ++cycle;
