@@ -78,7 +78,7 @@ void JoinSlot(Run& run, int slot, bool forward) {
 // One scan over the slots in the order read; the first element touching the current point
 // wins, its start point before its end point. Only the slots with a point near the current one
 // are looked at closely.
-void ScanOnce(Run& run, float tolerance, const EndPointScan& endPoints) {
+void ScanOnce(Run& run, float tolerance, EndPointScan& endPoints) {
     ConversionState& state = run.state;
     const int count = run.table.elementCount;
     auto unused = [&](int slot) { return run.table.kinds[slot] != ElementKind::Used; };
@@ -155,7 +155,7 @@ void ChainElements(Run& run) {
     ConversionState& state = run.state;
     const float tolerance = run.info.tolerance;
     const int elementCount = run.table.elementCount;
-    const EndPointScan endPoints(run.table);
+    EndPointScan endPoints(run.table);
     state.joinState = JoinState::Searching;
     int cycle = 0;
     while (cycle < elementCount) {

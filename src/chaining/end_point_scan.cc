@@ -33,7 +33,8 @@ FloatWindow WindowAround(float x, float y, float tolerance) {
 
 }  // namespace
 
-EndPointScan::EndPointScan(const ElementTable& table) : count_(table.elementCount) {
+EndPointScan::EndPointScan(const ElementTable& table)
+    : table_(table), count_(table.elementCount), lastUnused_(table.elementCount - 1) {
     const std::size_t padded = static_cast<std::size_t>((count_ + kBlock - 1) / kBlock * kBlock);
     const float none = std::numeric_limits<float>::quiet_NaN();
     for (std::vector<float>* points : {&x1_, &y1_, &x2_, &y2_}) points->assign(padded, none);
@@ -47,27 +48,35 @@ EndPointScan::EndPointScan(const ElementTable& table) : count_(table.elementCoun
     }
 }
 
-int EndPointScan::NextCandidate(int from, float currentX, float currentY, float tolerance) const {
+int EndPointScan::NextCandidate(int from, float currentX, float currentY, float tolerance) {
+    auto used = [&](int slot) { return table_.kinds[slot] == ElementKind::Used; };
+    while (firstUnused_ <= lastUnused_ && used(firstUnused_)) ++firstUnused_;
+    while (lastUnused_ >= firstUnused_ && used(lastUnused_)) --lastUnused_;
+    const int end = lastUnused_ + 1;
     const FloatWindow w = WindowAround(currentX, currentY, tolerance);
-    int slot = from;
-    // The slots up to the next whole block one by one, then block by block.
-    auto inside = [&](std::size_t at) {
-        const bool start =
-            (x1_[at] > w.lowX) & (x1_[at] < w.highX) & (y1_[at] > w.lowY) & (y1_[at] < w.highY);
-        const bool end =
-            (x2_[at] > w.lowX) & (x2_[at] < w.highX) & (y2_[at] > w.lowY) & (y2_[at] < w.highY);
-        return start | end;
+    const float* x1 = x1_.data();
+    const float* y1 = y1_.data();
+    const float* x2 = x2_.data();
+    const float* y2 = y2_.data();
+    auto inside = [=](std::size_t at) {
+        const bool startInside =
+            (x1[at] > w.lowX) & (x1[at] < w.highX) & (y1[at] > w.lowY) & (y1[at] < w.highY);
+        const bool endInside =
+            (x2[at] > w.lowX) & (x2[at] < w.highX) & (y2[at] > w.lowY) & (y2[at] < w.highY);
+        return startInside | endInside;
     };
-    for (; slot < count_ && slot % kBlock != 0; ++slot) {
+    // The slots up to the next whole block one by one, then block by block.
+    int slot = from > firstUnused_ ? from : firstUnused_;
+    for (; slot < end && slot % kBlock != 0; ++slot) {
         if (inside(static_cast<std::size_t>(slot))) return slot;
     }
-    for (; slot < count_; slot += kBlock) {
+    for (; slot < end; slot += kBlock) {
         const auto first = static_cast<std::size_t>(slot);
         int hits = 0;
         for (std::size_t at = first; at < first + kBlock; ++at) hits |= inside(at) ? 1 : 0;
         if (hits == 0) continue;
         for (std::size_t at = first; at < first + kBlock; ++at) {
-            if (inside(at)) return static_cast<int>(at);
+            if (inside(at)) return static_cast<int>(at) < end ? static_cast<int>(at) : count_;
         }
     }
     return count_;

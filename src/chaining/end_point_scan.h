@@ -11,16 +11,22 @@ namespace kopa {
 
 class EndPointScan {
   public:
-    // The end points of slots 0 to elementCount - 1 as they are now.
+    // The end points of slots 0 to elementCount - 1 as they are now. The table is looked at
+    // again for the slots in use, which are passed over.
     explicit EndPointScan(const ElementTable& table);
 
-    // The first slot from `from` on with a start or end point that may lie inside the window
-    // around the point, or elementCount when there is none. Every slot with a point inside is
-    // found; the caller tests the candidates exactly, and whether they are still unused.
-    int NextCandidate(int from, float currentX, float currentY, float tolerance) const;
+    // The first unused slot from `from` on with a start or end point that may lie inside the
+    // window around the point, or elementCount when there is none. Every such slot with a
+    // point inside is found; the caller tests the candidates exactly.
+    int NextCandidate(int from, float currentX, float currentY, float tolerance);
 
   private:
+    const ElementTable& table_;
     int count_;
+    // The slots in use only grow in number: those before the first unused slot and after the
+    // last one need no test.
+    int firstUnused_ = 0;
+    int lastUnused_;
     // One float per slot each, padded with NaN (never inside) to whole blocks.
     std::vector<float> x1_, y1_, x2_, y2_;
 };

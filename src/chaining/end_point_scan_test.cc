@@ -39,7 +39,7 @@ TEST(EndPointScan, FindsEverySlotWithAPointInsideTheWindow) {
                                                      : ElementRecord{5e37f, 5e37f, x, y, 0, 0};
                 AddPathElement(table, record, 1, ElementKind::CuttingLine);
             }
-            const EndPointScan scan(table);
+            EndPointScan scan(table);
             int candidate = scan.NextCandidate(0, centre, centre, tolerance);
             for (int slot = 0; slot < table.elementCount; ++slot) {
                 const ElementRecord& r = table.records[slot];

@@ -194,9 +194,6 @@ bool WordsOfPassFit(const Run& run, const ContourPasses& contour, int pass, floa
            std::isfinite(run.state.zDepth) && run.options.incremental == 0;
 }
 
-// About 1 MB of program per write.
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-
 // The passes in batches: the program reaches the file in large writes, with every failure
 // where the writes of the single blocks would have met it (DosTextWriter::BeginBatch).
 void WritePasses(Run& run, ContourPasses& contour) {
@@ -214,7 +211,8 @@ void WritePasses(Run& run, ContourPasses& contour) {
         const int firstPass = pass;
         std::string progress;
         bool returned = true;
-        while (pass <= contour.LastPass() && output.BatchedBytes() < kBatchBytes &&
+        while (pass <= contour.LastPass() &&
+               output.BatchedBytes() < platform::DosTextWriter::kBatchBytes &&
                WordsOfPassFit(run, contour, pass, passDepth)) {
             returned = WritePass(run, contour, pass, passDepth, &progress);
             if (!returned) break;

@@ -267,6 +267,8 @@ std::size_t DosTextWriter::WritePieces(std::string_view text,
 bool DosTextWriter::BeginBatch() {
     if (file_ == nullptr || failed_ || mode_ != Mode::Direct || !batchesPossible_) return false;
     mode_ = Mode::Batch;
+    // Growing step by step would touch every page several times.
+    buffer_.reserve(kBatchBytes + 2 * kBufferSize);
     batchStartBuffered_ = buffer_.size();
     batchStartSent_ = sent_;
     return true;

@@ -81,6 +81,8 @@ class DosTextWriter {
     // process: the caller writes as usual then.
     bool BeginBatch();
     std::size_t BatchedBytes() const { return buffer_.size(); }
+    // Writes of about this size cost the system least.
+    static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
     // False when the calls of the batch are to be made again.
     bool EndBatch();
     // Forgets the batch, for calls that are to be made again as they are.
