@@ -15,25 +15,47 @@ std::int32_t SequenceNumber(std::int32_t firstNumber, std::size_t block) {
     return static_cast<std::int32_t>(firstNumber + 2 * static_cast<std::int64_t>(block));
 }
 
-template <std::size_t kWidth>
-void CopyIntoSlots(std::string& text, const std::vector<std::size_t>& slots, const char* word) {
-    for (const std::size_t slot : slots) std::memcpy(&text[slot], word, kWidth);
+// The N word of the number 2 higher, of the same width: its last digit raised by 2, carried.
+void RaiseByTwo(std::string& nWord, std::size_t lastDigit) {
+    char* digit = &nWord[lastDigit];
+    *digit = static_cast<char>(*digit + 2);
+    if (*digit <= '9') return;
+    *digit = static_cast<char>(*digit - 10);
+    for (--digit; *digit == '9'; --digit) *digit = '0';
+    ++*digit;
 }
 
-using SlotCopy = void (*)(std::string&, const std::vector<std::size_t>&, const char*);
+constexpr std::size_t kSameWord = std::string::npos;
+
+// The word into every slot; an N word raised by 2 from slot to slot (lastDigit), a Z word
+// the same in all.
+template <std::size_t kWidth>
+void FillSlots(std::string& text, const std::vector<std::size_t>& slots, std::string& word,
+               std::size_t lastDigit) {
+    for (const std::size_t slot : slots) {
+        std::memcpy(&text[slot], word.data(), kWidth);
+        if (lastDigit != kSameWord) RaiseByTwo(word, lastDigit);
+    }
+}
+
+using SlotFill = void (*)(std::string&, const std::vector<std::size_t>&, std::string&, std::size_t);
 
 template <std::size_t... kWidths>
-constexpr std::array<SlotCopy, sizeof...(kWidths)> SlotCopies(std::index_sequence<kWidths...>) {
-    return {&CopyIntoSlots<kWidths>...};
+constexpr std::array<SlotFill, sizeof...(kWidths)> SlotFills(std::index_sequence<kWidths...>) {
+    return {&FillSlots<kWidths>...};
 }
 
-// A pass writes the same word into a thousand slots: a copy of a width known to the compiler
-// is a few moves, a copy of any width a call, which made the passes take twice the time.
-void CopyIntoSlots(std::string& text, const std::vector<std::size_t>& slots,
-                   std::string_view word) {
-    static constexpr std::array<SlotCopy, 16> kCopies = SlotCopies(std::make_index_sequence<16>());
-    if (word.size() < kCopies.size()) return kCopies[word.size()](text, slots, word.data());
-    for (const std::size_t slot : slots) std::memcpy(&text[slot], word.data(), word.size());
+// A pass writes its words into a thousand slots each: a copy of a width known to the
+// compiler is a few moves, a copy of any width a call, which made the passes take twice the
+// time.
+void FillSlots(std::string& text, const std::vector<std::size_t>& slots, std::string word,
+               std::size_t lastDigit) {
+    static constexpr std::array<SlotFill, 16> kFills = SlotFills(std::make_index_sequence<16>());
+    if (word.size() < kFills.size()) return kFills[word.size()](text, slots, word, lastDigit);
+    for (const std::size_t slot : slots) {
+        std::memcpy(&text[slot], word.data(), word.size());
+        if (lastDigit != kSameWord) RaiseByTwo(word, lastDigit);
+    }
 }
 
 }  // namespace
@@ -55,12 +77,11 @@ std::string_view ContourBlocks::Compose(std::string_view zWord, std::int32_t fir
         nWidth_ = nWidth;
         return text_;
     }
-    CopyIntoSlots(text_, zSlots_, zWord);
+    FillSlots(text_, zSlots_, std::string(zWord), kSameWord);
     if (numbered_) {
-        for (std::size_t block = 0; block < nSlots_.size(); ++block) {
-            const std::string word = NWordOf(SequenceNumber(firstNumber, block));
-            std::memcpy(&text_[nSlots_[block]], word.data(), nWidth_);
-        }
+        // All the numbers of the pass have as many digits as the first.
+        const std::string nWord = NWordOf(firstNumber);
+        FillSlots(text_, nSlots_, nWord, nWord.find_last_of("0123456789"));
     }
     return text_;
 }

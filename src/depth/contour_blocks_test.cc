@@ -43,9 +43,9 @@ TEST(ContourBlocks, EveryPassAsIfItsBlocksWerePutTogetherOneByOne) {
         std::int32_t firstNumber;
     };
     const std::vector<Pass> passes = {
-        {"Z-500", 2},      {"Z-1000", 12},  {"Z-1500", 22},     {"Z-1.5", 9990},
-        {"Z-2.", 10000},   {"Z-2.", 10010}, {"Z-10000", 99996}, {"Z-10500", 100006},
-        {"Z-10500", 9994}, {"Z0", 9996},
+        {"Z-500", 2},       {"Z-1000", 12},      {"Z-1500", 22},    {"Z-1500", 96},
+        {"Z-2000", 992},    {"Z-1.5", 9990},     {"Z-2.", 10000},   {"Z-2.", 10010},
+        {"Z-10000", 99996}, {"Z-10500", 100006}, {"Z-10500", 9994}, {"Z0", 9996},
     };
     for (const bool numbered : {false, true}) {
         for (const std::string tail : {" F300\n", "\n", "", "M08\nM09\n"}) {
