@@ -54,9 +54,15 @@ inline constexpr std::size_t kCodeBytes = 3;
 
 // The labels, with their values after them, are the marker texts of base/texts.h.
 inline constexpr std::size_t kLabelBytes = 16;
-static_assert(std::string_view(texts::kPenChangeMarker).find('%') == kLabelBytes &&
-              std::string_view(texts::kStartHeightMarker).find('%') == kLabelBytes &&
-              std::string_view(texts::kDepthMarker).find('%') == kLabelBytes);
+// A loop, not find: under the sanitizers find is no constant expression.
+constexpr std::size_t LabelBytesOf(std::string_view marker) {
+    std::size_t bytes = 0;
+    while (bytes < marker.size() && marker[bytes] != '%') ++bytes;
+    return bytes;
+}
+static_assert(LabelBytesOf(texts::kPenChangeMarker) == kLabelBytes &&
+              LabelBytesOf(texts::kStartHeightMarker) == kLabelBytes &&
+              LabelBytesOf(texts::kDepthMarker) == kLabelBytes);
 inline constexpr std::string_view kEndLine = texts::kPathEndMarker;
 
 // The reader finds "ABS" and takes the values from 5 bytes further on, after "ABS||".
