@@ -1,7 +1,6 @@
 #include "depth/depth_passes.h"
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <vector>
 
