@@ -4,17 +4,26 @@ everything they leave behind: the exit status, the console bytes, and every file
 (the NC program, the write-back jwc_temp.txt, kopa.$$2, kopa_tmp.$$$) byte for byte.
 
     bench/differential_run.py OLD_KOPA NEW_KOPA [--drawings N] [--seed S] [--keep DIR]
+                              [--full-disk]
 
 A restructuring that must not change any output byte is checked by building the converter of
 the commit before it once, keeping the binary, and running this script against the new one.
 The first differences are kept in --keep (default /tmp/kopa-differential) for inspection.
+
+--full-disk adds for every drawing a deep one, closed polygons with depths of hundreds or
+thousands of passes under -Z, and runs it twice: whole, and on a disk that fills up, under a
+file size limit somewhere below the size of its program, with the signal of the limit ignored,
+so that every file takes the bytes up to the limit and no more. Where each build stops and what
+it leaves are compared as well.
 """
 
 import argparse
 import math
 import os
 import random
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -146,6 +155,34 @@ def drawing(rng):
     return "\r\n".join(out) + "\r\n"
 
 
+def deep_drawing(rng):
+    """One or two closed polygons of up to 300 sides in scrambled slot order, joined by a rapid
+    line, each with its depth note on its start point and a depth of hundreds or thousands of
+    passes: a program of up to a few megabytes."""
+    out = ["hq", "hp1   0 0", "hp2   100 0", "hp3   0 -150"]
+    cutting, rapid, notes = [], [], []
+    for contour in range(rng.randint(1, 2)):
+        pen = rng.choice([1, 2])
+        sides = rng.randint(3, 300)
+        radius = 100.0 - 40 * contour  # centred on the origin, starting on the x axis
+        corners = [(radius * math.cos(2 * math.pi * i / sides),
+                    radius * math.sin(2 * math.pi * i / sides)) for i in range(sides)]
+        corners[0] = (radius, 0.0)
+        for i in range(sides):
+            a, b = corners[i], corners[(i + 1) % sides]
+            cutting.append((pen, " %.6f %.6f %.6f %.6f" % (a[0], a[1], b[0], b[1])))
+        notes.append('c2 %.6f 0 1 0 "0,%s' % (radius, rng.choice([-200, -700, -1500, -3000])))
+        if contour == 1:
+            rapid.append((pen, " 100 0 60 0"))
+    rng.shuffle(cutting)
+    for line_type, records in (("lt1", cutting), ("lt2", rapid)):
+        if records:
+            out.append(line_type)
+        for pen, text in records:
+            out += ["lc%d" % pen, text]
+    return "\r\n".join(out + notes) + "\r\n"
+
+
 SWITCHES = ["-N", "-S", "-I", "-M", "-M1", "-M2", "-M3", "-J", "-G", "-D1", "-D2", "-Z", "-E",
             "-K", "-S2", "-Cother.cfg"]
 
@@ -164,14 +201,46 @@ def switch_set(rng):
     return chosen
 
 
-def run_in(folder, binary, arguments):
+def run_in(folder, binary, arguments, file_size_limit=None):
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
     result = subprocess.run([binary] + arguments, cwd=folder, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120,
+                            preexec_fn=limit_file_size if file_size_limit is not None else None)
     files = {}
     for name in sorted(os.listdir(folder)):
         with open(os.path.join(folder, name), "rb") as handle:
             files[name] = handle.read()
     return result.returncode, result.stdout, files
+
+
+def run_both(scratch, binaries, inputs, arguments, file_size_limit=None):
+    results = []
+    for side, binary in zip(("old", "new"), binaries):
+        folder = os.path.join(scratch, side)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name, content in inputs.items():
+            with open(os.path.join(folder, name), "wb") as handle:
+                handle.write(content)
+        results.append(run_in(folder, os.path.abspath(binary), arguments, file_size_limit))
+    return results
+
+
+def report(results, inputs, arguments, keep, what_run):
+    """Keeps the inputs of a drawing whose runs differ and says where they differ."""
+    shutil.rmtree(keep, ignore_errors=True)
+    os.makedirs(keep)
+    for name, content in inputs.items():
+        with open(os.path.join(keep, name), "wb") as handle:
+            handle.write(content)
+    with open(os.path.join(keep, "args"), "w") as handle:
+        handle.write(" ".join(arguments) + "\n")
+    what = [k for i, k in enumerate(("status", "console")) if results[0][i] != results[1][i]]
+    names = set(results[0][2]) | set(results[1][2])
+    what += [n for n in sorted(names) if results[0][2].get(n) != results[1][2].get(n)]
+    print("%s (%s): differs in %s" % (what_run, " ".join(arguments), ", ".join(what)))
 
 
 def main():
@@ -181,9 +250,12 @@ def main():
     parser.add_argument("--drawings", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep", default="/tmp/kopa-differential")
+    parser.add_argument("--full-disk", action="store_true")
     options = parser.parse_args()
 
     rng = random.Random(options.seed)
+    disk = random.Random(options.seed + 1) if options.full_disk else None
+    binaries = (options.old, options.new)
     differences = 0
     statuses = {}
     with tempfile.TemporaryDirectory(prefix="kopa-differential-") as scratch:
@@ -194,40 +266,33 @@ def main():
             if rng.random() < 0.2:
                 inputs["out.nc"] = b"an older program\r\n"
             arguments = switch_set(rng) + [rng.choice(["out.nc", "OUT.NC", "prog.nc"])]
-            results = []
-            for side, binary in (("old", options.old), ("new", options.new)):
-                folder = os.path.join(scratch, side)
-                shutil.rmtree(folder, ignore_errors=True)
-                os.makedirs(folder)
-                for name, content in inputs.items():
-                    with open(os.path.join(folder, name), "wb") as handle:
-                        handle.write(content)
-                results.append(run_in(folder, os.path.abspath(binary), arguments))
+            results = run_both(scratch, binaries, inputs, arguments)
             statuses[results[0][0]] = statuses.get(results[0][0], 0) + 1
-            if results[0] != results[1]:
+            runs = [("drawing %d" % index, inputs, arguments, results)]
+            if disk is not None:
+                deep = dict(inputs, **{"jwc_temp.txt": deep_drawing(disk).encode()})
+                deep_arguments = ["-Z"] + [s for s in ("-N", "-J") if disk.random() < 0.4]
+                deep_arguments.append("out.nc")
+                whole = run_both(scratch, binaries, deep, deep_arguments)
+                written = len(whole[0][2].get("out.nc", b""))
+                limit = disk.randint(0, written + 1000)
+                runs.append(("deep drawing %d" % index, deep, deep_arguments, whole))
+                runs.append(("deep drawing %d, files up to %d bytes" % (index, limit), deep,
+                             deep_arguments,
+                             run_both(scratch, binaries, deep, deep_arguments, limit)))
+            for what_run, run_inputs, run_arguments, pair in runs:
+                if pair[0] == pair[1]:
+                    continue
                 differences += 1
                 if differences <= 20:
-                    keep = os.path.join(options.keep, "drawing-%d" % index)
-                    shutil.rmtree(keep, ignore_errors=True)
-                    os.makedirs(keep)
-                    for name, content in inputs.items():
-                        with open(os.path.join(keep, name), "wb") as handle:
-                            handle.write(content)
-                    with open(os.path.join(keep, "args"), "w") as handle:
-                        handle.write(" ".join(arguments) + "\n")
-                    what = [k for k in ("status", "console") if
-                            results[0][("status", "console").index(k)] !=
-                            results[1][("status", "console").index(k)]]
-                    names = set(results[0][2]) | set(results[1][2])
-                    what += [n for n in sorted(names)
-                             if results[0][2].get(n) != results[1][2].get(n)]
-                    print("drawing %d (%s): differs in %s" % (index, " ".join(arguments),
-                                                             ", ".join(what)))
+                    keep = os.path.join(options.keep, what_run.replace(" ", "-").replace(",", ""))
+                    report(pair, run_inputs, run_arguments, keep, what_run)
             if (index + 1) % 500 == 0:
                 print("%d drawings compared, %d differ" % (index + 1, differences),
                       file=sys.stderr)
-    print("%d drawings compared, %d differ; statuses of the old build: %s" % (
-        options.drawings, differences,
+    print("%d drawings compared%s, %d differ; statuses of the old build: %s" % (
+        options.drawings, " (and as many deep ones, whole and on a disk that fills up)"
+        if disk else "", differences,
         ", ".join("%d: %d" % (k, v) for k, v in sorted(statuses.items()))))
     return 1 if differences else 0
 

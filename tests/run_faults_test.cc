@@ -900,6 +900,44 @@ TEST(OutputFile, WrittenInPlaceWhereANewFileCannotTakeItsPlace) {
     }
 }
 
+// A disk that fills up during the depth passes, played by a file size limit (it holds for every
+// file, but the intermediate file and the write-back take far less): the program reaches the
+// file 64 KB at a time, and the run stops with error 22 at the first block that finds such a
+// write failed. The program, written in place beside a second hard link, keeps what the file
+// took.
+TEST(OutputFile, AFullDiskStopsTheDepthPassesAtTheSameBlock) {
+    const std::string cfg = SharedFileWith("depth.cfg", "##16##\n{\n-1.5", "##16##\n{\n-1");
+    const std::string drawing =
+        Fixture("hq\nhp1   0 0\nhp2   0 0\nlt1\nlc1\n 0 0 10 0\n 10 0 0 0\nc2 0 0 \"0,-3000\n");
+    const std::string program =
+        RunWith({{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}}, {"-Z", "out.nc"})
+            .files.at("out.nc");
+    ASSERT_EQ(program.size(), 338724u);
+    const struct {
+        long long limit;
+        std::size_t passesShown;  // of 3000, each with the marks of its 4 lines
+    } cases[] = {{1000, 593}, {65536, 593}, {100000, 1178}, {200000, 2328}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        TestHost host;
+        host.WriteFile("jwc_temp.txt", drawing);
+        host.WriteFile("kopa.cfg", cfg);
+        host.WriteFile("out.nc", kOldProgram);
+        fs::create_hard_link(fs::path(host.Folder()) / "out.nc",
+                             fs::path(host.Folder()) / "other.nc");
+        TestHost::ChildIdentity limited;
+        limited.fileSizeLimit = c.limit;
+        const HostRun run = host.RunCommand({ConverterBinary(), "-Z", "out.nc"}, limited);
+        EXPECT_EQ(run.status, 22);
+        EXPECT_EQ(run.console,
+                  Console(kBanner + kWait + kChaining + "出力中： 1 / 2\r出力中： 2 / 2\r" +
+                          "\n開始高さ: 0.000      深さ :-3000.000\n" +
+                          std::string(4 * c.passesShown, '.') + Report(22, "FILE ERROR!!")));
+        EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "out.nc"),
+                  program.substr(0, static_cast<std::size_t>(c.limit)));
+    }
+}
+
 // Permissions as the ordinary user meets them: a writable program in a folder where no file
 // can be made is written in place; a program that cannot be written stays as it is (error 2).
 TEST(OutputFile, PermissionsOfTheProgramAndItsFolder) {

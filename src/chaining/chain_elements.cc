@@ -2,6 +2,7 @@
 
 #include "base/stop.h"
 #include "base/texts.h"
+#include "chaining/end_point_scan.h"
 #include "platform/format.h"
 #include "writeback/marks_and_notes.h"
 
@@ -27,7 +28,7 @@ class Chaining {
     void WriteMove(int slot, MotionType motionType, const Point& lookupAfterMove);
     void JumpToSlot(int slot);
     void JoinSlot(int slot, bool forward);
-    void ScanOnce();
+    void ScanOnce(EndPointScan& endPoints);
     void ReportBreak();
 
     ElementTable& table_;
@@ -83,25 +84,33 @@ void Chaining::JoinSlot(int slot, bool forward) {
 }
 
 // One scan over the slots in the order read; the first element touching the current point
-// wins, its start point before its end point.
-void Chaining::ScanOnce() {
+// wins, its start point before its end point. Only the slots with a point near the current one
+// are looked at closely.
+void Chaining::ScanOnce(EndPointScan& endPoints) {
     const float tolerance = settings_.tolerance;
-    for (int slot = 0; slot < table_.elementCount; ++slot) {
-        if (table_.states[slot] == SlotState::Used) continue;
-        if (state_.joinState == JoinState::ForcedJoinPending) {
+    const int count = table_.elementCount;
+    auto unused = [&](int slot) { return table_.states[slot] != SlotState::Used; };
+    if (state_.joinState == JoinState::ForcedJoinPending) {
+        for (int slot = 0; slot < count; ++slot) {
+            if (!unused(slot)) continue;
             JumpToSlot(slot);
             // Its start point is the current point by construction; with huge coordinates
             // the window could not see that, so the join needs no test.
             JoinSlot(slot, true);
             return;
         }
+        return;
+    }
+    const Point at = state_.currentPoint;
+    for (int slot = endPoints.NextCandidate(0, at.x, at.y, tolerance); slot < count;
+         slot = endPoints.NextCandidate(slot + 1, at.x, at.y, tolerance)) {
+        if (!unused(slot)) continue;
         const ElementRecord& record = table_.records[slot];
-        const Point& current = state_.currentPoint;
-        if (InsideTolerance(current.x, current.y, tolerance, record.x1, record.y1)) {
+        if (InsideTolerance(at.x, at.y, tolerance, record.x1, record.y1)) {
             JoinSlot(slot, true);
             return;
         }
-        if (InsideTolerance(current.x, current.y, tolerance, record.x2, record.y2)) {
+        if (InsideTolerance(at.x, at.y, tolerance, record.x2, record.y2)) {
             JoinSlot(slot, false);
             return;
         }
@@ -121,10 +130,11 @@ void Chaining::ReportBreak() {
 
 void Chaining::Chain() {
     const int elementCount = table_.elementCount;
+    EndPointScan endPoints(table_);
     state_.joinState = JoinState::Searching;
     int cycle = 0;
     while (cycle < elementCount) {
-        ScanOnce();
+        ScanOnce(endPoints);
         if (state_.joinState != JoinState::Searching) {
             state_.joinState = JoinState::Searching;
             ++cycle;

@@ -1,13 +1,14 @@
 #include "depth/depth_passes.h"
 
 #include <cmath>
-#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "base/numbers.h"
 #include "base/stop.h"
 #include "base/texts.h"
-#include "depth/path_recorder.h"
+#include "depth/contour_blocks.h"
+#include "depth/intermediate_file.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
 #include "platform/format.h"
@@ -18,33 +19,7 @@ namespace {
 
 // The pen tail, plunge and retract texts of depth mode are 50-byte buffers.
 constexpr std::size_t kPassTextLimit = 49;
-constexpr std::size_t kMarkerLabelBytes = 16;
 constexpr int kMostPasses = 32767;
-
-bool IsMotionLine(std::string_view line) {
-    return line.size() >= 3 && line[0] == 'G' && line[1] == '0' && line[2] >= '1' && line[2] <= '3';
-}
-
-std::string_view AfterMarkerLabel(std::string_view line) {
-    return line.size() > kMarkerLabelBytes ? line.substr(kMarkerLabelBytes) : std::string_view();
-}
-
-float MarkerValue(std::string_view line) {
-    return NarrowToFloat(ConvertDecimal(AfterMarkerLabel(line)));
-}
-
-// The code and the words of a line, without what follows the first tab or line end.
-std::string_view BlockWords(std::string_view line) {
-    // A line written by the recorder has its tab; the end of the line bounds any other.
-    const void* tab = std::memchr(line.data(), '\t', line.size());
-    const std::size_t end =
-        tab != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab) - line.data())
-                       : line.size();
-    const void* newline = std::memchr(line.data(), '\n', end);
-    return line.substr(0, newline != nullptr ? static_cast<std::size_t>(
-                                                   static_cast<const char*>(newline) - line.data())
-                                             : end);
-}
 
 struct ReaderState {
     platform::FilePosition contourStartPos = 0;
@@ -52,7 +27,17 @@ struct ReaderState {
     std::string lastMotionLine;
     std::string previousMotionLine;
     bool rapidSeen = false;
+    // What every pass reads from contourStartPos on: the motion lines, and how many lines there
+    // are up to the depth line, which a pass counts in its progress marks.
+    std::vector<ContourBlocks::Line> contourLines;
+    std::size_t contourLinesRead = 0;
 };
+
+// The lines from here on are those of the next contour.
+void StartContourAfterThisLine(ReaderState& reader) {
+    reader.contourLines.clear();
+    reader.contourLinesRead = 0;
+}
 
 platform::FilePosition RememberPosition(PassExpansion& expansion) {
     const std::optional<platform::FilePosition> position = expansion.intermediateInput->Tell();
@@ -68,8 +53,8 @@ void ReturnTo(PassExpansion& expansion, platform::FilePosition position) {
 void WriteRapidBlock(PassExpansion& expansion, std::string_view line) {
     platform::TextSink& output = expansion.nc.Stream();
     expansion.nc.WriteNumbered("G00");
-    const NumberField xField = ReadNumberField(line, 3);
-    const NumberField yField = ReadNumberField(line, xField.stop + 1);
+    const path_file::NumberField xField = path_file::ReadNumberField(line, path_file::kCodeBytes);
+    const path_file::NumberField yField = path_file::ReadNumberField(line, xField.stop + 1);
     float x = NarrowToFloat(ConvertDecimal(xField.field));
     float y = NarrowToFloat(ConvertDecimal(yField.field));
     if (expansion.nc.Form() == NumberForm::Thousandths) {
@@ -112,30 +97,36 @@ PassTexts FetchPassTexts(PassExpansion& expansion, int pen) {
     return texts;
 }
 
-// One pass over the contour's lines, from the remembered position to the depth line.
-// A pass writes as many blocks as the contour has lines, so each block is put together
-// before it is written, and the progress marks of a pass are shown together.
-void CutContour(PassExpansion& expansion, const PassTexts& texts, float straightDepth,
-                char progressMark) {
-    platform::TextSink& output = expansion.nc.Stream();
-    const std::string straightDepthWord = expansion.nc.ZWord(straightDepth);
-    std::string_view line;
-    std::string storage;
-    std::string block;
-    std::string progress;
-    while (expansion.intermediateInput->ReadLine(line, storage)) {
-        progress += progressMark;
-        if (line.starts_with("##3")) break;
-        if (!IsMotionLine(line)) continue;
-        block.clear();
-        if (expansion.nc.Numbering()) block += expansion.nc.NWord();
-        block += BlockWords(line);
-        // Arc blocks carry no Z word.
-        if (line.starts_with("G01")) block += straightDepthWord;
-        block += texts.tail;
-        if (!output.Write(block)) StopWithError(expansion.console, kErrorFile);
+// Everything the passes of one contour repeat.
+struct ContourPasses {
+    PassTexts texts;
+    int passCount = 0;
+    float remainder = 0.0f;  // the depth of a last, shorter pass; 0: none
+    float approachHeight = 0.0f;
+    platform::FilePosition start = 0;             // where the contour's lines begin in the file
+    path_file::LinePoint startPoint{0.0f, 0.0f};  // where the tool returns for every pass
+    ContourBlocks blocks;
+    std::string dots;    // the progress marks of a pass, one for every line it reads
+    std::string commas;  // those of the last, shorter pass
+
+    // Passes 1 to passCount, then the shorter one.
+    int LastPass() const { return passCount + (remainder != 0.0f ? 1 : 0); }
+};
+
+// The motion blocks of one pass. progress: where the progress marks go, the console when null.
+void CutContour(PassExpansion& expansion, ContourBlocks& blocks, float straightDepth,
+                const std::string& marks, std::string* progress) {
+    NcWriter& nc = expansion.nc;
+    const std::string straightDepthWord = nc.ZWord(straightDepth);
+    const std::string_view text = blocks.Compose(straightDepthWord, nc.NextSequenceNumber());
+    const std::size_t written = expansion.output.WritePieces(text, blocks.BlockEnds());
+    nc.CountNumberedBlocks(written < blocks.BlockCount() ? written + 1 : written);
+    if (written < blocks.BlockCount()) StopWithError(expansion.console, kErrorFile);
+    if (progress != nullptr) {
+        *progress += marks;
+    } else {
+        expansion.console.Write(marks);
     }
-    expansion.console.Write(progress);
 }
 
 void WriteRapidHeightBlock(PassExpansion& expansion) {
@@ -144,10 +135,9 @@ void WriteRapidHeightBlock(PassExpansion& expansion) {
     expansion.nc.Stream().Write("\n");
 }
 
-void WriteReturnBlock(PassExpansion& expansion, const ReaderState& reader) {
-    const LinePoint point = ReadLinePoint(reader.contourStartLine);
+void WriteReturnBlock(PassExpansion& expansion, const ContourPasses& contour) {
     expansion.nc.WriteNumbered("G00");
-    expansion.nc.WriteXY(expansion.nc.Stream(), point.x, point.y);
+    expansion.nc.WriteXY(expansion.nc.Stream(), contour.startPoint.x, contour.startPoint.y);
     expansion.nc.Stream().Write("\n");
 }
 
@@ -163,8 +153,94 @@ void WriteZBlockWithText(PassExpansion& expansion, float z, const std::string& t
     expansion.nc.Stream().Write(text);
 }
 
+// The depth a pass cuts at, from that of the pass before.
+float DepthOfPass(const ContourPasses& contour, int pass, float depthBefore) {
+    return depthBefore + (pass <= contour.passCount ? contour.texts.step : contour.remainder);
+}
+
+// One pass, from the return to the contour's start in the file to the retract. In a batch
+// (progress not null) a failed return stops nothing: the pass answers false.
+bool WritePass(PassExpansion& expansion, ContourPasses& contour, int pass, float& passDepth,
+               std::string* progress) {
+    if (progress != nullptr) {
+        if (!expansion.intermediateInput->Seek(contour.start)) return false;
+    } else {
+        ReturnTo(expansion, contour.start);
+    }
+    passDepth = DepthOfPass(contour, pass, passDepth);
+    if (pass <= contour.passCount) {
+        WriteApproachBlock(expansion, contour.approachHeight);
+        WriteZBlockWithText(expansion, passDepth, contour.texts.plunge);
+        CutContour(expansion, contour.blocks, passDepth, contour.dots, progress);
+        WriteZBlockWithText(expansion, contour.approachHeight, contour.texts.retract);
+        WriteRapidHeightBlock(expansion);
+        if (pass != contour.passCount) WriteReturnBlock(expansion, contour);
+    } else {
+        WriteReturnBlock(expansion, contour);
+        WriteApproachBlock(expansion, contour.approachHeight);
+        WriteZBlockWithText(expansion, passDepth, contour.texts.plunge);
+        // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
+        CutContour(expansion, contour.blocks, expansion.zDepth, contour.commas, progress);
+        WriteZBlockWithText(expansion, contour.approachHeight, contour.texts.retract);
+    }
+    return true;
+}
+
+// A pass in a batch must not stop the run: every word it writes has to fit its 32 bits.
+bool WordsOfPassFit(const PassExpansion& expansion, const ContourPasses& contour, int pass,
+                    float passDepth) {
+    return std::isfinite(contour.approachHeight) && std::isfinite(expansion.info.rapidHeight) &&
+           std::isfinite(contour.startPoint.x) && std::isfinite(contour.startPoint.y) &&
+           std::isfinite(DepthOfPass(contour, pass, passDepth)) &&
+           std::isfinite(expansion.zDepth) && !expansion.nc.Incremental();
+}
+
+// The passes in batches: the program reaches the file in large writes, with every failure
+// where the writes of the single blocks would have met it (DosTextWriter::BeginBatch).
+void WritePasses(PassExpansion& expansion, ContourPasses& contour) {
+    platform::DosTextWriter& output = expansion.output;
+    float passDepth = expansion.startHeight;
+    int pass = 1;
+    while (pass <= contour.LastPass()) {
+        if (!output.BeginBatch()) {
+            WritePass(expansion, contour, pass++, passDepth, nullptr);
+            continue;
+        }
+        // Within a pass only the sequence number of the writer moves on.
+        const std::int32_t sequenceNumberBefore = expansion.nc.NextSequenceNumber();
+        const float depthBefore = passDepth;
+        const int firstPass = pass;
+        std::string progress;
+        bool returned = true;
+        while (pass <= contour.LastPass() &&
+               output.BatchedBytes() < platform::DosTextWriter::kBatchBytes &&
+               WordsOfPassFit(expansion, contour, pass, passDepth)) {
+            returned = WritePass(expansion, contour, pass, passDepth, &progress);
+            if (!returned) break;
+            ++pass;
+        }
+        if (returned && output.EndBatch()) {
+            expansion.console.Write(progress);
+            // A pass whose words do not fit stops the run where it always did.
+            if (pass == firstPass) WritePass(expansion, contour, pass++, passDepth, nullptr);
+            continue;
+        }
+        if (!returned) {
+            output.AbandonBatch();
+            ++pass;  // the pass that could not return is made again too
+        }
+        // The passes once more as they are: the writes that failed and the return that did
+        // not succeed stop the run where they always did.
+        expansion.nc.RestartNumbersAt(sequenceNumberBefore);
+        passDepth = depthBefore;
+        for (int again = firstPass; again < pass; ++again) {
+            WritePass(expansion, contour, again, passDepth, nullptr);
+        }
+    }
+}
+
 void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
-    const PassTexts texts = FetchPassTexts(expansion, expansion.currentPen);
+    PassTexts texts = FetchPassTexts(expansion, expansion.currentPen);
     // A step of 0 would never reach the depth.
     if (texts.step >= 0.0f) StopWithError(expansion.console, kErrorConfigContent);
     if (!(expansion.startHeight > expansion.zDepth))
@@ -175,80 +251,30 @@ void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
     if (!(quotient <= kMostPasses)) StopWithError(expansion.console, kErrorTooManyPasses);
     const int passCount = static_cast<int>(quotient);
     const float remainder = NarrowToFloat(distance - passCount * static_cast<double>(texts.step));
-    const float approachHeight = expansion.startHeight + expansion.info.approachOffset;
-
-    float passDepth = expansion.startHeight;
-    for (int pass = 1; pass <= passCount; ++pass) {
-        ReturnTo(expansion, reader.contourStartPos);
-        passDepth += texts.step;
-        WriteApproachBlock(expansion, approachHeight);
-        WriteZBlockWithText(expansion, passDepth, texts.plunge);
-        CutContour(expansion, texts, passDepth, '.');
-        WriteZBlockWithText(expansion, approachHeight, texts.retract);
-        WriteRapidHeightBlock(expansion);
-        if (pass != passCount) WriteReturnBlock(expansion, reader);
-    }
-    if (remainder != 0.0f) {
-        ReturnTo(expansion, reader.contourStartPos);
-        passDepth += remainder;
-        WriteReturnBlock(expansion, reader);
-        WriteApproachBlock(expansion, approachHeight);
-        WriteZBlockWithText(expansion, passDepth, texts.plunge);
-        // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
-        CutContour(expansion, texts, expansion.zDepth, ',');
-        WriteZBlockWithText(expansion, approachHeight, texts.retract);
-    }
+    ContourBlocks blocks(reader.contourLines, texts.tail, expansion.nc.Numbering());
+    ContourPasses contour{std::move(texts),
+                          passCount,
+                          remainder,
+                          expansion.startHeight + expansion.info.approachOffset,
+                          reader.contourStartPos,
+                          path_file::ReadLinePoint(reader.contourStartLine),
+                          std::move(blocks),
+                          std::string(reader.contourLinesRead, '.'),
+                          std::string(reader.contourLinesRead, ',')};
+    WritePasses(expansion, contour);
     WriteRapidHeightBlock(expansion);
 }
 
 }  // namespace
 
-NumberField ReadNumberField(std::string_view text, std::size_t position) {
-    NumberField result;
-    std::size_t i = position;
-    const std::size_t limit = text.size() < 399 ? text.size() : 399;
-    for (; i < limit; ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == ',' || c == ';' || c == 'Y' || c == 'Z' || c == 'I' || c == '\t') {
-            break;
-        }
-        if (c == '-' || c == '.' || (c >= '0' && c <= '9')) result.field.push_back(c);
-    }
-    result.stop = i;
-    return result;
-}
-
-LinePoint ReadLinePoint(std::string_view text) {
-    LinePoint point{0.0f, 0.0f};
-    const std::size_t abs = text.find("ABS");
-    if (abs == std::string_view::npos || abs + 5 > text.size()) return point;
-    const std::string_view values = text.substr(abs + 5);
-    point.x = NarrowToFloat(ConvertDecimal(values));
-    const std::size_t comma = values.find(',');
-    if (comma != std::string_view::npos) {
-        point.y = NarrowToFloat(ConvertDecimal(values.substr(comma + 1)));
-    }
-    return point;
-}
-
 std::string ToRapidLine(platform::Console& console, std::string_view text) {
-    if (!(text.size() >= 3 && text.starts_with("G0") && text[2] >= '0' && text[2] <= '3')) {
+    std::optional<std::string> rapid = path_file::RapidLineTo(text);
+    if (!rapid) {
         console.Write(
             platform::FormatText(texts::kUnknownIntermediateLine, std::string(text).c_str()));
         StopWithError(console, kErrorIntermediateLine);
     }
-    std::string rapid(text.substr(0, text.find_first_of("I\t\n")));
-    rapid[2] = '0';
-    const std::size_t tab = text.find('\t');
-    std::string_view absolutePart;
-    if (tab != std::string_view::npos) {
-        absolutePart = text.substr(tab + 1);
-        absolutePart = absolutePart.substr(0, absolutePart.find('\n'));
-    }
-    rapid += '\t';
-    rapid += absolutePart;
-    rapid += '\n';
-    return rapid;
+    return *std::move(rapid);
 }
 
 void ExpandDepthPasses(PassExpansion& expansion) {
@@ -257,39 +283,59 @@ void ExpandDepthPasses(PassExpansion& expansion) {
     ReaderState reader;
     std::string line;
     while (expansion.intermediateInput->ReadLine(line)) {
-        if (line.starts_with("##0")) {
-            reader.contourStartPos = RememberPosition(expansion);
-            reader.contourStartLine = "G0" + line.substr(2);
-            WriteRapidBlock(expansion, line);
-            reader.rapidSeen = true;
-        } else if (line.starts_with("##1")) {
-            reader.contourStartPos = RememberPosition(expansion);
-            // The pen is the one character at byte 16: pen 99 reads back as pen 9.
-            const char digit = line.size() > kMarkerLabelBytes ? line[kMarkerLabelBytes] : '\0';
-            expansion.currentPen = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
-            WritePenChange(expansion);
-        } else if (line.starts_with("G00")) {
-            reader.contourStartLine = line;
-            WriteRapidBlock(expansion, line);
-            reader.contourStartPos = RememberPosition(expansion);
-            reader.rapidSeen = true;
-        } else if (IsMotionLine(line)) {
-            reader.lastMotionLine = line;
-        } else if (line.starts_with("##2")) {
-            expansion.startHeight = MarkerValue(line);
-        } else if (line.starts_with("##3")) {
-            expansion.zDepth = MarkerValue(line);
-            expansion.console.Write(platform::FormatText(texts::kContourDepths,
-                                                         static_cast<double>(expansion.startHeight),
-                                                         static_cast<double>(expansion.zDepth)));
-            // A contour that follows the previous one directly starts where that one ended.
-            if (!reader.rapidSeen) {
-                reader.contourStartLine = ToRapidLine(expansion.console, reader.previousMotionLine);
+        ++reader.contourLinesRead;
+        switch (path_file::KindOfLine(line)) {
+            case path_file::LineKind::Start:
+                reader.contourStartPos = RememberPosition(expansion);
+                StartContourAfterThisLine(reader);
+                // The start line read as the rapid line to the start point.
+                reader.contourStartLine = "G0" + line.substr(2);
+                WriteRapidBlock(expansion, line);
+                reader.rapidSeen = true;
+                break;
+            case path_file::LineKind::Pen:
+                reader.contourStartPos = RememberPosition(expansion);
+                StartContourAfterThisLine(reader);
+                expansion.currentPen = static_cast<std::int16_t>(path_file::PenOfLine(line));
+                WritePenChange(expansion);
+                break;
+            case path_file::LineKind::Rapid:
+                reader.contourStartLine = line;
+                WriteRapidBlock(expansion, line);
+                reader.contourStartPos = RememberPosition(expansion);
+                StartContourAfterThisLine(reader);
+                reader.rapidSeen = true;
+                break;
+            case path_file::LineKind::Motion:
+                reader.lastMotionLine = line;
+                reader.contourLines.push_back(ContourBlocks::Line{
+                    std::string(path_file::BlockWords(line)), path_file::IsStraightMotion(line)});
+                break;
+            case path_file::LineKind::StartHeight:
+                expansion.startHeight = path_file::ValueOfMarkerLine(line);
+                break;
+            case path_file::LineKind::Depth: {
+                expansion.zDepth = path_file::ValueOfMarkerLine(line);
+                expansion.console.Write(platform::FormatText(
+                    texts::kContourDepths, static_cast<double>(expansion.startHeight),
+                    static_cast<double>(expansion.zDepth)));
+                // A contour that follows the previous one directly starts where that one ended.
+                if (!reader.rapidSeen) {
+                    reader.contourStartLine =
+                        ToRapidLine(expansion.console, reader.previousMotionLine);
+                }
+                const platform::FilePosition afterDepthLine = RememberPosition(expansion);
+                WriteContourPasses(expansion, reader);
+                // Every pass returned to the contour's start; the lines go on after this one.
+                ReturnTo(expansion, afterDepthLine);
+                reader.previousMotionLine = reader.lastMotionLine;
+                reader.rapidSeen = false;
+                reader.contourStartPos = RememberPosition(expansion);
+                StartContourAfterThisLine(reader);
+                break;
             }
-            WriteContourPasses(expansion, reader);
-            reader.previousMotionLine = reader.lastMotionLine;
-            reader.rapidSeen = false;
-            reader.contourStartPos = RememberPosition(expansion);
+            case path_file::LineKind::Other:  // the end line among them
+                break;
         }
     }
     expansion.intermediateInput.reset();

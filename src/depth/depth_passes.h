@@ -13,22 +13,6 @@
 
 namespace kopa {
 
-struct NumberField {
-    std::string field;
-    std::size_t stop;  // position of the character that ended the field
-};
-
-// Collects '-', digits and '.' from the position on, passing over other characters, up to
-// a line end, ',', ';', 'Y', 'Z', 'I' or a tab (at most up to character 399).
-NumberField ReadNumberField(std::string_view text, std::size_t position);
-
-struct LinePoint {
-    float x;
-    float y;
-};
-// The point of an intermediate-file line, from its ABS part.
-LinePoint ReadLinePoint(std::string_view text);
-
 // The last motion line of a contour made into a rapid line to the same end point, for the
 // contour that follows it directly after a pen change. Stops with error 99 when the text is
 // not a motion line.
@@ -36,7 +20,8 @@ std::string ToRapidLine(platform::Console& console, std::string_view text);
 
 struct PassExpansion {
     // What the expansion works with.
-    NcWriter& nc;  // writes into the output file
+    NcWriter& nc;                     // writes into the output file
+    platform::DosTextWriter& output;  // the stream of nc, for the passes in large writes
     MachiningInfo& info;
     platform::Console& console;
     std::unique_ptr<platform::DosTextReader>& intermediateInput;  // opened here, closed at the end
@@ -49,7 +34,10 @@ struct PassExpansion {
 };
 
 // Reads the intermediate file from its start and writes the program body into the output
-// file. The path is never held in memory: every pass reads its contour again from the file.
+// file. A contour is kept in memory from its first line to its depth line and its blocks are
+// put together once; every pass returns to the contour's start in the file and writes them
+// with its own depth. Memory grows with the longest contour (at most the 1000 elements of the
+// table), never with the passes.
 void ExpandDepthPasses(PassExpansion& expansion);
 
 }  // namespace kopa

@@ -2,18 +2,9 @@
 
 #include "base/numbers.h"
 #include "base/stop.h"
-#include "base/texts.h"
-#include "platform/format.h"
+#include "depth/intermediate_file.h"
 
 namespace kopa {
-
-namespace {
-
-void WriteAbsolutePart(platform::TextSink& file, double x, double y) {
-    file.Write(platform::FormatText("\t||ABS||%f,%f\n", x, y));
-}
-
-}  // namespace
 
 void CloseContour(PathRecorder& recorder, Point currentPoint) {
     const ElementTable& table = recorder.table;
@@ -26,9 +17,8 @@ void CloseContour(PathRecorder& recorder, Point currentPoint) {
         const float startHeight = note.cx;
         const float zDepth = note.cy;
         platform::TextSink& file = recorder.file;
-        file.Write(
-            platform::FormatText(texts::kStartHeightMarker, static_cast<double>(startHeight)));
-        file.Write(platform::FormatText(texts::kDepthMarker, static_cast<double>(zDepth)));
+        file.Write(path_file::StartHeightLine(startHeight));
+        file.Write(path_file::DepthLine(zDepth));
         if (!(startHeight > zDepth)) StopWithError(recorder.console, kErrorDepthNotBelowStart);
         recorder.contourOpen = false;
         return;
@@ -55,30 +45,30 @@ void RecordPathElement(PathRecorder& recorder, const PathMove& move) {
 
     if (penChanges) {
         if (recorder.previousPen == 0) {
-            file.Write("##0");
+            file.Write(path_file::kStartCode);
             words.WriteXY(file, recorder.startOffset.x, recorder.startOffset.y);
             words.WriteZ(file, recorder.rapidHeight);
-            WriteAbsolutePart(file, recorder.startOffset.x, recorder.startOffset.y);
+            file.Write(path_file::AbsolutePart(recorder.startOffset.x, recorder.startOffset.y));
         }
-        file.Write(platform::FormatText(texts::kPenChangeMarker, move.pen));
+        file.Write(path_file::PenLine(move.pen));
     }
     if (rapidElement) {
-        file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
+        file.Write(path_file::MotionCode(static_cast<int>(motionType)));
         words.WriteXY(file, endX, endY);
-        WriteAbsolutePart(file, endX, endY);
+        file.Write(path_file::AbsolutePart(endX, endY));
         recorder.contourOpen = false;
     }
     const bool arc = motionType == MotionType::ArcCw || motionType == MotionType::ArcCcw;
     if (motionType == MotionType::CuttingLine || arc) {
         recorder.contourOpen = true;
-        file.Write(platform::FormatText("G0%d", static_cast<int>(motionType)));
+        file.Write(path_file::MotionCode(static_cast<int>(motionType)));
         words.WriteXY(file, endX, endY);
         if (arc) {
             const bool fromFirstPoint = motionType == MotionType::ArcCcw;
             words.WriteIJ(file, element.cx - (fromFirstPoint ? element.x1 : element.x2),
                           element.cy - (fromFirstPoint ? element.y1 : element.y2));
         }
-        WriteAbsolutePart(file, endX, endY);
+        file.Write(path_file::AbsolutePart(endX, endY));
     }
     if (move.lastOfPath && recorder.contourOpen) {
         recorder.noteLookupPoint = arc ? Point{element.cx, element.cy} : move.end;
@@ -89,6 +79,6 @@ void RecordPathElement(PathRecorder& recorder, const PathMove& move) {
     recorder.noteLookupPoint = move.noteLookupPoint;
 }
 
-void WritePathEndLine(platform::TextSink& file) { file.Write(texts::kPathEndMarker); }
+void WritePathEndLine(platform::TextSink& file) { file.Write(path_file::kEndLine); }
 
 }  // namespace kopa

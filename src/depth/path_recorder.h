@@ -14,8 +14,6 @@
 
 namespace kopa {
 
-inline constexpr const char* kIntermediateFileName = "kopa_tmp.$$$";
-
 struct PathRecorder {
     // What the recorder writes with.
     platform::TextSink& file;   // the intermediate file

@@ -6,6 +6,7 @@
 #include "base/texts.h"
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
+#include "depth/intermediate_file.h"
 #include "depth/path_recorder.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
@@ -29,16 +30,6 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-bool UsesIntermediateFile(const RunOptions& options) {
-    return options.lathe || options.delimiter != BlockDelimiter::LineEnd || options.depthMode;
-}
-
-// Under -G and -D the program is generated into the intermediate file and rewritten into the
-// output file at the end.
-bool RewritesIntoOutput(const RunOptions& options) {
-    return options.lathe || options.delimiter != BlockDelimiter::LineEnd;
 }
 
 void PrintBanner(platform::Console& console) {
@@ -197,7 +188,10 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         firstLine != std::string(kFirstRecord) + "\n") {
         StopWithError(console, kErrorInputFormat);
     }
-    if (UsesIntermediateFile(options)) {
+    const IntermediateFileLife intermediateFile(options.lathe,
+                                                options.delimiter != BlockDelimiter::LineEnd,
+                                                options.depthMode, options.testMode);
+    if (intermediateFile.Created()) {
         files.intermediate = platform::DosTextWriter::Create(kIntermediateFileName);
         if (!files.intermediate) StopWithError(console, kErrorTemporaryFile);
     }
@@ -215,7 +209,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 
     MarksAndNotes marks(*files.writeBack, MarkRadius(ComputeBoundingBox(run.table)), run.drawing);
     // Under -G and -D the program goes into the intermediate file first.
-    NcWriter nc(RewritesIntoOutput(options) ? *files.intermediate : *files.output, console,
+    NcWriter nc(intermediateFile.HoldsProgram() ? *files.intermediate : *files.output, console,
                 NcSettingsOf(options, run.drawing.origin));
     FetchSection(run.info, 4);
     nc.WriteTextLines(run.info.sectionText);
@@ -229,10 +223,11 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 
     const bool broken = chain.broken;
     std::int16_t endPen = chain.currentPen;
-    if (options.depthMode && !broken) {
+    if (intermediateFile.ExpandedIntoPasses(broken)) {
         WritePathEndLine(*files.intermediate);
         CloseWriterOrFail(run, files.intermediate);
-        PassExpansion expansion{nc, run.info, console, files.intermediateInput, chain.currentPen};
+        PassExpansion expansion{nc,      *files.output,           run.info,
+                                console, files.intermediateInput, chain.currentPen};
         ExpandDepthPasses(expansion);
         endPen = expansion.currentPen;
     }
@@ -241,7 +236,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     FetchSection(run.info, 98);
     nc.WriteTextLines(run.info.sectionText);
 
-    if (RewritesIntoOutput(options) && !broken) {
+    if (intermediateFile.RewrittenIntoOutput(broken)) {
         CloseWriterOrFail(run, files.intermediate);
         files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
         if (!files.intermediateInput) StopWithError(console, kErrorTemporaryFile);
@@ -251,7 +246,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     CloseWriterOrFail(run, files.output);
     run.info.file.reset();
 
-    if ((options.lathe || options.depthMode) && !options.testMode && !broken) {
+    if (intermediateFile.DeletedAtEnd(broken)) {
         if (!platform::RemoveFile(kIntermediateFileName)) StopWithError(console, kErrorFile);
     }
     if (broken) {

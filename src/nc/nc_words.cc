@@ -56,4 +56,17 @@ std::string Word(char letter, float value, NumberForm form) {
     return word;
 }
 
+std::string NWordOf(std::int32_t number) {
+    if (number < 0) return platform::FormatText("N%04d ", number);
+    // "N%04d ": N0002 ... N9998, N10000; the depth passes write millions of them.
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    std::string word(1, 'N');
+    if (count < 4) word.append(4 - count, '0');
+    word.append(digits, count);
+    word += ' ';
+    return word;
+}
+
 }  // namespace kopa

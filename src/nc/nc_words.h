@@ -20,4 +20,7 @@ std::string FormatDecimal(float value);
 // "X12500" or, with the decimal point, "X12.5".
 std::string Word(char letter, float value, NumberForm form);
 
+// The N word of a sequence number: at least four digits, zero-padded, then a blank.
+std::string NWordOf(std::int32_t number);
+
 }  // namespace kopa

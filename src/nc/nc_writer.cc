@@ -41,10 +41,13 @@ void NcWriter::WriteWordPair(platform::TextSink& target, char first, float first
 
 std::string NcWriter::NWord() {
     if (sequenceNumber_ == 0) return std::string();
-    // At least four digits, zero-padded: N0002 ... N9998, N10000.
-    std::string word = platform::FormatText("N%04d ", sequenceNumber_);
+    std::string word = NWordOf(sequenceNumber_);
     sequenceNumber_ += 2;
     return word;
+}
+
+void NcWriter::CountNumberedBlocks(std::size_t blocks) {
+    if (sequenceNumber_ != 0) sequenceNumber_ += static_cast<std::int32_t>(2 * blocks);
 }
 
 std::string NcWriter::ZWord(double z) { return Word('Z', WordValue(z), settings_.numberForm); }

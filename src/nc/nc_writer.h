@@ -5,6 +5,7 @@
 // where the last block ended.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ class NcWriter {
     bool Numbering() const { return sequenceNumber_ != 0; }
     std::int32_t NextSequenceNumber() const { return sequenceNumber_; }
     Point LastAbsolute() const { return lastAbsolute_; }
+    bool Incremental() const { return settings_.incremental; }
+
+    // Blocks put together with the N words of NWordOf and written elsewhere: the sequence
+    // number moves on past their N words when numbering is on.
+    void CountNumberedBlocks(std::size_t blocks);
+    // Back to an earlier sequence number, for blocks that are written once more.
+    void RestartNumbersAt(std::int32_t number) { sequenceNumber_ = number; }
 
     // The N word when numbering is on (the sequence number then grows by 2), else nothing.
     std::string NWord();

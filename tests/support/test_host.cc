@@ -4,11 +4,13 @@
 #include <grp.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +156,14 @@ HostRun TestHost::RunCommand(std::vector<std::string> command,
         if (identity.user >= 0) {
             if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(identity.group)) != 0 ||
                 setuid(static_cast<uid_t>(identity.user)) != 0) {
+                _exit(126);
+            }
+        }
+        if (identity.fileSizeLimit >= 0) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(identity.fileSizeLimit);
+            if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 _exit(126);
             }
         }

@@ -41,10 +41,13 @@ class TestHost {
     // Runs the converter binary (KOPA_TEST_BINARY, or the one built beside the tests; with
     // KOPA_TEST_RUNNER, e.g. "wine", put in front) in the folder with the arguments.
     HostRun RunProgram(const std::vector<std::string>& arguments) const;
-    // Who a command runs as: by default the user of the tests.
+    // Who a command runs as (by default the user of the tests), and a file size limit for it
+    // with the signal of the limit ignored: a file then takes the bytes up to the limit and no
+    // more, as on a full disk.
     struct ChildIdentity {
         int user = -1;
         int group = -1;
+        long long fileSizeLimit = -1;  // none
     };
     // Runs a command in the folder with no input; hands back its status and console only.
     HostRun RunCommand(std::vector<std::string> command, const ChildIdentity& identity) const;
