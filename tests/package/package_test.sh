@@ -56,16 +56,26 @@ printf 'Package: kopa\nVersion: %s\nArchitecture: %s\n' "$version" "$architectur
 dpkg-deb -f "$package" Package Version Architecture >"$scratch/fields"
 same "control fields" "$scratch/fields.expected" "$scratch/fields"
 
-# The libraries the programs link against, as dpkg-shlibdeps names their packages.
+# The libraries the programs and the PNG module load, as dpkg-shlibdeps names their packages:
+# every shared library an ELF file of the package needs must come from a package in Depends.
 dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort >"$scratch/depends"
-needed="libc6 libstdc++6"
-$png_module && needed="$needed librsvg2-2 libcairo2"
-case "$programs" in *kopa-host*) needed="$needed libdxflib[0-9]*" ;; esac
-for library in $needed; do
-    if ! grep -qx "$library" "$scratch/depends"; then
-        fail "Depends lacks $library: $(tr '\n' ' ' <"$scratch/depends")"
-    fi
+dpkg-deb -x "$package" "$scratch/needed-root"
+for elf in "$scratch"/needed-root/usr/bin/* "$scratch"/needed-root/usr/lib/kopa/*; do
+    [ -f "$elf" ] || continue
+    for library in $(LC_ALL=C readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        case "$library" in ld-linux*) continue ;; esac
+        # Every package that holds a file of that name (other architectures' too): one of
+        # them must be in Depends.
+        owners=$(dpkg -S "*/$library" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' |
+            sed 's/^ *//; s/:.*//' | sort -u)
+        if [ -z "$owners" ]; then
+            fail "$(basename "$elf") needs $library, which no installed package holds"
+        elif ! echo "$owners" | grep -qxF -f "$scratch/depends"; then
+            fail "$(basename "$elf") needs $library ($(echo $owners)); Depends: $(tr '\n' ' ' <"$scratch/depends")"
+        fi
+    done
 done
+rm -rf "$scratch/needed-root"
 
 {
     for program in $programs; do
