@@ -33,6 +33,8 @@ const std::string kBanner =
     "\n\n   ＫＯＰＡ   Ver. 0.40  \n\n NC converter for JW_CAD drawings (GPL-2.0-or-later)\n";
 const std::string kWait = "＊＊ しばらくお待ち下さい ＊＊\r";
 const std::string kChaining = "\x1B[>5h\n                                   \n";
+// The message of error 5.
+const std::string kCannotOpenFileMessage = "ファイル名が見つかりません 又はオープン出来ません";
 
 std::string Report(int code, const std::string& message) {
     return "\a\n ### エラー " + std::to_string(code) + " ### \n\n" + message + "\n";
@@ -189,6 +191,17 @@ TEST(FileSystemFaults, OutputNameTakenByAFolder) {
 // A program of an earlier run, to be found unchanged after a run that stopped.
 const std::string kOldProgram = "%\r\nO0815 (the program of an earlier run)\r\nM30\r\n%\r\n";
 
+// Error 5 while jwc_temp.txt still held the drawing: it and the machining information file stand
+// as they were, with `others` beside them and nothing else.
+void ExpectStopWithTheDrawingUntouched(const HostRun& run,
+                                       std::map<std::string, std::string> others) {
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.console, Console(kBanner + kWait + Report(5, kCannotOpenFileMessage)));
+    others.emplace("jwc_temp.txt", kOneLine);
+    others.emplace("kopa.cfg", SharedFile("milling.cfg"));
+    ExpectFiles(run, others);
+}
+
 // A folder named kopa.$$2 that cannot be deleted: the drawing cannot take that name, and a
 // jwc_temp.txt created anew would empty the host's only copy of it. The output file, opened
 // before, stays as it was.
@@ -201,14 +214,9 @@ TEST(FileSystemFaults, KeptCopyNameTakenByAFolderLeavesTheDrawingUntouched) {
         if (oldOutput) host.WriteFile("out.nc", kOldProgram);
         fs::create_directories(fs::path(host.Folder()) / "kopa.$$2" / "inside");
         const HostRun run = host.RunProgram({"out.nc"});
-        EXPECT_EQ(run.status, 5);
-        EXPECT_EQ(run.console,
-                  Console(kBanner + kWait +
-                          Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
-        std::map<std::string, std::string> expected{{"jwc_temp.txt", kOneLine},
-                                                    {"kopa.cfg", SharedFile("milling.cfg")}};
-        if (oldOutput) expected.emplace("out.nc", kOldProgram);
-        ExpectFiles(run, expected);
+        ExpectStopWithTheDrawingUntouched(
+            run, oldOutput ? std::map<std::string, std::string>{{"out.nc", kOldProgram}}
+                           : std::map<std::string, std::string>{});
     }
 }
 
@@ -231,9 +239,7 @@ TEST(FileSystemFaults, InputNamesTakenByFolders) {
         host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
         const HostRun run = host.RunProgram({"out.nc"});
         EXPECT_EQ(run.status, 5);
-        EXPECT_EQ(
-            run.console,
-            Console(kBanner + Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
+        EXPECT_EQ(run.console, Console(kBanner + Report(5, kCannotOpenFileMessage)));
         ExpectFiles(run, {{"kopa.cfg", SharedFile("milling.cfg")}});
     }
 }
@@ -285,7 +291,7 @@ TEST(FileSystemFaults, PermissionsRefusedBeforeTheDrawingIsReplaced) {
          {"out.nc"},
          [](const TestHost& host) { SetMode(host, "jwc_temp.txt", 0); },
          5,
-         kBanner + Report(5, "ファイル名が見つかりません 又はオープン出来ません"),
+         kBanner + Report(5, kCannotOpenFileMessage),
          {}},
     };
     for (const Case& c : cases) {
@@ -321,14 +327,9 @@ TEST(FileSystemFaults, KeptCopyCannotBeMadeInAReadOnlyFolder) {
         GiveToUnprivilegedUser(host);
         SetMode(host, "", 0555);
         const HostRun run = RunUnprivileged(host, {"programs/out.nc"});
-        EXPECT_EQ(run.status, 5);
-        EXPECT_EQ(run.console,
-                  Console(kBanner + kWait +
-                          Report(5, "ファイル名が見つかりません 又はオープン出来ません")));
-        std::map<std::string, std::string> expected{{"jwc_temp.txt", kOneLine},
-                                                    {"kopa.cfg", SharedFile("milling.cfg")}};
-        if (oldCopy) expected.emplace("kopa.$$2", oldDrawing);
-        ExpectFiles(run, expected);
+        ExpectStopWithTheDrawingUntouched(
+            run, oldCopy ? std::map<std::string, std::string>{{"kopa.$$2", oldDrawing}}
+                         : std::map<std::string, std::string>{});
         EXPECT_TRUE(fs::is_empty(fs::path(host.Folder()) / "programs"));
     }
 }
@@ -426,8 +427,7 @@ TEST(InputLimits, OutputNameFromALongNoteIsRefused) {
     const HostRun run =
         RunWith({{"jwc_temp.txt", drawing}, {"kopa.cfg", SharedFile("milling.cfg")}}, {"out.nc"});
     EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.console, Console(kBanner + kWait +
-                                   Report(5, "ファイル名が見つかりません 又はオープン出来ません") +
+    EXPECT_EQ(run.console, Console(kBanner + kWait + Report(5, kCannotOpenFileMessage) +
                                    std::string(399 - 17, 'a') + "\n"));
     ExpectFiles(run, {{"jwc_temp.txt", drawing}, {"kopa.cfg", SharedFile("milling.cfg")}});
 }
