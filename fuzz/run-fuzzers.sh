@@ -45,6 +45,7 @@ built_harnesses() {
     for program in "$build"/fuzz/kopa_fuzz_*; do
         [ -x "$program" ] && basename "$program" | sed 's/^kopa_fuzz_//'
     done
+    return 0
 }
 
 # A fixture of a case as the host writes it: texts in Shift-JIS with CR LF, *.raw as they are.
@@ -155,12 +156,14 @@ replay_harness() {
         echo "  $harness: $faults of $count inputs FAIL (log: $log)"
         return 1
     fi
-    echo "  $harness: $count inputs pass; the slowest took ${slowest%% *} ms (${slowest#* })"
+    slowest_input=${slowest#* }
+    echo "  $harness: $count inputs pass; the slowest took ${slowest%% *} ms" \
+        "(${slowest_input#"$root"/})"
 }
 
 # HARNESS explored for SECONDS on a corpus in BUILD_DIR (libFuzzer writes its finds into the
-# first folder it is given; the seeds and kept inputs are only read). A crash or hang stops it;
-# slow inputs (over libFuzzer's 10 s) are kept and the run goes on.
+# first folder it is given; the seeds and kept inputs are only read). A crash, a leak or a hang
+# stops it; a slow input is kept and the run goes on.
 explore_harness() {
     harness=$1
     seconds=$2
@@ -187,7 +190,7 @@ explore_report() {
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     findings=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | sort -u)
     found=$(printf '%s' "$findings" | grep -c . || true)
-    echo "  $harness: ${runs:-?} runs, $found findings$(
+    echo "  $harness: ${runs:-?} runs, findings: $found$(
         [ "$(cat "$log.status")" = 0 ] || echo ", stopped by a fault (log: $log)")"
     for finding in $findings; do
         echo "    kept: $finding"
@@ -198,6 +201,10 @@ explore_report() {
 }
 
 harnesses=$(built_harnesses)
+if [ -z "$harnesses" ]; then
+    echo "run-fuzzers.sh: no harness is built in $build (make fuzz-build)" >&2
+    exit 2
+fi
 case "$mode" in
 replay)
     make_seeds
@@ -223,6 +230,8 @@ explore)
     fi
     make_seeds
     parallel=$(nproc 2>/dev/null || echo 2)
+    count=$(echo $harnesses | wc -w)
+    [ "$count" -lt "$parallel" ] && parallel=$count
     echo "exploring" $harnesses "for $seconds s each, $parallel at once"
     printf '%s\n' $harnesses |
         xargs -P "$parallel" -I '{}' sh "$0" explore-harness "$build" '{}' "$seconds"
