@@ -20,7 +20,8 @@ artifacts=$build/fuzz-artifacts
 # slowest seed or kept input of its harness under the sanitizers on a loaded 2-core machine. A
 # limit to find hangs, not a timing. Measured on this build, slowest idle / pinned to 2 cores
 # beside 4 busy loops: converter harnesses 2 / 13 ms, dxf 75 / 227 ms (the block that inserts
-# itself). 20 times is 0.26 s and 4.5 s; libFuzzer counts whole seconds.
+# itself). 20 times is 0.26 s and 4.5 s; libFuzzer counts whole seconds. A kept input slower
+# than these asks for a new measurement.
 replay_hang_limit() {
     case "$1" in
     dxf) echo 5 ;;
@@ -143,7 +144,8 @@ replay_harness() {
         cat "$log.round" >> "$log"
         faults=$((faults + 1))
         failed=$(sed -n 's/^Running: //p' "$log.round" | tail -n 1)
-        echo "  $harness: FAULT on ${failed:-its start}; the end of its log:"
+        shown=${failed#"$root"/}
+        echo "  $harness: FAULT on ${shown:-its start, before any input}; the end of its log:"
         grep -v -e '^Running: ' -e '^Executed ' "$log.round" | tail -n 40
         [ -n "$failed" ] || break
         awk -v failed="$failed" 'after { print } $0 == failed { after = 1 }' "$pending" \
