@@ -24,8 +24,8 @@ namespace {
 // Blocks that insert each other in arrays multiply without bound; a hundred times the
 // figures the converter takes is a drawing that cannot be handed over.
 constexpr std::size_t kMostPlacedItems = 100000;
-// Drawings nest blocks a few levels deep, rarely more than twenty; each level is a few frames
-// of the expansion's stack, so this bound keeps it far inside the smallest thread stack.
+// Drawings nest blocks a few levels deep, rarely more than twenty. Each level costs the
+// expansion two calls on the stack, under a kilobyte: this bound keeps it within a megabyte.
 constexpr std::size_t kDeepestNesting = 1000;
 
 // Entities whose callbacks take them, and the records that only frame them.
@@ -394,11 +394,15 @@ class DxfCollector : public DL_CreationAdapter {
         std::size_t nextItem;
     };
 
+    // The block of that name, in any case; nothing when the file does not define it.
+    const Block* FindBlock(const std::string& name) const {
+        const auto block = blocks_.find(UpperCase(name));
+        return block == blocks_.end() ? nullptr : &block->second;
+    }
+
     const Block* InsertedBlock(const Item& item) const {
         const auto* insert = std::get_if<InsertItem>(&item.what);
-        if (!insert) return nullptr;
-        const auto block = blocks_.find(UpperCase(insert->data.name));
-        return block == blocks_.end() ? nullptr : &block->second;
+        return insert ? FindBlock(insert->data.name) : nullptr;
     }
 
     // What the item places, as Emit and EmitInsert count it, its blocks' costs known.
@@ -701,8 +705,8 @@ class DxfCollector : public DL_CreationAdapter {
 
     void EmitInsert(const DL_InsertData& insert, const Attributes& resolved,
                     const Context& context) {
-        const auto block = blocks_.find(UpperCase(insert.name));
-        if (block == blocks_.end()) {
+        const Block* block = FindBlock(insert.name);
+        if (!block) {
             content_.refusals.push_back("an insert names the block " + insert.name +
                                         ", which the file does not define");
             return;
@@ -717,12 +721,12 @@ class DxfCollector : public DL_CreationAdapter {
         insertion.columnSpacing = insert.colSp;
         insertion.rowSpacing = insert.rowSp;
         CountPlaced(CellCount(insertion));
-        for (const Transform& cell : InsertTransforms(insertion, block->second.basePoint)) {
+        for (const Transform& cell : InsertTransforms(insertion, block->basePoint)) {
             Context inner;
             inner.transform = cell.Then(context.transform);
             inner.insertAttributes = resolved;
             inner.blockName = insert.name;
-            for (const Item& item : block->second.items) Emit(item, inner);
+            for (const Item& item : block->items) Emit(item, inner);
         }
     }
 
