@@ -91,39 +91,38 @@ TEST(ReadDxfFile, RefusesBlocksThatReachThemselvesOrPlaceTooMuchBeforePlacingAny
         DxfBuilder drawing;
         std::string message;
         std::size_t placedItems;
+        std::size_t shapes;
     };
     const Case cases[] = {
         {"a block inserting itself", Inserting({{"TAB", "TAB"}}),
-         "the block TAB inserts itself: TAB -> TAB", 0},
+         "the block TAB inserts itself: TAB -> TAB", 0, 0},
         {"names in other cases", Inserting({{"Tab", "TAB"}}),
-         "the block Tab inserts itself: Tab -> Tab", 0},
+         "the block Tab inserts itself: Tab -> Tab", 0, 0},
         {"a cycle of three", Inserting({{"A", "B"}, {"B", "C"}, {"C", "A"}}),
-         "the block A inserts itself: A -> B -> C -> A", 0},
+         "the block A inserts itself: A -> B -> C -> A", 0, 0},
         {"a cycle of three defined the other way round",
          Inserting({{"C", "A"}, {"B", "C"}, {"A", "B"}}),
-         "the block A inserts itself: A -> B -> C -> A", 0},
+         "the block A inserts itself: A -> B -> C -> A", 0, 0},
         {"a cycle below a block outside it", Inserting({{"TOP", "B"}, {"B", "C"}, {"C", "B"}}),
-         "the block B inserts itself: B -> C -> B", 0},
-        {"a cycle through an array", arrayCycle, "the block A inserts itself: A -> B -> A", 0},
-        {"a cycle never inserted", unused, "the block A inserts itself: A -> A", 0},
-        {"ten levels of ten inserts", Nesting(10, 10), tooMany, 0},
-        {"an array of 1000 by 1000", million, tooMany, 0},
-        {"an empty block's array at the limit", emptyAtLimit, "", 100000},
-        {"an empty block's array past the limit", emptyPastLimit, tooMany, 0},
+         "the block B inserts itself: B -> C -> B", 0, 0},
+        {"a cycle through an array", arrayCycle, "the block A inserts itself: A -> B -> A", 0, 0},
+        {"a cycle never inserted", unused, "the block A inserts itself: A -> A", 0, 0},
+        {"ten levels of ten inserts", Nesting(10, 10), tooMany, 0, 0},
+        {"an array of 1000 by 1000", million, tooMany, 0, 0},
+        {"an empty block's array at the limit", emptyAtLimit, "", 100000, 0},
+        {"an empty block's array past the limit", emptyPastLimit, tooMany, 0, 0},
         // Each level places an insert and its cell: two per level and the line.
-        {"a chain of 17 levels", Nesting(17, 1), "", 17 * 2 + 1},
-        {"a chain of 1000 levels", Nesting(1000, 1), "", 1000 * 2 + 1},
+        {"a chain of 17 levels", Nesting(17, 1), "", 17 * 2 + 1, 1},
+        {"a chain of 1000 levels", Nesting(1000, 1), "", 1000 * 2 + 1, 1},
         {"a chain of 1001 levels", Nesting(1001, 1),
-         "the block L1 nests blocks 1001 levels deep, more than 1000", 0},
+         "the block L1 nests blocks 1001 levels deep, more than 1000", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ReadResult read = Read(c.drawing);
         EXPECT_EQ(read.message, c.message);
         EXPECT_EQ(read.content.placedItems, c.placedItems);
-        if (!c.message.empty()) {
-            EXPECT_TRUE(read.content.shapes.empty());
-        }
+        EXPECT_EQ(read.content.shapes.size(), c.shapes);
     }
 }
 
