@@ -15,7 +15,7 @@ namespace {
 class FoundDrawing : public HostFixture {
   protected:
     ProcessResult HostOn(const std::string& name, const std::vector<std::string>& arguments) {
-        std::ifstream in(std::string(KOPA_FOUND_DRAWINGS) + "/" + name, std::ios::binary);
+        std::ifstream in(std::string(KOPA_TEST_DRAWINGS) + "/" + name, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         EXPECT_FALSE(bytes.str().empty()) << name;
@@ -33,14 +33,14 @@ TEST_F(FoundDrawing, IsListedAndConvertedOrRefusedAsAnyOther) {
         int runStatus;
     } cases[] = {
         // Arcs stretched unevenly, block inside block, into ellipses of 1e19 mm with a minor
-        // axis a sliver of it: the placements pass kopa-host's limit.
+        // axis a sliver of it; the block is defined twice, which is refused before the fit.
         {"dxf-ellipse-fit-slow.dxf", 65, 65},
         // An ellipse 5e17 mm from the origin, its pieces a handful of open contours: kopa's
         // floats cannot join them, and the path breaks off (status 1).
         {"dxf-tour-search-slow-1.dxf", 0, 1},
-        // A block inserted into itself, its arcs stretched as far as 4e21 mm; colour 7 has no
-        // pen in the test's machining information file (status 78).
-        {"dxf-tour-search-slow-2.dxf", 0, 78},
+        // A block inserted into itself, its arcs stretched as far as 4e21 mm: refused as a
+        // block that reaches itself.
+        {"dxf-tour-search-slow-2.dxf", 65, 65},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawing);
