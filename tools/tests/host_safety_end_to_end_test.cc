@@ -386,6 +386,22 @@ TEST_F(HostSafety, TakesOnlyFiniteDecimalNumbers) {
     EXPECT_NE(folder_.Read("work/jwc_temp.txt").find("\r\nhp1   10 -2.5\r\n"), std::string::npos);
 }
 
+// The converter removes a leftover of its unfinished program beside the output: a machining
+// information file of that name is refused (kopa's error 23) and stays, also where kopa runs in
+// the working folder itself.
+TEST_F(HostSafety, MachiningInformationNamedLikeTheUnfinishedProgramStays) {
+    folder_.Write("work/part.nc.kopa-tmp", MachiningInformationFile());
+    for (const bool keepExchange : {false, true}) {
+        SCOPED_TRACE(keepExchange ? "--keep-exchange" : "private folder");
+        std::vector<std::string> arguments{"part.dxf", "--", "-Cpart.nc.kopa-tmp", "part.nc"};
+        if (keepExchange) arguments.insert(arguments.begin() + 1, "--keep-exchange");
+        const ProcessResult run = Host(arguments);
+        EXPECT_EQ(run.status, 23) << run.out << run.err;
+        EXPECT_EQ(folder_.Read("work/part.nc.kopa-tmp"), MachiningInformationFile());
+        EXPECT_EQ(folder_.Read("work/part.nc"), "the user's last program\n");
+    }
+}
+
 // A small file system of its own, filled up, as a full disk: root only.
 class FullDisk {
   public:
