@@ -1203,6 +1203,41 @@ TEST(OutputFile, EveryKindOfOutputStaysAsItWasAfterAFailedRun) {
     }
 }
 
+// Through a symbolic link the unfinished program lies beside the link's target: a machining
+// information file of that name is refused (error 23) and stays.
+TEST(OutputFile, UnfinishedProgramBesideALinksTargetIsNoInput) {
+    TestHost host;
+    host.WriteFile("jwc_temp.txt", kOneLine);
+    fs::create_directory(fs::path(host.Folder()) / "programs");
+    host.WriteFile("programs/part.nc", kOldProgram);
+    host.WriteFile("programs/part.nc.kopa-tmp", SharedFile("milling.cfg"));
+    fs::create_symlink("programs/part.nc", fs::path(host.Folder()) / "out.nc");
+    const HostRun run = host.RunProgram({"-Cprograms/part.nc.kopa-tmp", "out.nc"});
+    EXPECT_EQ(run.status, 23);
+    EXPECT_EQ(run.console,
+              Console(kBanner + kWait + Report(23, "出力ファイル名は別の名前を使用して下さい")));
+    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs/part.nc.kopa-tmp"),
+              SharedFile("milling.cfg"));
+    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs/part.nc"), kOldProgram);
+}
+
+// An empty TMPDIR names no folder: the program of an output with a second hard link is staged
+// in /tmp then, as where the variable is unset.
+TEST(OutputFile, EmptyTemporaryFolderVariableMeansTheUsualOne) {
+    const HostRun& complete = CompleteOneLineRun();
+    TestHost host;
+    host.WriteFile("jwc_temp.txt", kOneLine);
+    host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+    host.WriteFile("out.nc", kOldProgram);
+    fs::create_hard_link(fs::path(host.Folder()) / "out.nc", fs::path(host.Folder()) / "other.nc");
+    const RunsTemporaryFolder temporaryFolder;
+    setenv("TMPDIR", "", 1);
+    const HostRun run = host.RunProgram({"out.nc"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, complete.console);
+    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "other.nc"), complete.files.at("out.nc"));
+}
+
 // /dev/stdout leads to the pipe the console goes through: it receives the program whole, or
 // nothing from a run that stopped. The console text follows it, held until the end of the run.
 TEST(OutputFile, ProgramOnStandardOutputComesWholeOrNotAtAll) {
