@@ -600,6 +600,16 @@ std::FILE* CreateInTemporaryFolder(std::string& temporaryName) {
     return stream;
 }
 
+// The read-only attribute is all of the permission bits there: a file that has it cannot be
+// replaced, since it cannot be opened for writing.
+bool RenameOverOutput(const std::string& temporaryName, const std::string& name, bool) {
+    const std::optional<std::wstring> wideName = WideName(name);
+    const std::optional<std::wstring> wideTemporaryName = WideName(temporaryName);
+    return wideName && wideTemporaryName &&
+           MoveFileExW(wideTemporaryName->c_str(), wideName->c_str(), MOVEFILE_REPLACE_EXISTING) !=
+               0;
+}
+
 }  // namespace
 
 std::string StagedOutput::UnfinishedName(const std::string& name) {
@@ -666,6 +676,17 @@ std::FILE* CreateInTemporaryFolder(std::string& temporaryName) {
     return file;
 }
 
+// The new file takes over the old one's permission bits.
+bool RenameOverOutput(const std::string& temporaryName, const std::string& name,
+                      bool outputExists) {
+    struct stat status {};
+    if (outputExists && (stat(name.c_str(), &status) != 0 ||
+                         chmod(temporaryName.c_str(), status.st_mode & 07777) != 0)) {
+        return false;
+    }
+    return std::rename(temporaryName.c_str(), name.c_str()) == 0;
+}
+
 }  // namespace
 
 std::string StagedOutput::UnfinishedName(const std::string& name) {
@@ -696,6 +717,28 @@ std::FILE* CreateBesideOutput(const std::string& target, std::string& temporaryN
 }
 
 }  // namespace
+
+StagedOutput::~StagedOutput() {
+    if (writer_) writer_->Close();
+    if (!temporaryName_.empty()) RemoveFile(temporaryName_);
+#ifndef _WIN32
+    if (heldOutput_ >= 0) close(heldOutput_);
+#endif
+}
+
+bool StagedOutput::Commit() {
+    if (!writer_->Close()) return false;
+    if (temporaryName_.empty()) return true;  // a device
+    if (besideOutput_) {
+        if (RenameOverOutput(temporaryName_, name_, outputExists_)) {
+            temporaryName_.clear();
+            return true;
+        }
+        // Refused, as in a folder with the sticky bit for another user's file: copied into it.
+        if (!outputExists_) return false;
+    }
+    return CopyIntoOutput();
+}
 
 #ifdef _WIN32
 
@@ -729,30 +772,6 @@ std::unique_ptr<StagedOutput> StagedOutput::Create(const std::string& name) {
     if (file == nullptr) return nullptr;
     output->writer_.reset(new DosTextWriter(file));
     return output;
-}
-
-StagedOutput::~StagedOutput() {
-    if (writer_) writer_->Close();
-    if (!temporaryName_.empty()) RemoveFile(temporaryName_);
-}
-
-// The read-only attribute is all of the permission bits there: a file that has it cannot be
-// replaced, since it cannot be opened for writing.
-bool StagedOutput::Commit() {
-    if (!writer_->Close()) return false;
-    if (temporaryName_.empty()) return true;
-    if (besideOutput_) {
-        const std::optional<std::wstring> wideName = WideName(name_);
-        const std::optional<std::wstring> wideTemporaryName = WideName(temporaryName_);
-        if (wideName && wideTemporaryName &&
-            MoveFileExW(wideTemporaryName->c_str(), wideName->c_str(), MOVEFILE_REPLACE_EXISTING) !=
-                0) {
-            temporaryName_.clear();
-            return true;
-        }
-        if (!outputExists_) return false;
-    }
-    return CopyIntoOutput();
 }
 
 bool StagedOutput::CopyIntoOutput() {
@@ -807,31 +826,6 @@ std::unique_ptr<StagedOutput> StagedOutput::Create(const std::string& name) {
     if (file == nullptr) return nullptr;
     output->writer_.reset(new DosTextWriter(file));
     return output;
-}
-
-StagedOutput::~StagedOutput() {
-    if (writer_) writer_->Close();
-    if (!temporaryName_.empty()) RemoveFile(temporaryName_);
-    if (heldOutput_ >= 0) close(heldOutput_);
-}
-
-bool StagedOutput::Commit() {
-    if (!writer_->Close()) return false;
-    if (temporaryName_.empty()) return true;
-    if (besideOutput_) {
-        struct stat status {};
-        if (outputExists_ && (stat(name_.c_str(), &status) != 0 ||
-                              chmod(temporaryName_.c_str(), status.st_mode & 07777) != 0)) {
-            return false;
-        }
-        if (std::rename(temporaryName_.c_str(), name_.c_str()) == 0) {
-            temporaryName_.clear();
-            return true;
-        }
-        // Refused, as in a folder with the sticky bit for another user's file.
-        if (!outputExists_) return false;
-    }
-    return CopyIntoOutput();
 }
 
 bool StagedOutput::CopyIntoOutput() {
