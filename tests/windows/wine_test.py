@@ -132,7 +132,7 @@ class BatchFileNames(unittest.TestCase):
     # Wine's cmd scans the text a parameter brings in once more for % signs (that of Windows
     # does not), so a name holding % cannot reach kopa.exe through any batch file there; the
     # batch files take it as they take these.
-    NAMES = ["R&D.nc", "a^b.nc", "x!y!.nc", "(1).nc", "part 2 (left) & right^.nc"]
+    NAMES = ["R&D.nc", "a^b.nc", "x!y!.nc", "(1).nc", "left side (2) & right^.nc"]
     RUNS = [("KOPA.BAT", "worked-example.jwc", None),
             ("KOPAZ.BAT", "depth-example.jwc", DIST / "kopa.cfg")]
 
