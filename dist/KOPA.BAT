@@ -22,46 +22,53 @@ REM  説明の行（REM   -X ...）は消さないで下さい。
 REM  保存するときは文字コードを ANSI（シフト JIS）のままにして下さい。
 REM ===========================================================================
 setlocal
-set KOPA_SWITCHES=
+set "KOPA_SWITCHES="
+set "KOPA_CONFIG="
 
 REM   -N   N 番号付きで出力する (N0002 G01X0Y0...)
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -N
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -N"
 
 REM   -S   線が離れていても無理矢理つなげる（離れた所に丸印を付けます）
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -S
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -S"
 
 REM   -I   増分値 (G91) で出力する（-G とは併用できません）
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -I
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -I"
 
 REM   -M1  早送り (G00) の前後に M01 を出力する（-M2、-M3 も指定できます）
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -M1
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -M1"
 
 REM   -J   実数（小数点付き）の形式で出力する
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -J
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -J"
 
 REM   -G   旋盤用に出力する（X は直径値）
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -G
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -G"
 
 REM   -D1  ブロックの区切りを ; にする（-D2 は ; と改行）
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -D1
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -D1"
 
 REM   -C   別の加工情報ファイルを使う（-C の直後にファイル名）
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -Ckopa2.cfg
+REM set "KOPA_CONFIG=-Ckopa2.cfg"
 
 REM   -E   線が離れた所に丸印を付けない
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -E
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -E"
 
 REM   -K   周長と開始点の注記を図面に書かない
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -K
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -K"
 
 REM   -T   テストモード（作業ファイルを残し、最後にキー入力を待つ）
-REM set KOPA_SWITCHES=%KOPA_SWITCHES% -T
+REM set "KOPA_SWITCHES=%KOPA_SWITCHES% -T"
 
-set KOPA_OUTPUT=%~1
+set "KOPA_OUTPUT=%~1"
 if "%KOPA_OUTPUT%"=="" goto KOPA_NO_NAME
 
+REM ファイル名は引用符で囲んで渡します（& や ( ) を含む名前のため）。
+if not defined KOPA_CONFIG goto KOPA_DEFAULT_CONFIG
+"%~dp0kopa.exe" %KOPA_SWITCHES% "%KOPA_CONFIG%" "%KOPA_OUTPUT%"
+goto KOPA_CONVERTED
+:KOPA_DEFAULT_CONFIG
 "%~dp0kopa.exe" %KOPA_SWITCHES% "%KOPA_OUTPUT%"
-set KOPA_STATUS=%ERRORLEVEL%
+:KOPA_CONVERTED
+set "KOPA_STATUS=%ERRORLEVEL%"
 REM 変換できなかったときは、メッセージを読めるようにウィンドウを止めます。
 REM （異常終了の負の終了コードも止まるように 0 と比べています）
 if not "%KOPA_STATUS%"=="0" pause

@@ -784,8 +784,7 @@ TEST(InputLimits, GarbageInTheDrawingAndTheMachiningInfo) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The output file: replaced by the complete program only, written in place where a new file
-// cannot take its place.
+// The output file: replaced by the complete program only, whatever the name leads to.
 
 struct stat StatusOf(const fs::path& path) {
     struct stat status {};
@@ -830,9 +829,9 @@ TEST(OutputFile, ReplacedFileKeepsThePermissionBits) {
     }
 }
 
-// Where a new file would change what the name leads to, the program is written into the file
-// the name leads to, as a plain create does (a device: the case output-on-a-full-disk).
-TEST(OutputFile, WrittenInPlaceWhereANewFileCannotTakeItsPlace) {
+// Where a new file would change what the name leads to, the program reaches the file the name
+// leads to, as a plain create would (a device: the case output-on-a-full-disk).
+TEST(OutputFile, ProgramReachesTheFileTheNameLeadsTo) {
     const std::string program = CompleteOneLineRun().files.at("out.nc");
     struct Case {
         const char* name;
@@ -903,8 +902,7 @@ TEST(OutputFile, WrittenInPlaceWhereANewFileCannotTakeItsPlace) {
 // A disk that fills up during the depth passes, played by a file size limit (it holds for every
 // file, but the intermediate file and the write-back take far less): the program reaches the
 // file 64 KB at a time, and the run stops with error 22 at the first block that finds such a
-// write failed. The program, written in place beside a second hard link, keeps what the file
-// took.
+// write failed. The output, with a second hard link, is written only at the end, and stays.
 TEST(OutputFile, AFullDiskStopsTheDepthPassesAtTheSameBlock) {
     const std::string cfg = SharedFileWith("depth.cfg", "##16##\n{\n-1.5", "##16##\n{\n-1");
     const std::string drawing =
@@ -933,13 +931,13 @@ TEST(OutputFile, AFullDiskStopsTheDepthPassesAtTheSameBlock) {
                   Console(kBanner + kWait + kChaining + "出力中： 1 / 2\r出力中： 2 / 2\r" +
                           "\n開始高さ: 0.000      深さ :-3000.000\n" +
                           std::string(4 * c.passesShown, '.') + Report(22, "FILE ERROR!!")));
-        EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "out.nc"),
-                  program.substr(0, static_cast<std::size_t>(c.limit)));
+        EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "out.nc"), kOldProgram);
     }
 }
 
 // Permissions as the ordinary user meets them: a writable program in a folder where no file
-// can be made is written in place; a program that cannot be written stays as it is (error 2).
+// can be made is written into at the end; a program that cannot be written stays as it is
+// (error 2).
 TEST(OutputFile, PermissionsOfTheProgramAndItsFolder) {
     struct Case {
         const char* name;
@@ -1020,8 +1018,8 @@ TEST(OutputFile, IntermediateFileThatCannotBeReopenedLeavesTheOutputAsItWas) {
 }
 
 // In a folder with the sticky bit a user may not replace another user's file, even one he may
-// write: the complete program cannot take its name, error 22, and the old program stays.
-TEST(OutputFile, FailedRenameIsAnErrorAndKeepsTheOldProgram) {
+// write: the complete program is copied into it, which keeps its owner.
+TEST(OutputFile, ProgramOfAnotherUserInAStickyFolderIsWrittenInto) {
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "needs root, to give the old program an owner other than the user the "
                         "converter runs as";
@@ -1035,15 +1033,14 @@ TEST(OutputFile, FailedRenameIsAnErrorAndKeepsTheOldProgram) {
     if (chown(host.Folder().c_str(), 0, 0) != 0) FAIL() << "chown failed";
     SetMode(host, "", 01777);
     const HostRun run = RunUnprivileged(host, {"out.nc"});
-    EXPECT_EQ(run.status, 22);
-    EXPECT_EQ(run.console, CompleteOneLineRun().console + Console(Report(22, "FILE ERROR!!")));
-    ExpectFiles(run, {{"jwc_temp.txt", CompleteOneLineRun().files.at("jwc_temp.txt")},
-                      {"kopa.cfg", SharedFile("milling.cfg")},
-                      {"out.nc", kOldProgram}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, CompleteOneLineRun().console);
+    ExpectFiles(run, CompleteOneLineRun().files);
+    EXPECT_EQ(StatusOf(fs::path(host.Folder()) / "out.nc").st_uid, 0u);
 }
 
 // A temporary program left behind by a run that was killed is replaced by the next run's; a
-// folder of that name is not removed, and the program is then written in place.
+// folder of that name is not removed, and the program is then written under another name.
 TEST(OutputFile, TemporaryProgramLeftByAKilledRun) {
     const fs::path leftover = "out.nc.kopa-tmp";
     for (const bool folder : {false, true}) {
@@ -1062,8 +1059,203 @@ TEST(OutputFile, TemporaryProgramLeftByAKilledRun) {
         EXPECT_EQ(run.status, 0);
         ExpectFiles(run, CompleteOneLineRun().files);
         EXPECT_EQ(fs::is_directory(fs::path(host.Folder()) / leftover), folder);
-        EXPECT_EQ(StatusOf(fs::path(host.Folder()) / "out.nc").st_ino == oldFile, folder);
+        EXPECT_NE(StatusOf(fs::path(host.Folder()) / "out.nc").st_ino, oldFile);
     }
+}
+
+// The temporary folder of the system for the runs of one test: the program of an output that
+// is written into at the end is staged there, and nothing may stay behind. Open for every user,
+// as /tmp is.
+class RunsTemporaryFolder {
+  public:
+    RunsTemporaryFolder() {
+        ReachableBinary();  // made under the usual temporary folder, for the whole test
+        const char* old = std::getenv("TMPDIR");
+        if (old != nullptr) old_ = old;
+        hadOld_ = old != nullptr;
+        SetMode(folder_, "", 01777);
+        setenv("TMPDIR", folder_.Folder().c_str(), 1);
+    }
+    ~RunsTemporaryFolder() {
+        if (hadOld_) {
+            setenv("TMPDIR", old_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    RunsTemporaryFolder(const RunsTemporaryFolder&) = delete;
+    RunsTemporaryFolder& operator=(const RunsTemporaryFolder&) = delete;
+
+    std::string LeftBehind() const { return Names(folder_.Files()); }
+
+  private:
+    TestHost folder_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+// A run that stops after the program was made (section 98 missing: error 20) leaves every kind of
+// output as it was, and a complete run replaces each, as the ordinary user that runs it.
+TEST(OutputFile, EveryKindOfOutputStaysAsItWasAfterAFailedRun) {
+    const std::string cfg = SharedFile("milling.cfg");
+    const std::string cfgWithout98 = SharedFileWith("milling.cfg", "##98##", "##97##");
+    const std::string program = CompleteOneLineRun().files.at("out.nc");
+    const std::string refused =
+        Console(kBanner + kWait + kChaining + "出力中： 1 / 1\r" +
+                Report(20, "加工情報ファイルに誤りがあります") + "cfg コードは98です\n");
+    const auto folder = [](const TestHost& host) { return fs::path(host.Folder()); };
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<void(TestHost&)> prepare;
+        // After the folder was given to the user.
+        std::function<void(TestHost&)> restrict;
+        // The output's content after the run, or what a pipe's reader got.
+        std::function<std::string(const TestHost&)> content;
+        std::function<void(const TestHost&)> check;
+    };
+    int fifoReader = -1;
+    const auto readFifo = [&](const TestHost&) {
+        std::string received(program.size() + 1, '\0');
+        const ssize_t got = read(fifoReader, received.data(), received.size());
+        close(fifoReader);
+        received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return received;
+    };
+    const auto readOutput = [&](const TestHost& host) {
+        return ReadBytes(folder(host) / "out.nc");
+    };
+    const Case cases[] = {
+        {"symbolic link to a program", false,
+         [&](TestHost& host) {
+             host.WriteFile("programs/target.nc", kOldProgram);
+             fs::create_symlink("programs/target.nc", folder(host) / "out.nc");
+         },
+         [](TestHost&) {}, readOutput,
+         [&](const TestHost& host) {
+             EXPECT_EQ(fs::read_symlink(folder(host) / "out.nc"), "programs/target.nc");
+         }},
+        {"a second hard link", false,
+         [&](TestHost& host) {
+             host.WriteFile("out.nc", kOldProgram);
+             fs::create_hard_link(folder(host) / "out.nc", folder(host) / "other.nc");
+         },
+         [](TestHost&) {}, readOutput,
+         [&](const TestHost& host) {
+             EXPECT_TRUE(fs::equivalent(folder(host) / "out.nc", folder(host) / "other.nc"));
+         }},
+        {"a leftover temporary program that is a folder", false,
+         [&](TestHost& host) {
+             host.WriteFile("out.nc", kOldProgram);
+             fs::create_directory(folder(host) / "out.nc.kopa-tmp");
+         },
+         [](TestHost&) {}, readOutput,
+         [&](const TestHost& host) {
+             EXPECT_TRUE(fs::is_directory(folder(host) / "out.nc.kopa-tmp"));
+         }},
+        {"a link into a read-only folder", false,
+         [&](TestHost& host) {
+             host.WriteFile("programs/out.nc", kOldProgram);
+             fs::create_symlink("programs/out.nc", folder(host) / "out.nc");
+         },
+         [&](TestHost& host) { SetMode(host, "programs", 0555); }, readOutput,
+         [](const TestHost&) {}},
+        {"another user's program in a sticky folder", true, [](TestHost&) {},
+         [&](TestHost& host) {
+             host.WriteFile("out.nc", kOldProgram);
+             SetMode(host, "out.nc", 0666);
+             if (chown(host.Folder().c_str(), 0, 0) != 0) throw std::runtime_error("chown");
+             SetMode(host, "", 01777);
+         },
+         readOutput, [](const TestHost&) {}},
+        {"a pipe", false,
+         [&](TestHost& host) {
+             const std::string pipe = (folder(host) / "out.nc").string();
+             if (mkfifo(pipe.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+             // Open for reading first, so that the program's open for writing does not wait.
+             fifoReader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+             if (fifoReader < 0) throw std::runtime_error("open of the pipe failed");
+         },
+         [](TestHost&) {}, readFifo, [](const TestHost&) {}},
+    };
+    for (const bool complete : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (complete ? ", complete run" : ", failed run"));
+            if (c.needsRoot && !RunningAsRoot()) continue;
+            const RunsTemporaryFolder temporaryFolder;
+            TestHost host;
+            host.WriteFile("jwc_temp.txt", kOneLine);
+            host.WriteFile("kopa.cfg", complete ? cfg : cfgWithout98);
+            fs::create_directory(folder(host) / "programs");
+            c.prepare(host);
+            GiveToUnprivilegedUser(host);
+            c.restrict(host);
+            const HostRun run = RunUnprivileged(host, {"out.nc"});
+            EXPECT_EQ(run.status, complete ? 0 : 20);
+            EXPECT_EQ(run.console, complete ? CompleteOneLineRun().console : refused);
+            // A pipe's reader gets a whole program or nothing.
+            const bool pipe = std::string(c.name) == "a pipe";
+            EXPECT_EQ(c.content(host), complete ? program : pipe ? "" : kOldProgram);
+            c.check(host);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder(host) / "out.nc.kopa-tmp1")));
+            EXPECT_EQ(temporaryFolder.LeftBehind(), " (none)");
+        }
+    }
+}
+
+// Through a symbolic link the unfinished program lies beside the link's target: a machining
+// information file of that name is refused (error 23) and stays.
+TEST(OutputFile, UnfinishedProgramBesideALinksTargetIsNoInput) {
+    TestHost host;
+    host.WriteFile("jwc_temp.txt", kOneLine);
+    fs::create_directory(fs::path(host.Folder()) / "programs");
+    host.WriteFile("programs/part.nc", kOldProgram);
+    host.WriteFile("programs/part.nc.kopa-tmp", SharedFile("milling.cfg"));
+    fs::create_symlink("programs/part.nc", fs::path(host.Folder()) / "out.nc");
+    const HostRun run = host.RunProgram({"-Cprograms/part.nc.kopa-tmp", "out.nc"});
+    EXPECT_EQ(run.status, 23);
+    EXPECT_EQ(run.console,
+              Console(kBanner + kWait + Report(23, "出力ファイル名は別の名前を使用して下さい")));
+    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs/part.nc.kopa-tmp"),
+              SharedFile("milling.cfg"));
+    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs/part.nc"), kOldProgram);
+}
+
+// An empty TMPDIR names no folder: the program of an output with a second hard link is staged
+// in /tmp then, as where the variable is unset.
+TEST(OutputFile, EmptyTemporaryFolderVariableMeansTheUsualOne) {
+    const HostRun& complete = CompleteOneLineRun();
+    TestHost host;
+    host.WriteFile("jwc_temp.txt", kOneLine);
+    host.WriteFile("kopa.cfg", SharedFile("milling.cfg"));
+    host.WriteFile("out.nc", kOldProgram);
+    fs::create_hard_link(fs::path(host.Folder()) / "out.nc", fs::path(host.Folder()) / "other.nc");
+    const RunsTemporaryFolder temporaryFolder;
+    setenv("TMPDIR", "", 1);
+    const HostRun run = host.RunProgram({"out.nc"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, complete.console);
+    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "other.nc"), complete.files.at("out.nc"));
+}
+
+// /dev/stdout leads to the pipe the console goes through: it receives the program whole, or
+// nothing from a run that stopped. The console text follows it, held until the end of the run.
+TEST(OutputFile, ProgramOnStandardOutputComesWholeOrNotAtAll) {
+    const RunsTemporaryFolder temporaryFolder;
+    const HostRun complete = RunWith(
+        {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}}, {"/dev/stdout"});
+    EXPECT_EQ(complete.status, 0);
+    EXPECT_EQ(complete.console,
+              CompleteOneLineRun().files.at("out.nc") + CompleteOneLineRun().console);
+    const HostRun failed =
+        RunWith({{"jwc_temp.txt", kOneLine},
+                 {"kopa.cfg", SharedFileWith("milling.cfg", "##98##", "##97##")}},
+                {"/dev/stdout"});
+    EXPECT_EQ(failed.status, 20);
+    EXPECT_EQ(failed.console,
+              Console(kBanner + kWait + kChaining + "出力中： 1 / 1\r" +
+                      Report(20, "加工情報ファイルに誤りがあります") + "cfg コードは98です\n"));
+    EXPECT_EQ(temporaryFolder.LeftBehind(), " (none)");
 }
 
 // ---------------------------------------------------------------------------------------------

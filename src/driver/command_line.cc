@@ -100,7 +100,9 @@ void ParseCommandLine(RunOptions& options, platform::Console& console,
 
 bool AnswerHelpOrVersion(platform::Console& console, const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return false;
-    if (arguments[0] == "--help") {
+    // No host passes these as the name of a program: alone they can only ask for help.
+    const std::string& only = arguments[0];
+    if (only == "--help" || only == "--HELP" || only == "-h" || only == "-H") {
         console.Write(UsageText());
         return true;
     }

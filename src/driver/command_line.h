@@ -17,8 +17,9 @@ void ParseCommandLine(RunOptions& options, platform::Console& console,
 
 std::string UsageText();
 
-// `--help` or `--version` as the only argument: prints the usage text or the version line and
-// returns true. Anywhere else these are an output name or a switch like any other.
+// `--help` (or `--HELP`, `-h`, `-H`) or `--version` as the only argument: prints the usage text
+// or the version line and returns true. Anywhere else these are an output name or a switch like
+// any other.
 bool AnswerHelpOrVersion(platform::Console& console, const std::vector<std::string>& arguments);
 
 }  // namespace kopa

@@ -15,15 +15,10 @@
 
 namespace kopa {
 
-// Put after the output file's name: the program is written under that name until the run can
-// no longer fail.
-inline constexpr const char* kUnfinishedOutputSuffix = ".kopa-tmp";
-
 struct RunFiles {
     std::unique_ptr<platform::DosTextReader> exchangeInput;  // jwc_temp.txt, later kopa.$$2
-    std::unique_ptr<platform::DosTextWriter> output;
-    std::string outputName;
-    std::string unfinishedOutputName;  // empty when the output file is written in place
+    // The program takes the output file's place only once the run can no longer fail.
+    std::unique_ptr<platform::StagedOutput> output;
     std::unique_ptr<platform::DosTextWriter> intermediate;  // kopa_tmp.$$$ under -G, -D, -Z
     std::unique_ptr<platform::DosTextReader> intermediateInput;
     std::unique_ptr<platform::DosTextWriter> writeBack;  // the new jwc_temp.txt

@@ -53,12 +53,17 @@ std::string ConfigFileName(const RunOptions& options) {
 }
 
 // Opening any of these for writing would empty the host's drawing, a working copy or the
-// machining information file of the run.
+// machining information file of the run; and a leftover of the program's unfinished file beside
+// the output is removed.
 void RefuseOutputOverInput(Run& run, const std::string& outputName) {
+    const std::string unfinishedName = platform::StagedOutput::UnfinishedName(outputName);
     for (const std::string& input :
          {std::string(kExchangeFileName), std::string(kKeptExchangeFileName),
           std::string(kIntermediateFileName), ConfigFileName(run.options)}) {
-        if (platform::SameFileName(outputName, input)) StopWithError(run.console, kErrorOutputName);
+        if (platform::SameFileName(outputName, input) ||
+            platform::SameFileName(unfinishedName, input)) {
+            StopWithError(run.console, kErrorOutputName);
+        }
     }
 }
 
@@ -66,10 +71,7 @@ void OpenOutputFile(Run& run) {
     const bool fromDrawing = !run.options.outputFileName.empty();
     const std::string& name = fromDrawing ? run.options.outputFileName : run.outputArgument;
     RefuseOutputOverInput(run, name);
-    platform::StagedFile staged = platform::CreateStagedFile(name, name + kUnfinishedOutputSuffix);
-    run.files.output = std::move(staged.writer);
-    run.files.outputName = name;
-    run.files.unfinishedOutputName = std::move(staged.temporaryName);
+    run.files.output = platform::StagedOutput::Create(name);
     if (!run.files.output) {
         if (fromDrawing) {
             run.console.Write(platform::FormatText(texts::kOutputNameNotOpened, name.c_str()));
@@ -152,15 +154,12 @@ void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& write
     if (!written) StopWithError(run.console, kErrorFile);
 }
 
-// The program takes the output file's name only once nothing else can fail: until then a stop
+// The program takes the output file's place only once nothing else can fail: until then a stop
 // leaves the file of that name as it was.
 void PutOutputInPlace(Run& run) {
-    RunFiles& files = run.files;
-    if (files.unfinishedOutputName.empty()) return;
-    if (!platform::ReplaceWithStagedFile(files.unfinishedOutputName, files.outputName)) {
-        StopWithError(run.console, kErrorFile);
-    }
-    files.unfinishedOutputName.clear();
+    const bool placed = run.files.output->Commit();
+    run.files.output.reset();
+    if (!placed) StopWithError(run.console, kErrorFile);
 }
 
 void RunSequence(Run& run, const std::vector<std::string>& arguments) {
@@ -209,8 +208,8 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 
     MarksAndNotes marks(*files.writeBack, MarkRadius(ComputeBoundingBox(run.table)), run.drawing);
     // Under -G and -D the program goes into the intermediate file first.
-    NcWriter nc(intermediateFile.HoldsProgram() ? *files.intermediate : *files.output, console,
-                NcSettingsOf(options, run.drawing.origin));
+    NcWriter nc(intermediateFile.HoldsProgram() ? *files.intermediate : files.output->Writer(),
+                console, NcSettingsOf(options, run.drawing.origin));
     FetchSection(run.info, 4);
     nc.WriteTextLines(run.info.sectionText);
     nc.WriteStartBlock(run.drawing.startOffset);
@@ -226,7 +225,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (intermediateFile.ExpandedIntoPasses(broken)) {
         WritePathEndLine(*files.intermediate);
         CloseWriterOrFail(run, files.intermediate);
-        PassExpansion expansion{nc,      *files.output,           run.info,
+        PassExpansion expansion{nc,      files.output->Writer(),  run.info,
                                 console, files.intermediateInput, chain.currentPen};
         ExpandDepthPasses(expansion);
         endPen = expansion.currentPen;
@@ -240,10 +239,10 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         CloseWriterOrFail(run, files.intermediate);
         files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
         if (!files.intermediateInput) StopWithError(console, kErrorTemporaryFile);
-        RewriteOutput(*files.intermediateInput, *files.output, RewriteRulesOf(options));
+        RewriteOutput(*files.intermediateInput, files.output->Writer(), RewriteRulesOf(options));
         files.intermediateInput.reset();
     }
-    CloseWriterOrFail(run, files.output);
+    if (!files.output->Close()) StopWithError(console, kErrorFile);
     run.info.file.reset();
 
     if (intermediateFile.DeletedAtEnd(broken)) {
@@ -267,15 +266,14 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 // that the output file stays as it was before the run.
 void CloseEverything(Run& run) {
     RunFiles& files = run.files;
-    for (auto* writer : {&files.output, &files.intermediate, &files.writeBack}) {
+    files.output.reset();
+    for (auto* writer : {&files.intermediate, &files.writeBack}) {
         if (*writer) (*writer)->Close();
         writer->reset();
     }
     files.exchangeInput.reset();
     files.intermediateInput.reset();
     run.info.file.reset();
-    if (!files.unfinishedOutputName.empty()) platform::RemoveFile(files.unfinishedOutputName);
-    files.unfinishedOutputName.clear();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -496,43 +497,59 @@ bool SameFileName(const std::string& first, const std::string& second) {
 
 #endif
 
-// A file is replaced by a new one written beside it and renamed over it once complete.
+namespace {
+
+// Names tried beside the output after the first one, where a leftover cannot be removed.
+constexpr int kOtherUnfinishedNames = 99;
+
+std::string OtherUnfinishedName(const std::string& target, int number) {
+    return target + StagedOutput::kUnfinishedSuffix + std::to_string(number);
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
 
-// A plain file with one name, that could be written in place: a new file can stand in for it.
-// A name that does not lead to anything yet can be taken by a new file too.
-bool ReplaceableByANewFile(const std::string& narrowName) {
-    // A colon after the drive names a stream of a file, not a file that could be replaced.
-    if (narrowName.find(':', 2) != std::string::npos) return false;
+enum class OutputKind { Missing, Replaceable, CopiedInto, Device, Unwritable };
+
+// A plain file with one name can be replaced by a new one; one with further names, or a link,
+// is written into, so that every name keeps leading to it.
+OutputKind KindOfOutput(const std::string& narrowName) {
+    // A colon after the drive names a stream of a file, written as before.
+    if (narrowName.find(':', 2) != std::string::npos) return OutputKind::Device;
     const std::optional<std::wstring> name = WideName(narrowName);
-    if (!name) return false;
+    if (!name) return OutputKind::Device;
     HANDLE file = CreateFileW(
         name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OutputKind::Missing
+                                                                              : OutputKind::Device;
     }
     BY_HANDLE_FILE_INFORMATION information{};
     // A device such as NUL or COM1 opens too, as a file of another type.
-    const bool plain = GetFileType(file) == FILE_TYPE_DISK &&
-                       GetFileInformationByHandle(file, &information) != 0 &&
-                       (information.dwFileAttributes &
-                        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                       information.nNumberOfLinks == 1;
+    const bool onDisk = GetFileType(file) == FILE_TYPE_DISK;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
-    if (!plain) return false;
+    if (!onDisk) return OutputKind::Device;
+    if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return OutputKind::Unwritable;
+    }
     // Shared as fopen shares it: a file another program holds open that way fails here too.
     HANDLE probe = CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return false;
+    if (probe == INVALID_HANDLE_VALUE) return OutputKind::Unwritable;
     CloseHandle(probe);
-    return true;
+    const bool link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return link || information.nNumberOfLinks != 1 ? OutputKind::CopiedInto
+                                                   : OutputKind::Replaceable;
 }
 
-std::FILE* CreateNewFile(const std::string& narrowName) {
+// A leftover of a run that was killed is removed first where removeLeftover.
+std::FILE* CreateNewFile(const std::string& narrowName, bool removeLeftover) {
     const std::optional<std::wstring> name = WideName(narrowName);
     if (!name) return nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -557,17 +574,35 @@ std::FILE* CreateNewFile(const std::string& narrowName) {
             }
             return stream;
         }
-        // A file of this name is left over from a run that was killed.
-        if (GetLastError() != ERROR_FILE_EXISTS || DeleteFileW(name->c_str()) == 0) return nullptr;
+        if (!removeLeftover || GetLastError() != ERROR_FILE_EXISTS ||
+            DeleteFileW(name->c_str()) == 0) {
+            return nullptr;
+        }
     }
     return nullptr;
 }
 
-}  // namespace
+bool FreeNameTaken() { return GetLastError() == ERROR_FILE_EXISTS; }
 
-// The read-only attribute is all of the permission bits there: a file that has it was written
-// in place, since it cannot be opened for writing.
-bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& name) {
+// In the code page of the file functions, as every other name here.
+std::FILE* CreateInTemporaryFolder(std::string& temporaryName) {
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH) return nullptr;
+    char file[MAX_PATH];
+    if (GetTempFileNameA(folder, "kop", 0, file) == 0) return nullptr;
+    std::FILE* stream = std::fopen(file, "wb");
+    if (stream == nullptr) {
+        DeleteFileA(file);
+        return nullptr;
+    }
+    temporaryName = file;
+    return stream;
+}
+
+// The read-only attribute is all of the permission bits there: a file that has it cannot be
+// replaced, since it cannot be opened for writing.
+bool RenameOverOutput(const std::string& temporaryName, const std::string& name, bool) {
     const std::optional<std::wstring> wideName = WideName(name);
     const std::optional<std::wstring> wideTemporaryName = WideName(temporaryName);
     return wideName && wideTemporaryName &&
@@ -575,24 +610,36 @@ bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& 
                0;
 }
 
+}  // namespace
+
+std::string StagedOutput::UnfinishedName(const std::string& name) {
+    return name + kUnfinishedSuffix;
+}
+
 #else
 
 namespace {
 
-// A plain file with one name, that could be written in place: a new file can stand in for it.
-// A name that does not lead to anything yet can be taken by a new file too.
-bool ReplaceableByANewFile(const std::string& name) {
-    struct stat status {};
-    if (lstat(name.c_str(), &status) != 0) return errno == ENOENT;
-    if (!S_ISREG(status.st_mode) || status.st_nlink != 1) return false;
-    // A file that may not be written is not replaced either: the plain create fails on it.
-    const int probe = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (probe < 0) return false;
-    close(probe);
-    return true;
+// As many links as the system follows in one name.
+constexpr int kLinkHopLimit = 40;
+
+// Symbolic links followed to the name they end in, whether a file of that name exists yet or
+// not; empty when they go round in a circle.
+std::string LinkTarget(const std::string& name) {
+    std::string target = name;
+    for (int hop = 0; hop < kLinkHopLimit; ++hop) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
+        std::error_code error;
+        const fs::path link = fs::read_symlink(target, error);
+        if (error) return target;
+        target =
+            link.is_absolute() ? link.string() : (fs::path(target).parent_path() / link).string();
+    }
+    return "";
 }
 
-std::FILE* CreateNewFile(const std::string& name) {
+std::FILE* CreateNewFile(const std::string& name, bool removeLeftover) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int descriptor =
             open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -605,32 +652,210 @@ std::FILE* CreateNewFile(const std::string& name) {
             return file;
         }
         // A file of this name is left over from a run that was killed.
-        if (errno != EEXIST || unlink(name.c_str()) != 0) return nullptr;
+        if (!removeLeftover || errno != EEXIST || unlink(name.c_str()) != 0) return nullptr;
+    }
+    return nullptr;
+}
+
+bool FreeNameTaken() { return errno == EEXIST || errno == EISDIR; }
+
+std::FILE* CreateInTemporaryFolder(std::string& temporaryName) {
+    // An empty TMPDIR names no folder.
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                          "/kopa-program-XXXXXX";
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        close(descriptor);
+        unlink(pattern.c_str());
+        return nullptr;
+    }
+    temporaryName = pattern;
+    return file;
+}
+
+// The new file takes over the old one's permission bits.
+bool RenameOverOutput(const std::string& temporaryName, const std::string& name,
+                      bool outputExists) {
+    struct stat status {};
+    if (outputExists && (stat(name.c_str(), &status) != 0 ||
+                         chmod(temporaryName.c_str(), status.st_mode & 07777) != 0)) {
+        return false;
+    }
+    return std::rename(temporaryName.c_str(), name.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string StagedOutput::UnfinishedName(const std::string& name) {
+    const std::string target = LinkTarget(name);
+    return (target.empty() ? name : target) + kUnfinishedSuffix;
+}
+
+#endif
+
+namespace {
+
+// The staged program beside the output: under its first name, a leftover of that name removed,
+// or under another free one where the leftover stays (a folder); never over anything else.
+std::FILE* CreateBesideOutput(const std::string& target, std::string& temporaryName) {
+    const std::string first = target + StagedOutput::kUnfinishedSuffix;
+    if (std::FILE* file = CreateNewFile(first, true)) {
+        temporaryName = first;
+        return file;
+    }
+    for (int number = 1; number <= kOtherUnfinishedNames && FreeNameTaken(); ++number) {
+        const std::string other = OtherUnfinishedName(target, number);
+        if (std::FILE* file = CreateNewFile(other, false)) {
+            temporaryName = other;
+            return file;
+        }
     }
     return nullptr;
 }
 
 }  // namespace
 
-bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& name) {
-    struct stat status {};
-    if (lstat(name.c_str(), &status) == 0 &&
-        chmod(temporaryName.c_str(), status.st_mode & 07777) != 0) {
-        return false;
+StagedOutput::~StagedOutput() {
+    if (writer_) writer_->Close();
+    if (!temporaryName_.empty()) RemoveFile(temporaryName_);
+#ifndef _WIN32
+    if (heldOutput_ >= 0) close(heldOutput_);
+#endif
+}
+
+bool StagedOutput::Commit() {
+    if (!writer_->Close()) return false;
+    if (temporaryName_.empty()) return true;  // a device
+    if (besideOutput_) {
+        if (RenameOverOutput(temporaryName_, name_, outputExists_)) {
+            temporaryName_.clear();
+            return true;
+        }
+        // Refused, as in a folder with the sticky bit for another user's file: copied into it.
+        if (!outputExists_) return false;
     }
-    return std::rename(temporaryName.c_str(), name.c_str()) == 0;
+    return CopyIntoOutput();
+}
+
+#ifdef _WIN32
+
+std::unique_ptr<StagedOutput> StagedOutput::Create(const std::string& name) {
+    // An empty name opens no file, though a temporary name made from it would.
+    if (name.empty()) return nullptr;
+    std::unique_ptr<StagedOutput> output(new StagedOutput());
+    output->name_ = name;
+    std::FILE* file = nullptr;
+    switch (KindOfOutput(name)) {
+        case OutputKind::Unwritable:
+            return nullptr;
+        case OutputKind::Device:
+            output->writer_ = DosTextWriter::Create(name);
+            return output->writer_ ? std::move(output) : nullptr;
+        case OutputKind::Missing:
+            file = CreateBesideOutput(name, output->temporaryName_);
+            output->besideOutput_ = true;
+            break;
+        case OutputKind::Replaceable:
+            output->outputExists_ = true;
+            file = CreateBesideOutput(name, output->temporaryName_);
+            output->besideOutput_ = file != nullptr;
+            if (file == nullptr) file = CreateInTemporaryFolder(output->temporaryName_);
+            break;
+        case OutputKind::CopiedInto:
+            output->outputExists_ = true;
+            file = CreateInTemporaryFolder(output->temporaryName_);
+            break;
+    }
+    if (file == nullptr) return nullptr;
+    output->writer_.reset(new DosTextWriter(file));
+    return output;
+}
+
+bool StagedOutput::CopyIntoOutput() {
+    std::FILE* source = std::fopen(temporaryName_.c_str(), "rb");
+    if (source == nullptr) return false;
+    std::FILE* destination = std::fopen(name_.c_str(), "wb");
+    bool good = destination != nullptr;
+    std::vector<char> buffer(kBufferSize);
+    while (good) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), source);
+        if (got == 0) {
+            good = !std::ferror(source);
+            break;
+        }
+        good = std::fwrite(buffer.data(), 1, got, destination) == got;
+    }
+    std::fclose(source);
+    if (destination != nullptr && std::fclose(destination) != 0) good = false;
+    return good;
+}
+
+#else
+
+std::unique_ptr<StagedOutput> StagedOutput::Create(const std::string& name) {
+    // An empty name opens no file, though a temporary name made from it would.
+    if (name.empty()) return nullptr;
+    std::unique_ptr<StagedOutput> output(new StagedOutput());
+    // Followed by the system first: /dev/stdout leads to a pipe by a name no path spells.
+    struct stat status {};
+    const bool exists = stat(name.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) return nullptr;
+    if (exists && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+        output->writer_ = DosTextWriter::Create(name);
+        return output->writer_ ? std::move(output) : nullptr;
+    }
+    if (exists && !S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) return nullptr;
+    output->name_ = S_ISFIFO(status.st_mode) ? name : LinkTarget(name);
+    if (output->name_.empty()) return nullptr;
+    std::FILE* file = nullptr;
+    if (exists) {
+        // Held from here on: a pipe's reader sees nothing before the whole program, and a file
+        // that may not be written is refused before anything else happens.
+        output->outputExists_ = true;
+        output->heldOutput_ = open(output->name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (output->heldOutput_ < 0) return nullptr;
+    }
+    if (!exists || (S_ISREG(status.st_mode) && status.st_nlink == 1)) {
+        file = CreateBesideOutput(output->name_, output->temporaryName_);
+        output->besideOutput_ = file != nullptr;
+    }
+    if (file == nullptr && exists) file = CreateInTemporaryFolder(output->temporaryName_);
+    if (file == nullptr) return nullptr;
+    output->writer_.reset(new DosTextWriter(file));
+    return output;
+}
+
+bool StagedOutput::CopyIntoOutput() {
+    const int source = open(temporaryName_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return false;
+    struct stat status {};
+    bool good = fstat(heldOutput_, &status) == 0;
+    if (good && S_ISREG(status.st_mode)) good = ftruncate(heldOutput_, 0) == 0;
+    std::vector<char> buffer(kBufferSize);
+    while (good) {
+        const ssize_t got = read(source, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            good = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; good && done < got;) {
+            const ssize_t wrote =
+                write(heldOutput_, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0 && errno == EINTR) continue;
+            good = wrote > 0;
+            if (good) done += wrote;
+        }
+    }
+    close(source);
+    if (close(heldOutput_) != 0) good = false;
+    heldOutput_ = -1;
+    return good;
 }
 
 #endif
-
-StagedFile CreateStagedFile(const std::string& name, const std::string& temporaryName) {
-    // An empty name opens no file, though a temporary name made from it would.
-    if (!name.empty() && ReplaceableByANewFile(name)) {
-        if (std::FILE* file = CreateNewFile(temporaryName)) {
-            return {std::unique_ptr<DosTextWriter>(new DosTextWriter(file)), temporaryName};
-        }
-    }
-    return {DosTextWriter::Create(name), ""};
-}
 
 }  // namespace kopa::platform

@@ -50,7 +50,7 @@ class DosTextReader {
     std::size_t index_ = 0;         // next byte to read in buffer_
 };
 
-struct StagedFile;
+class StagedOutput;
 
 class DosTextWriter : public TextSink {
   public:
@@ -91,7 +91,7 @@ class DosTextWriter : public TextSink {
     void AbandonBatch();
 
   private:
-    friend StagedFile CreateStagedFile(const std::string& name, const std::string& temporaryName);
+    friend class StagedOutput;
     explicit DosTextWriter(std::FILE* file);
     // What Write does with a full buffer, in each mode.
     void SendBuffer();
@@ -118,22 +118,54 @@ class DosTextWriter : public TextSink {
 // The text with every newline as CR LF, as DosTextWriter::Write puts it into the file.
 std::string WithDosLineEnds(std::string_view text);
 
-// A file written under a temporary name beside the file it is to replace, so that the file of
-// that name stays as it was until the new one is complete.
-struct StagedFile {
-    std::unique_ptr<DosTextWriter> writer;  // nullptr when the file cannot be written at all
-    std::string temporaryName;              // empty when the file is written in place
-};
+// An output written where it cannot harm the file of its name, and put in that file's place
+// only by Commit: until then, and after any failure but one during Commit's copy, the file of
+// that name stays as it was.
+//
+// A plain file with one name (also the target of a symbolic link, which stays a link) is
+// written beside it, as name + kUnfinishedSuffix (another free name where a leftover of that
+// name cannot be removed), and renamed over it; where the rename is refused (a folder with the
+// sticky bit) the program is copied into the file. A file with further hard links, a pipe, and
+// a file beside which no file can be made are written into a temporary file of the system's
+// temporary folder and copied into the output at the end, so that a reader of a pipe gets a
+// whole program or nothing. A device (/dev/null, a serial line, /dev/full) holds nothing to
+// keep and is written as the program is made.
+class StagedOutput {
+  public:
+    static constexpr const char* kUnfinishedSuffix = ".kopa-tmp";
 
-// Creates temporaryName, a new file that replaces name later. Where a new file cannot take
-// the place of the existing one without changing what the name leads to (a link, a device, a
-// pipe, a file with further hard links), where the existing one cannot be opened for writing,
-// and where no file can be made beside it, the file is created under name itself, as
-// DosTextWriter::Create does.
-StagedFile CreateStagedFile(const std::string& name, const std::string& temporaryName);
-// Gives the closed staged file the name, in place of the file there, whose permission bits it
-// takes over. On failure the file of that name stays as it was.
-bool ReplaceWithStagedFile(const std::string& temporaryName, const std::string& name);
+    // Returns nullptr when the output cannot be written: an existing file that cannot be opened
+    // for writing, a folder, or no place for the program.
+    static std::unique_ptr<StagedOutput> Create(const std::string& name);
+    // The file beside the output that Create uses, and removes when it is left over from a run
+    // that was killed.
+    static std::string UnfinishedName(const std::string& name);
+
+    // Removes the staged program unless it was committed.
+    ~StagedOutput();
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+
+    DosTextWriter& Writer() { return *writer_; }
+    // Closes the staged program; false when anything written was lost.
+    bool Close() { return writer_->Close(); }
+    // Closes the staged program and gives it the output's place (a new file there takes over
+    // the old one's permission bits). False when the program was incomplete or could not take
+    // that place: the output is then as it was, but where the copy into it failed part-way.
+    bool Commit();
+
+  private:
+    StagedOutput() = default;
+    bool CopyIntoOutput();
+
+    std::unique_ptr<DosTextWriter> writer_;
+    std::string name_;           // the file that is replaced: a symbolic link's target
+    std::string temporaryName_;  // empty for a device
+    bool besideOutput_ = false;  // renamed over the output, else copied into it
+    bool outputExists_ = false;
+    int heldOutput_ = -1;  // the existing output, open for writing since Create (not on Windows)
+    bool committed_ = false;
+};
 
 bool RemoveFile(const std::string& name);
 bool RenameFile(const std::string& from, const std::string& to);

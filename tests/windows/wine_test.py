@@ -117,6 +117,74 @@ class BatchFileRuns(unittest.TestCase):
                          sorted(files))
 
 
+def host_batch(batch, name):
+    """A batch file that starts `batch` with the output name between quotes, as the host's
+    command line does; % is doubled, as a batch file line needs it to stay."""
+    line = batch + ' "' + name.replace("%", "%%") + '"'
+    return b"@echo off\r\n" + line.encode("cp932") + b"\r\n"
+
+
+@unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
+class BatchFileNames(unittest.TestCase):
+    """Names holding characters cmd gives a meaning of its own reach kopa.exe unchanged, from
+    both batch files: no part of one is run as a command, taken as an escape or expanded."""
+
+    # Wine's cmd scans the text a parameter brings in once more for % signs (that of Windows
+    # does not), so a name holding % cannot reach kopa.exe through any batch file there; the
+    # batch files take it as they take these.
+    NAMES = ["R&D.nc", "a^b.nc", "x!y!.nc", "(1).nc", "left side (2) & right^.nc"]
+    RUNS = [("KOPA.BAT", "worked-example.jwc", None),
+            ("KOPAZ.BAT", "depth-example.jwc", DIST / "kopa.cfg")]
+
+    @staticmethod
+    def config_bytes(config):
+        return config.read_bytes() if config else shared_fixture("milling.cfg")
+
+    def run_batch(self, batch, drawing, config_bytes, name, batch_bytes=None, extra=None):
+        with batch_folder(batch, shared_fixture(drawing), config_bytes) as folder:
+            if batch_bytes is not None:
+                (folder.path / batch).write_bytes(batch_bytes)
+            for extra_name, data in (extra or {}).items():
+                (folder.path / extra_name).write_bytes(data)
+            # What the unquoted name would have run: the part after the &.
+            (folder.path / "D.nc.bat").write_bytes(b"@echo ran> ran.txt\r\n")
+            (folder.path / "host.bat").write_bytes(host_batch(batch, name))
+            status, console = folder.run(["wine", "cmd", "/c", "host.bat"])
+            files = outputs(folder.files(), batch)
+        for helper in ("host.bat", "D.nc.bat", *(extra or {})):
+            files.pop(helper, None)
+        return status, console, files
+
+    def test_output_names_reach_kopa_unchanged(self):
+        for batch, drawing, config in self.RUNS:
+            with HostFolder({"jwc_temp.txt": shared_fixture(drawing),
+                             "kopa.cfg": self.config_bytes(config)}) as folder:
+                switches = ["-Z"] if batch == "KOPAZ.BAT" else []
+                expected_status, _ = folder.run(["wine", EXE, *switches, "out.nc"])
+                program = folder.files()["out.nc"]
+            for name in self.NAMES:
+                with self.subTest(batch=batch, name=name):
+                    status, console, files = self.run_batch(
+                        batch, drawing, self.config_bytes(config), name)
+                    self.assertEqual(status, expected_status, console)
+                    self.assertEqual(sorted(files), sorted([name, "jwc_temp.txt"]))
+                    self.assertEqual(files[name], program)
+
+    def test_config_name_of_the_switch_line_reaches_kopa_unchanged(self):
+        config_name = "R&D (2)^.cfg"
+        for batch, drawing, config in self.RUNS:
+            with self.subTest(batch=batch):
+                original = (DIST / batch).read_bytes()
+                edited = original.replace(b'REM set "KOPA_CONFIG=-Ckopa2.cfg"',
+                                          b'set "KOPA_CONFIG=-C' + config_name.encode() + b'"')
+                self.assertNotEqual(edited, original)
+                # No kopa.cfg in the folder: only the named file can be read.
+                status, console, files = self.run_batch(
+                    batch, drawing, None, "out.nc", edited, {config_name: self.config_bytes(config)})
+                self.assertEqual(status, 0, console)
+                self.assertEqual(sorted(files), ["jwc_temp.txt", "out.nc"])
+
+
 @unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
 class OutputNamesWindowsResolvesToAnInput(unittest.TestCase):
     def test_names_of_the_exchange_and_config_files_are_refused(self):
@@ -166,7 +234,8 @@ OLD_PROGRAM = b"%\r\nO0815 (the program of an earlier run)\r\nM30\r\n%\r\n"
 @unittest.skipUnless(EXE, "KOPA_WINDOWS_EXE is not set")
 class OutputFileReplacedByMoveFileEx(unittest.TestCase):
     """The program is written beside the output file and moved over it at the end; where a new
-    file cannot stand in for it, it is written in place."""
+    file cannot stand in for it, it is written into a file of the temporary folder and copied
+    into the output at the end; a device is written as the program is made."""
 
     def test_failed_run_keeps_the_old_program_and_a_complete_one_replaces_it(self):
         name = "加工1.nc" if JAPANESE else "PART1.NC"
@@ -182,12 +251,16 @@ class OutputFileReplacedByMoveFileEx(unittest.TestCase):
             self.assertEqual(files[name], expected_file("worked-example-plain", "out.nc"))
             self.assertEqual(sorted(files), sorted(["jwc_temp.txt", "kopa.cfg", name]))
 
-    def test_hard_link_and_device_are_written_in_place(self):
+    def test_hard_link_gets_the_whole_program_or_stays_and_a_device_is_written(self):
         drawing = shared_fixture("worked-example.jwc")
         program = expected_file("worked-example-plain", "out.nc")
-        with HostFolder({"jwc_temp.txt": drawing, "kopa.cfg": shared_fixture("milling.cfg"),
-                         "out.nc": OLD_PROGRAM}) as folder:
+        with HostFolder({"jwc_temp.txt": drawing, "out.nc": OLD_PROGRAM}) as folder:
             os.link(folder.path / "out.nc", folder.path / "other.nc")
+            status, console = folder.run(["wine", EXE, "out.nc"])
+            self.assertEqual(status, 19, console)  # no machining information file
+            self.assertEqual(folder.files(), {"jwc_temp.txt": drawing, "out.nc": OLD_PROGRAM,
+                                              "other.nc": OLD_PROGRAM})
+            (folder.path / "kopa.cfg").write_bytes(shared_fixture("milling.cfg"))
             status, console = folder.run(["wine", EXE, "out.nc"])
             self.assertEqual(status, 0, console)
             self.assertTrue(os.path.samefile(folder.path / "out.nc", folder.path / "other.nc"))

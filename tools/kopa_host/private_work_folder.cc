@@ -7,6 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <sstream>
+
+#include "platform/dos_text_file.h"
 
 namespace kopa::tools {
 
@@ -27,8 +31,6 @@ std::size_t Climb(const std::string& name) {
 bool CopyFile(const fs::path& from, const fs::path& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) return false;
-    // Written into, not replaced: the user's file keeps its links, as when the converter
-    // writes it itself.
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
     return static_cast<bool>(out.flush());
@@ -101,7 +103,18 @@ std::string PrivateWorkFolder::MoveOut(const std::string& name) {
     const fs::path made = fs::path(work_) / name;
     std::error_code failure;
     if (!fs::is_regular_file(made, failure)) return "";
-    if (!CopyFile(made, name)) return "cannot write " + name;
+    std::ifstream in(made, std::ios::binary);
+    if (!in.is_open()) return "cannot read the program kopa wrote, " + made.string();
+    std::ostringstream program;
+    program << in.rdbuf();
+    // Staged as the converter stages its own output: the user's program stays as it was
+    // unless the whole new one takes its place.
+    const std::unique_ptr<platform::StagedOutput> output = platform::StagedOutput::Create(name);
+    if (!output) return "cannot write " + name;
+    const std::string bytes = program.str();
+    const std::size_t end = bytes.size();  // line ends are CR LF already
+    output->Writer().WritePieces(bytes, std::span(&end, 1));
+    if (!output->Commit()) return "cannot write " + name;
     return "";
 }
 

@@ -32,8 +32,9 @@ class PrivateWorkFolder {
     // Makes the folders the name passes through, as far as the user's folder has them, so that
     // the converter can create the file where the user's folder could take it.
     void PrepareFor(const std::string& name);
-    // Writes the file the converter made under that name into the user's file of that name;
-    // returns an error text, empty also when the converter made none.
+    // Puts the file the converter made under that name in the place of the user's file of that
+    // name, as the converter puts its own output (the user's file stays as it was unless the
+    // whole program reached it); returns an error text, empty also when the converter made none.
     std::string MoveOut(const std::string& name);
 
   private:

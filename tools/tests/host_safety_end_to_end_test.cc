@@ -2,6 +2,7 @@
 // choose where files go, take a broken drawing or a bad number. Each refusal is checked on the
 // whole folder: every file still as it was, nothing added, no private folder left behind.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -401,6 +402,73 @@ TEST_F(HostSafety, TakesOnlyFiniteDecimalNumbers) {
     const ProcessResult exponent = Host({"part.dxf", "--origin", "1e1,-2.5E0", "--exchange-only"});
     EXPECT_EQ(exponent.status, 0) << exponent.err;
     EXPECT_NE(folder_.Read("work/jwc_temp.txt").find("\r\nhp1   10 -2.5\r\n"), std::string::npos);
+}
+
+// The converter removes a leftover of its unfinished program beside the output: a machining
+// information file of that name is refused (kopa's error 23) and stays, also where kopa runs in
+// the working folder itself.
+TEST_F(HostSafety, MachiningInformationNamedLikeTheUnfinishedProgramStays) {
+    folder_.Write("work/part.nc.kopa-tmp", MachiningInformationFile());
+    for (const bool keepExchange : {false, true}) {
+        SCOPED_TRACE(keepExchange ? "--keep-exchange" : "private folder");
+        std::vector<std::string> arguments{"part.dxf", "--", "-Cpart.nc.kopa-tmp", "part.nc"};
+        if (keepExchange) arguments.insert(arguments.begin() + 1, "--keep-exchange");
+        const ProcessResult run = Host(arguments);
+        EXPECT_EQ(run.status, 23) << run.out << run.err;
+        EXPECT_EQ(folder_.Read("work/part.nc.kopa-tmp"), MachiningInformationFile());
+        EXPECT_EQ(folder_.Read("work/part.nc"), "the user's last program\n");
+    }
+}
+
+// A small file system of its own, filled up, as a full disk: root only.
+class FullDisk {
+  public:
+    static constexpr const char* kSize = "size=64k";
+    explicit FullDisk(std::string path) : path_(std::move(path)) {
+        fs::create_directory(path_);
+        mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, kSize) == 0;
+    }
+    ~FullDisk() {
+        if (mounted_) umount(path_.c_str());
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    // Takes whatever room is left.
+    void Fill() const {
+        std::ofstream filler(path_ + "/filler", std::ios::binary);
+        const std::string block(512, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+               filler.flush()) {
+        }
+    }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// The program reaches the user's file only as a whole: on a disk that fills up, the last
+// program stays and the run ends with 73, never with a program cut off mid-block.
+TEST_F(HostSafety, AFullDiskKeepsTheUsersLastProgram) {
+    const FullDisk disk(folder_.PathOf("disk"));
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root, to mount a small file system";
+    // A zigzag of 300 lines: a program of several pages, more than a page freed by emptying the
+    // old one could take.
+    DxfBuilder zigzag;
+    for (int i = 0; i < 300; ++i) zigzag.Line(i, (i % 2) * 10, i + 1, ((i + 1) % 2) * 10, kPen1);
+    folder_.Write("disk/part.dxf", zigzag.Build());
+    folder_.Write("disk/kopa.cfg", MachiningInformationFile());
+    folder_.Write("disk/part.nc", "the user's last program\n");
+    disk.Fill();
+    const ProcessResult run =
+        RunProcess(KOPA_HOST_BINARY, {"part.dxf", "--", "part.nc"}, folder_.PathOf("disk"),
+                   "C.UTF-8", {{"TMPDIR", folder_.PathOf("tmp")}});
+    EXPECT_EQ(run.status, 73) << run.out;
+    EXPECT_EQ(run.err, "kopa-host: cannot write part.nc\n");
+    EXPECT_EQ(folder_.Read("disk/part.nc"), "the user's last program\n");
+    EXPECT_FALSE(folder_.Exists("disk/part.nc.kopa-tmp"));
+    EXPECT_TRUE(fs::is_empty(folder_.PathOf("tmp")));
 }
 
 }  // namespace
