@@ -320,12 +320,32 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
     DxfBuilder array;
     array.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1).EndBlock();
     array.Entity("INSERT", {{2, "TAB"}, {10, "0"}, {20, "0"}, {70, "30000"}, {71, "30000"}});
+    // A line whose first coordinate is written as `value`, and the line of the file it is on.
+    DxfBuilder marked;
+    marked.Entity("LINE", {{8, "0"}, {62, "1"}, {10, "@"}, {20, "0"}, {11, "5"}, {21, "0"}});
+    const std::string markedBytes = marked.Build();
+    const std::size_t markedAt = markedBytes.find('@');
+    const std::string markedLine = std::to_string(
+        std::count(markedBytes.begin(), markedBytes.begin() + static_cast<long>(markedAt), '\n') +
+        1);
+    auto coordinate = [&](const std::string& value) {
+        return markedBytes.substr(0, markedAt) + value + markedBytes.substr(markedAt + 1);
+    };
+    auto notANumber = [&](const std::string& value) {
+        return "part.dxf: line " + markedLine + ": the LINE's group 10 holds \"" + value +
+               "\", not a decimal number";
+    };
     struct Case {
         const char* name;
         std::string bytes;
         std::string message;
     };
     const Case cases[] = {
+        {"a coordinate nan", coordinate("nan"), notANumber("nan")},
+        {"a coordinate inf", coordinate("inf"), notANumber("inf")},
+        {"a hexadecimal coordinate", coordinate("0x10"), notANumber("0x10")},
+        {"an empty coordinate", coordinate(""), notANumber("")},
+        {"a coordinate with a word after it", coordinate("5 junk"), notANumber("5 junk")},
         {"cut off", cutOff,
          "part.dxf: the drawing ends inside its ENTITIES section, at line " +
              std::to_string(cutLine)},
