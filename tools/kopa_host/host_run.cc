@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/stop.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kStatusUsage = 64;
 constexpr int kStatusDrawing = 65;
+constexpr int kStatusNothingToCut = 66;
 constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusMachiningInfo = 78;
 constexpr int kStatusNoConverter = 127;
@@ -88,6 +90,26 @@ std::string NearMissText(const NearMiss& miss, double tolerance) {
     }
     return "the free end at " + MillimetrePoint(miss.at) + " misses the element at " +
            MillimetrePoint(miss.other) + " by " + apart;
+}
+
+// Why the run hands nothing over: a program without the figures that could not be taken
+// would cut another part than the drawing, and one without cutting moves no part at all.
+std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing& drawing,
+                                        const LeftOutBySelection& bySelection) {
+    if (!content.refusals.empty()) {
+        return "nothing handed over to kopa: the figures above could not be taken, and the "
+               "part would be cut without them";
+    }
+    const bool cuts = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const auto& s) {
+        return s.role == PathRole::Cutting && s.shape.kind != Shape::Kind::Circle;
+    });
+    if (cuts) return std::nullopt;
+    if (drawing.shapes.empty() && bySelection.figures > 0) {
+        return "nothing to cut: the selection leaves out every figure";
+    }
+    if (drawing.shapes.empty()) return "nothing to cut: the drawing holds no figures";
+    return "nothing to cut: every figure is a rapid move (a dashed or dotted line) or a circle "
+           "handed over uncut";
 }
 
 std::string ReadWholeFile(const std::string& path, bool& found) {
@@ -245,6 +267,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (beyond && !options.list) {
         warnings.Line("kopa-host: " + *beyond);
         return kStatusDrawing;
+    }
+    if (const auto nothing = NothingToCut(content, drawing, bySelection);
+        nothing && !options.list) {
+        warnings.Line("kopa-host: " + *nothing);
+        return kStatusNothingToCut;
     }
 
     // 3. The files of the run, by the converter's rules, as the drawing's texts name them:
