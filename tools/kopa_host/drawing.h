@@ -10,6 +10,7 @@
 
 #include "common/curve_pieces.h"
 #include "common/geometry.h"
+#include "kopa_host/drawing_units.h"
 
 namespace kopa::tools {
 
@@ -65,8 +66,10 @@ struct DrawingText {
     Attributes attributes;
 };
 
-// What the DXF reader found, with everything it could not take counted.
+// What the DXF reader found, in millimetres, with everything it could not take counted.
 struct DxfContent {
+    DrawingScale scale;              // from the drawing's units to millimetres
+    std::vector<std::string> notes;  // what the run should know of how the drawing was read
     std::vector<DrawingShape> shapes;
     std::vector<DrawingText> texts;
     std::map<std::string, bool> dashedLineTypes;  // line-type table: name → has dashes

@@ -109,12 +109,18 @@ struct Context {
 
 class DxfCollector : public DL_CreationAdapter {
   public:
-    DxfCollector(DxfContent& content, double curveTolerance)
-        : content_(content), curveTolerance_(curveTolerance) {}
+    DxfCollector(DxfContent& content, double curveTolerance, const std::string& units)
+        : content_(content), curveTolerance_(curveTolerance), unitsChosen_(units) {}
 
     void Finish() {
         FinishPending();
-        for (Item& item : topLevel_) Emit(item, Context{});
+        content_.scale = ScaleOfDrawing(units_, unitsChosen_);
+        ReportBlockUnits();
+        // Curves are fitted where they land, so the curve tolerance holds in millimetres.
+        Context top;
+        const double scale = content_.scale.millimetresPerUnit;
+        top.transform = Scaling(scale, scale);
+        for (Item& item : topLevel_) Emit(item, top);
     }
 
     // Called before dxflib's own handling of the pair: a group 0 ends the entity before it,
@@ -128,6 +134,7 @@ class DxfCollector : public DL_CreationAdapter {
         } else if (code == 75) {
             current_.curveType = std::atoi(value.c_str());
         }
+        ReadUnits(code, value);
         if (code == 0) {
             if (value == "SECTION") {
                 sectionPending_ = true;
@@ -328,6 +335,43 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
   private:
+    // $INSUNITS and $MEASUREMENT of the header, and the insert units of the block records,
+    // which dxflib does not hand over.
+    void ReadUnits(unsigned int code, const std::string& value) {
+        if (section_ == "HEADER" && code == 9) {
+            headerVariable_ = value;
+        } else if (section_ == "HEADER" && code == 70 && headerVariable_ == "$INSUNITS") {
+            units_.insertUnits = std::atoi(value.c_str());
+        } else if (section_ == "HEADER" && code == 70 && headerVariable_ == "$MEASUREMENT") {
+            units_.measurement = std::atoi(value.c_str());
+        } else if (section_ == "TABLES" && current_.name == "BLOCK_RECORD") {
+            if (code == 0) recordName_.clear();
+            if (code == 2) recordName_ = value;
+            if (code == 70 && !recordName_.empty())
+                blockUnits_[recordName_] = std::atoi(value.c_str());
+        }
+    }
+
+    // CAD programs put the conversion from a block's units into the scale of the insert they
+    // make of it, so the inserts are taken at their own scale; a block drawn in other units
+    // than the drawing is said, for the user to check the part's size.
+    void ReportBlockUnits() {
+        if (!content_.scale.unitCode) return;
+        const LengthUnit drawingUnit = *InsertUnit(*content_.scale.unitCode);
+        for (const auto& [name, code] : blockUnits_) {
+            const auto block = blocks_.find(name);
+            const std::optional<LengthUnit> unit = InsertUnit(code);
+            if (block == blocks_.end() || block->second.items.empty() || !unit ||
+                code == *content_.scale.unitCode) {
+                continue;
+            }
+            content_.notes.push_back("the block " + name + " is drawn in " + unit->name +
+                                     " (its BLOCK_RECORD), the drawing in " + drawingUnit.name +
+                                     ": its inserts are taken at their own scale, which holds "
+                                     "the conversion where the CAD program made it");
+        }
+    }
+
     struct PendingPolyline {
         std::vector<PolylineVertex> vertices;
         std::vector<Point> frame;  // a spline-fit polyline's control points
@@ -616,6 +660,11 @@ class DxfCollector : public DL_CreationAdapter {
 
     DxfContent& content_;
     double curveTolerance_;
+    std::string unitsChosen_;
+    DrawingUnits units_;
+    std::string headerVariable_;
+    std::string recordName_;
+    std::map<std::string, int> blockUnits_;  // block name → insert units of its record
     std::size_t placedItems_ = 0;
     std::map<std::string, Layer> layers_;
     std::map<std::string, Block> blocks_;
@@ -635,9 +684,10 @@ class DxfCollector : public DL_CreationAdapter {
 
 }  // namespace
 
-std::string ReadDxfFile(const std::string& path, DxfContent& content, double curveTolerance) {
+std::string ReadDxfFile(const std::string& path, DxfContent& content, double curveTolerance,
+                        const std::string& units) {
     if (!std::ifstream(path)) return "cannot open " + path;
-    DxfCollector collector(content, curveTolerance);
+    DxfCollector collector(content, curveTolerance, units);
     DL_Dxf dxf;
     if (!dxf.in(path, &collector)) return path + " is not a DXF file dxflib can read";
     collector.Finish();

@@ -11,6 +11,9 @@ const char* const kHostUsage =
     "private folder of its own: the working folder gets the program and the pictures, and\n"
     "nothing else there is written over.\n"
     "\n"
+    "  --units mm|cm|m|inch|foot\n"
+    "                          the drawing's unit of length, over its $INSUNITS (default:\n"
+    "                          $INSUNITS, else millimetres); the program is in millimetres\n"
     "  --origin X,Y            the program origin (default 0,0)\n"
     "  --start X,Y             where the path starts (default: the origin)\n"
     "  --note X,Y              where kopa puts its notes (default: below the drawing)\n"
@@ -52,7 +55,9 @@ const char* const kHostUsage =
     "                          the working folder\n"
     "  --help, --version\n"
     "\n"
-    "Numbers are decimal, with an optional exponent (1e3).\n"
+    "Numbers are decimal, with an optional exponent (1e3). Points (--origin, --start,\n"
+    "--note) and the drawing's depth notes are in the drawing's units; lengths of the cut\n"
+    "(--depth-snap, --curve-tolerance, --note-size) are millimetres.\n"
     "\n"
     "Exit status: kopa's (0 complete, 1 the path broke off, else its error number), but 1\n"
     "for a complete program of a drawing with ends that almost meet; 64 for a wrong command\n"
@@ -219,6 +224,10 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             if (argument == "--png") options.pngFile = *text;
             if (argument == "--kopa") options.converter = *text;
             if (argument == "--console-encoding") options.consoleEncoding = *text;
+        } else if (argument == "--units") {
+            auto text = value();
+            if (!text || !UnitOption(*text)) return "--units takes mm, cm, m, inch or foot";
+            options.units = *text;
         } else if (argument == "--circles") {
             auto text = value();
             if (text != "cut" && text != "skip") return "--circles takes cut or skip";

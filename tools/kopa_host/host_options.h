@@ -21,6 +21,7 @@ struct HostOptions {
     ToolPathOptions path;  // its tolerance comes from the machining information file
     double curveTolerance = kDefaultCurveTolerance;
     std::optional<double> noteSize;
+    std::string units;  // --units, over the drawing's own; empty: the drawing's
     std::string svgFile;
     std::string pngFile;
     std::string converter;        // --kopa

@@ -204,7 +204,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
     if (const std::string error =
-            ReadSoundDxfFile(options.drawing, content, options.curveTolerance);
+            ReadSoundDxfFile(options.drawing, content, options.curveTolerance, options.units);
         !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
@@ -256,6 +256,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             warnings.Line("kopa-host: not taken: " + refusal +
                           (times > 1 ? ", " + std::to_string(times) + " times" : ""));
         }
+        for (const std::string& note : content.notes) warnings.Line("kopa-host: " + note);
     }
     const Drawing drawing = MapDrawing(content, options.mapping);
     for (const std::string& warning : drawing.warnings) warnings.Line("kopa-host: " + warning);
@@ -279,11 +280,15 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     // not choose where they go.
     const Bounds bounds = ShapeBounds(drawing.shapes);
     const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
+    // The points are given as the CAD program shows them, in the drawing's units.
+    const double unit = content.scale.millimetresPerUnit;
+    auto inMillimetres = [unit](Point p) { return Point{p.x * unit, p.y * unit}; };
     IndicatedPoints points;
-    points.origin = options.origin;
-    points.start = options.start.value_or(options.origin);
-    points.note = options.note.value_or(
-        bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
+    points.origin = inMillimetres(options.origin);
+    points.start = inMillimetres(options.start.value_or(options.origin));
+    points.note = options.note   ? inMillimetres(*options.note)
+                  : bounds.empty ? points.origin
+                                 : Point{bounds.minX, bounds.minY - 3 * noteSize};
     std::vector<std::string> converterArguments = options.converterArguments;
     if (converterArguments.empty()) {
         converterArguments.push_back(
@@ -408,6 +413,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
         listing.sectionAdvice = MachiningInfoAdvice(names, converterArguments, path, penSources);
+        if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
     }
@@ -428,6 +434,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
     // ---
+
+    if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
 
     // 6. The exchange file, where the converter reads it: in a private folder of its own
     // unless the user asks for it in the working folder.

@@ -11,9 +11,10 @@ namespace kopa::tools {
 
 // Reads the DXF file with dxflib once its structure is sound. Returns an empty text on
 // success, else why the drawing cannot be taken.
-// Its curves become lines and arcs within `curveTolerance`.
+// Its curves become lines and arcs within `curveTolerance`; `units` overrides its own units.
 std::string ReadSoundDxfFile(const std::string& path, DxfContent& content,
-                             double curveTolerance = kDefaultCurveTolerance);
+                             double curveTolerance = kDefaultCurveTolerance,
+                             const std::string& units = "");
 
 // A number of the drawing the converter cannot take: beyond its range, or not a number at
 // all (from a huge scale or bulge). Nothing when every number fits.

@@ -219,7 +219,9 @@ TEST_F(HostRun, WritesTheExchangeFileAsTheHostDoes) {
         Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note", "0,-10", "--note-size",
                        "2.5", "--circles", "skip", "--exchange-only"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "kopa-host: wrote jwc_temp.txt (3 figures, 3 texts, 1 depth notes)\n");
+    EXPECT_EQ(run.out,
+              "kopa-host: the drawing names no units ($INSUNITS): taken as millimetres\n"
+              "kopa-host: wrote jwc_temp.txt (3 figures, 3 texts, 1 depth notes)\n");
     EXPECT_EQ(folder_.Read("jwc_temp.txt"),
               "hq\r\n"
               "hk 0\r\n"
