@@ -66,8 +66,20 @@ struct DrawingText {
     Attributes attributes;
 };
 
+// A layer as its record in the LAYER table leaves it.
+struct LayerState {
+    std::string name;  // as the drawing spells it
+    bool off = false;
+    bool frozen = false;
+    bool locked = false;
+};
+
 // What the DXF reader found, in millimetres, with everything it could not take counted.
 struct DxfContent {
+    std::map<std::string, LayerState> layers;  // upper-case name → its record's state
+    // Entities left out as the CAD program hides them: (layer, "off", "frozen" or
+    // "invisible") → how many.
+    std::map<std::pair<std::string, std::string>, int> hidden;
     DrawingScale scale;              // from the drawing's units to millimetres
     std::vector<std::string> notes;  // what the run should know of how the drawing was read
     std::vector<DrawingShape> shapes;

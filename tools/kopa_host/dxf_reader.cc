@@ -48,6 +48,7 @@ struct WrittenAttributes {
     int colour = 256;
     std::string lineType = "BYLAYER";
     bool paperSpace = false;
+    bool invisible = false;
 };
 
 struct InsertItem {
@@ -97,7 +98,15 @@ double LargestStretch(const Transform& t) {
 struct Layer {
     int colour = 7;
     std::string lineType = "CONTINUOUS";
+    bool off = false;
+    bool frozen = false;
 };
+
+// Layer flags (group 70): frozen, and locked, which only keeps it from being edited.
+constexpr int kFrozenLayer = 1;
+constexpr int kLockedLayer = 4;
+// An entity's visibility (group 60): 1 is invisible.
+constexpr int kInvisibleEntity = 1;
 
 // What an insert hands down to the entities of its block.
 struct Context {
@@ -109,8 +118,11 @@ struct Context {
 
 class DxfCollector : public DL_CreationAdapter {
   public:
-    DxfCollector(DxfContent& content, double curveTolerance, const std::string& units)
-        : content_(content), curveTolerance_(curveTolerance), unitsChosen_(units) {}
+    DxfCollector(DxfContent& content, const DxfReadOptions& options)
+        : content_(content),
+          curveTolerance_(options.curveTolerance),
+          unitsChosen_(options.units),
+          takeHidden_(options.takeHidden) {}
 
     void Finish() {
         FinishPending();
@@ -133,6 +145,8 @@ class DxfCollector : public DL_CreationAdapter {
             current_.flags = std::atoi(value.c_str());
         } else if (code == 75) {
             current_.curveType = std::atoi(value.c_str());
+        } else if (code == 60) {
+            current_.invisible = std::atoi(value.c_str()) == kInvisibleEntity;
         }
         ReadUnits(code, value);
         if (code == 0) {
@@ -162,7 +176,11 @@ class DxfCollector : public DL_CreationAdapter {
         layer.lineType = UpperCase(attributes.getLinetype());
         if (layer.lineType == "BYLAYER" || layer.lineType == "BYBLOCK")
             layer.lineType = "CONTINUOUS";
+        layer.off = data.off || attributes.getColor() < 0;
+        layer.frozen = (data.flags & kFrozenLayer) != 0;
         layers_[UpperCase(data.name)] = layer;
+        content_.layers[UpperCase(data.name)] = {data.name, layer.off, layer.frozen,
+                                                 (data.flags & kLockedLayer) != 0};
     }
 
     void addLinetype(const DL_LinetypeData& data) override {
@@ -388,6 +406,7 @@ class DxfCollector : public DL_CreationAdapter {
         std::string name;
         int flags = 0;
         int curveType = 0;
+        bool invisible = false;
     };
 
     struct Block {
@@ -401,6 +420,7 @@ class DxfCollector : public DL_CreationAdapter {
         written.colour = attributes.getColor();
         written.lineType = UpperCase(attributes.getLinetype());
         written.paperSpace = attributes.isInPaperSpace();
+        written.invisible = ended_.invisible;
         return written;
     }
 
@@ -518,6 +538,10 @@ class DxfCollector : public DL_CreationAdapter {
         Transform transform = context.transform;
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
         const Attributes resolved = Resolve(item.attributes, context);
+        if (const char* hidden = HiddenBy(item, resolved)) {
+            ++content_.hidden[{resolved.layer, hidden}];
+            return;
+        }
         if (const auto* shape = std::get_if<Shape>(&item.what)) {
             EmitShape(*shape, transform, resolved, item, context);
         } else if (const auto* polyline = std::get_if<PolylineItem>(&item.what)) {
@@ -533,6 +557,19 @@ class DxfCollector : public DL_CreationAdapter {
         } else {
             EmitInsert(std::get<InsertItem>(item.what).data, resolved, context);
         }
+    }
+
+    // Why the CAD program does not show the item, or nothing. An insert on a frozen layer
+    // hides its whole block; on a layer that is off only the block's entities of layer 0,
+    // which take the insert's layer, so the insert itself is still expanded.
+    const char* HiddenBy(const Item& item, const Attributes& resolved) const {
+        if (takeHidden_) return nullptr;
+        if (item.attributes.invisible) return "invisible";
+        const auto layer = layers_.find(UpperCase(resolved.layer));
+        if (layer == layers_.end()) return nullptr;
+        if (layer->second.frozen) return "frozen";
+        if (layer->second.off && !std::holds_alternative<InsertItem>(item.what)) return "off";
+        return nullptr;
     }
 
     void EmitShape(const Shape& shape, const Transform& transform, const Attributes& resolved,
@@ -661,6 +698,7 @@ class DxfCollector : public DL_CreationAdapter {
     DxfContent& content_;
     double curveTolerance_;
     std::string unitsChosen_;
+    bool takeHidden_;
     DrawingUnits units_;
     std::string headerVariable_;
     std::string recordName_;
@@ -684,10 +722,10 @@ class DxfCollector : public DL_CreationAdapter {
 
 }  // namespace
 
-std::string ReadDxfFile(const std::string& path, DxfContent& content, double curveTolerance,
-                        const std::string& units) {
+std::string ReadDxfFile(const std::string& path, DxfContent& content,
+                        const DxfReadOptions& options) {
     if (!std::ifstream(path)) return "cannot open " + path;
-    DxfCollector collector(content, curveTolerance, units);
+    DxfCollector collector(content, options);
     DL_Dxf dxf;
     if (!dxf.in(path, &collector)) return path + " is not a DXF file dxflib can read";
     collector.Finish();

@@ -16,10 +16,14 @@ struct DrawingTooLarge : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+struct DxfReadOptions {
+    double curveTolerance = kDefaultCurveTolerance;
+    std::string units;        // a unit of --units over the drawing's own; empty: its own
+    bool takeHidden = false;  // figures on layers off or frozen, and invisible ones, taken
+};
+
 // Fills `content`; returns an empty text on success, else why the file could not be read.
-// `units` is a unit of --units that overrides the drawing's own, or empty.
 std::string ReadDxfFile(const std::string& path, DxfContent& content,
-                        double curveTolerance = kDefaultCurveTolerance,
-                        const std::string& units = "");
+                        const DxfReadOptions& options = {});
 
 }  // namespace kopa::tools

@@ -25,7 +25,11 @@ const char* const kHostUsage =
     "  --layers A,B            hand over only the figures and texts of these layers\n"
     "  --colours 1,3           hand over only the figures and texts of these colours\n"
     "  --list                  list the drawing's layers and colours with their figures,\n"
-    "                          lengths and texts, and what is left out; then stop\n"
+    "                          lengths and texts, the layers' states (off, frozen, locked),\n"
+    "                          and what is left out; then stop\n"
+    "  --take-hidden           take the figures and texts on layers that are off or frozen,\n"
+    "                          and the invisible ones (default: left out and reported;\n"
+    "                          locked layers are taken)\n"
     "  --line-type NAME=cutting|rapid\n"
     "                          what a line type stands for (may be repeated); by default\n"
     "                          continuous lines cut and dashed or dotted ones are rapid moves\n"
@@ -260,6 +264,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             options.keepExchange = true;
         } else if (argument == "--allow-text-paths") {
             options.allowTextPaths = true;
+        } else if (argument == "--take-hidden") {
+            options.takeHidden = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (options.drawing.empty()) {

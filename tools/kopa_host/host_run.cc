@@ -107,6 +107,10 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
     if (drawing.shapes.empty() && bySelection.figures > 0) {
         return "nothing to cut: the selection leaves out every figure";
     }
+    if (drawing.shapes.empty() && !content.hidden.empty()) {
+        return "nothing to cut: every figure is hidden in the drawing (--take-hidden takes "
+               "them)";
+    }
     if (drawing.shapes.empty()) return "nothing to cut: the drawing holds no figures";
     return "nothing to cut: every figure is a rapid move (a dashed or dotted line) or a circle "
            "handed over uncut";
@@ -203,8 +207,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
-    if (const std::string error =
-            ReadSoundDxfFile(options.drawing, content, options.curveTolerance, options.units);
+    DxfReadOptions reading;
+    reading.curveTolerance = options.curveTolerance;
+    reading.units = options.units;
+    reading.takeHidden = options.takeHidden;
+    if (const std::string error = ReadSoundDxfFile(options.drawing, content, reading);
         !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
@@ -255,6 +262,10 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         for (const auto& [refusal, times] : refusals) {
             warnings.Line("kopa-host: not taken: " + refusal +
                           (times > 1 ? ", " + std::to_string(times) + " times" : ""));
+        }
+        if (!content.hidden.empty()) {
+            warnings.Line("kopa-host: left out as hidden in the drawing: " +
+                          HiddenEntities(content) + " (--take-hidden takes them)");
         }
         for (const std::string& note : content.notes) warnings.Line("kopa-host: " + note);
     }

@@ -1,6 +1,9 @@
-// kopa-host end to end on what a drawing means beyond its figures: the unit it is drawn in.
+// kopa-host end to end on what a drawing means beyond its figures: the unit it is drawn in,
+// and what the CAD program hides.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "support/host_fixture.h"
@@ -178,6 +181,104 @@ TEST_F(HostDrawing, SaysWhereABlockIsDrawnInOtherUnits) {
               "millimetres: its inserts are taken at their own scale, which holds the conversion "
               "where the CAD program made it\n");
     EXPECT_NE(run.out.find("cutting moves 26.400 mm\n"), std::string::npos) << run.out;
+}
+
+std::string Millimetres(double length) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", length);
+    return text;
+}
+
+// A 40 × 20 plate, one edge on a locked layer, with what its designer hid: two construction
+// diagonals on a layer that is off, a ring on a frozen layer, and an invisible line.
+DxfBuilder PlateWithHiddenFigures() {
+    DxfBuilder drawing;
+    drawing.Layer("CONSTRUCTION", -1, "CONTINUOUS")
+        .Layer("RING", 1, "CONTINUOUS", 1)
+        .Layer("LOCKED", 1, "CONTINUOUS", 4)
+        .Line(0, 0, 40, 0, kPen1)
+        .Line(40, 0, 40, 20, kPen1)
+        .Line(40, 20, 0, 20, kPen1)
+        .Line(0, 20, 0, 0, {"LOCKED", 1, ""})
+        .Line(0, 0, 40, 20, {"CONSTRUCTION", 1, ""})
+        .Line(0, 20, 40, 0, {"CONSTRUCTION", 1, ""})
+        .Circle(20, 10, 30, {"RING", 1, ""})
+        .Entity("LINE",
+                {{8, "0"}, {62, "1"}, {60, "1"}, {10, "60"}, {20, "0"}, {11, "70"}, {21, "0"}});
+    return drawing;
+}
+
+TEST_F(HostDrawing, LeavesOutWhatTheDrawingHides) {
+    const ProcessResult run = Host(PlateWithHiddenFigures(), {"--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err,
+              "kopa-host: left out as hidden in the drawing: 1 invisible entity on layer 0, 2 "
+              "entities on layer CONSTRUCTION (off), 1 entity on layer RING (frozen) "
+              "(--take-hidden takes them)\n");
+    EXPECT_NE(run.out.find("cutting moves 120.000 mm\n"), std::string::npos) << run.out;
+
+    const ProcessResult taken = Host(PlateWithHiddenFigures(), {"--take-hidden", "--", "part.nc"});
+    ASSERT_EQ(taken.status, 0) << taken.out << taken.err;
+    EXPECT_EQ(taken.err, "");
+    const double all = 120 + 2 * std::hypot(40, 20) + 2 * M_PI * 30 + 10;
+    EXPECT_NE(taken.out.find("cutting moves " + Millimetres(all) + " mm\n"), std::string::npos)
+        << taken.out;
+
+    const ProcessResult listed = Host(PlateWithHiddenFigures(), {"--list"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "kopa-host: the drawing names no units ($INSUNITS): taken as millimetres\n"
+              "layers:\n"
+              "  LAYER         FIGURES       LENGTH  TEXTS\n"
+              "  0                   3   100.000 mm      0\n"
+              "  CONSTRUCTION        0     0.000 mm      0  off\n"
+              "  LOCKED              1    20.000 mm      0  locked\n"
+              "  RING                0     0.000 mm      0  frozen\n"
+              "colours:\n"
+              "  COLOUR  PEN   FIGURES       LENGTH  TEXTS\n"
+              "  1       1           4   120.000 mm      0\n"
+              "left out as hidden in the drawing: 1 invisible entity on layer 0, 2 entities on "
+              "layer CONSTRUCTION (off), 1 entity on layer RING (frozen) (--take-hidden takes "
+              "them)\n"
+              "handed over: 4 figures (120.000 mm) and 0 texts; kopa-host writes 1 contour, 4 "
+              "elements of the 1000 kopa takes\n");
+
+    // Nothing left to cut once everything is hidden.
+    DxfBuilder allHidden;
+    allHidden.Layer("CONSTRUCTION", -1, "CONTINUOUS").Line(0, 0, 40, 20, {"CONSTRUCTION", 1, ""});
+    const ProcessResult nothing = Host(allHidden, {"--", "part.nc"});
+    EXPECT_EQ(nothing.status, 66);
+    EXPECT_EQ(nothing.err,
+              "kopa-host: left out as hidden in the drawing: 1 entity on layer CONSTRUCTION (off) "
+              "(--take-hidden takes them)\n"
+              "kopa-host: nothing to cut: every figure is hidden in the drawing (--take-hidden "
+              "takes them)\n");
+}
+
+// Inside blocks the CAD programs' rule: an insert on a frozen layer hides its whole block, one
+// on a layer that is off only the block's entities of layer 0, which take the insert's layer.
+TEST_F(HostDrawing, HidesTheEntitiesOfBlocksAsCadProgramsDo) {
+    DxfBuilder drawing;
+    drawing.Layer("OFF", -1, "CONTINUOUS")
+        .Layer("FROZEN", 1, "CONTINUOUS", 1)
+        .BeginBlock("MARK")
+        .Line(0, 0, 5, 0, {"0", 1, ""})
+        .Line(0, 10, 5, 10, {"KEEP", 1, ""})
+        .EndBlock()
+        .LwPolyline({{0, 0}, {40, 0}, {40, 20}, {0, 20}}, true, kPen1)
+        .Insert("MARK", 100, 0, 1, 1, 0, {"OFF", 1, ""})
+        .Insert("MARK", 200, 0, 1, 1, 0, {"FROZEN", 1, ""});
+    const ProcessResult run = Host(drawing, {"--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err,
+              "kopa-host: left out as hidden in the drawing: 1 entity on layer FROZEN (frozen), 1 "
+              "entity on layer OFF (off) (--take-hidden takes them)\n");
+    // The plate and the line of layer KEEP from the insert on the layer that is off.
+    EXPECT_NE(run.out.find("cutting moves 125.000 mm\n"), std::string::npos) << run.out;
+
+    const ProcessResult taken = Host(drawing, {"--take-hidden", "--", "part.nc"});
+    ASSERT_EQ(taken.status, 0) << taken.out << taken.err;
+    EXPECT_NE(taken.out.find("cutting moves 140.000 mm\n"), std::string::npos) << taken.out;
 }
 
 }  // namespace
