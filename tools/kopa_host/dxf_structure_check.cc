@@ -1,6 +1,10 @@
 #include "kopa_host/dxf_structure_check.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
+
+#include "common/command_line.h"
 
 namespace kopa::tools {
 
@@ -70,30 +74,13 @@ bool RealGroup(int code) {
            (code >= 1010 && code <= 1059);
 }
 
-// A decimal number as a CAD program writes it: a sign, digits with one decimal point (dxflib
-// also takes a comma), an exponent. dxflib's own reading takes nan, inf, hexadecimal numbers
-// and leading digits without a word, so that a broken value would be cut as 0 or as a part of
-// itself.
+// A decimal number as a CAD program writes it; dxflib also takes a comma for the point. Its
+// own reading takes nan, inf, hexadecimal numbers and leading digits without a word, so that
+// a broken value would be cut as 0 or as a part of itself.
 bool DecimalNumber(std::string_view text) {
-    std::size_t i = 0;
-    auto digits = [&] {
-        const std::size_t begin = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-        return i - begin;
-    };
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    std::size_t mantissa = digits();
-    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-        if (digits() == 0) return false;
-    }
-    return i == text.size();
+    std::string withPoint(text);
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+    return IsDecimalNumber(withPoint);
 }
 
 class StructureReader {
