@@ -82,7 +82,12 @@ std::optional<std::string> ApplySelection(const Selection& selection, const std:
             std::vector<std::string> names(layers.begin(), layers.end());
             std::string list;
             for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-            return "nothing of the drawing lies on layer " + layer + " (its layers: " + list + ")";
+            const bool hidden =
+                std::any_of(content.hidden.begin(), content.hidden.end(),
+                            [&](const auto& left) { return UpperCase(left.first.first) == layer; });
+            return "nothing of the drawing lies on layer " + layer + " (its layers: " + list + ")" +
+                   (hidden ? "; what lies on it is hidden in the drawing, --take-hidden takes it"
+                           : "");
         }
     }
     for (int colour : selection.colours) {

@@ -243,6 +243,13 @@ TEST_F(HostDrawing, LeavesOutWhatTheDrawingHides) {
               "handed over: 4 figures (120.000 mm) and 0 texts; kopa-host writes 1 contour, 4 "
               "elements of the 1000 kopa takes\n");
 
+    const ProcessResult selected =
+        Host(PlateWithHiddenFigures(), {"--layers", "CONSTRUCTION", "--", "part.nc"});
+    EXPECT_EQ(selected.status, 64);
+    EXPECT_EQ(selected.err,
+              "kopa-host: nothing of the drawing lies on layer CONSTRUCTION (its layers: 0, "
+              "LOCKED); what lies on it is hidden in the drawing, --take-hidden takes it\n");
+
     // Nothing left to cut once everything is hidden.
     DxfBuilder allHidden;
     allHidden.Layer("CONSTRUCTION", -1, "CONTINUOUS").Line(0, 0, 40, 20, {"CONSTRUCTION", 1, ""});
