@@ -65,12 +65,13 @@ const char* const kHostUsage =
     "\n"
     "Exit status: kopa's (0 complete, 1 the path broke off, else its error number), but 1\n"
     "for a complete program of a drawing with ends that almost meet; 64 for a wrong command\n"
-    "line, 65 for a drawing that cannot be read or handed over, 66 when there is nothing to\n"
-    "cut (no figures, or all left out) or figures could not be taken (no program is\n"
-    "written then), 73 when a file cannot be written, 77 when a file would be written over an "
-    "input or another output, or where a\n"
-    "text of the drawing must not choose (nothing is written then), 78 when the machining\n"
-    "information file lacks texts the run needs, 127 when kopa cannot be started.\n";
+    "line, 65 for a drawing that cannot be read or handed over (among them a block defined\n"
+    "twice or inserting itself, blocks nested over 1000 levels deep, inserts placing over\n"
+    "100000 items), 66 when there is nothing to cut (no figures, or all left out) or figures\n"
+    "could not be taken (no program is written then), 73 when a file cannot be written, 77\n"
+    "when a file would be written over an input or another output, or where a text of the\n"
+    "drawing must not choose (nothing is written then), 78 when the machining information\n"
+    "file lacks texts the run needs, 127 when kopa cannot be started.\n";
 
 namespace {
 

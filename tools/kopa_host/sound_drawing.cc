@@ -41,7 +41,7 @@ std::string ReadSoundDxfFile(const std::string& path, DxfContent& content,
     }
     try {
         return ReadDxfFile(path, content, options);
-    } catch (const DrawingTooLarge& error) {
+    } catch (const DrawingRefused& error) {
         return path + ": " + error.what();
     } catch (const std::bad_alloc&) {
         return path + ": the drawing needs more memory than there is";

@@ -15,7 +15,7 @@ namespace {
 class FoundDrawing : public HostFixture {
   protected:
     ProcessResult HostOn(const std::string& name, const std::vector<std::string>& arguments) {
-        std::ifstream in(std::string(KOPA_FOUND_DRAWINGS) + "/" + name, std::ios::binary);
+        std::ifstream in(std::string(KOPA_TEST_DRAWINGS) + "/" + name, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         EXPECT_FALSE(bytes.str().empty()) << name;
