@@ -288,5 +288,29 @@ TEST_F(HostDrawing, HidesTheEntitiesOfBlocksAsCadProgramsDo) {
     EXPECT_NE(taken.out.find("cutting moves 140.000 mm\n"), std::string::npos) << taken.out;
 }
 
+// Drawings nest blocks a few levels deep, some twenty: a chain of seventeen, each level moved
+// by 1 mm, is cut whole, where its only line used to be left out of an empty program.
+TEST_F(HostDrawing, CutsBlocksNestedSeventeenLevelsDeep) {
+    constexpr int kLevels = 17;
+    DxfBuilder drawing;
+    for (int level = 1; level <= kLevels; ++level) {
+        drawing.BeginBlock("L" + std::to_string(level));
+        if (level == kLevels) drawing.Line(0, 0, 10, 0, kPen1);
+        if (level < kLevels) drawing.Insert("L" + std::to_string(level + 1), 1, 0, 1, 1, 0, kPen1);
+        drawing.EndBlock();
+    }
+    drawing.Insert("L1", 0, 0, 1, 1, 0, kPen1);
+    const ProcessResult run = Host(drawing, {"--start", "16,0", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    // The line lands 16 mm along, where the path starts.
+    EXPECT_EQ(Program("part.nc"),
+              "G00X16000Y0\r\n"
+              "S1000M03\r\n"
+              "G90G01X26000Y0F300\r\n"
+              "M05\r\n"
+              "M30\r\n");
+}
+
 }  // namespace
 }  // namespace kopa::tools::testing
