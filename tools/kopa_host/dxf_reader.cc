@@ -405,14 +405,15 @@ class DxfCollector : public DL_CreationAdapter {
         if (!content_.scale.unitCode) return;
         const LengthUnit drawingUnit = *InsertUnit(*content_.scale.unitCode);
         for (const auto& [name, code] : blockUnits_) {
-            const auto block = blocks_.find(name);
+            const auto block = blocks_.find(UpperCase(name));
             const std::optional<LengthUnit> unit = InsertUnit(code);
             if (block == blocks_.end() || block->second.items.empty() || !unit ||
                 code == *content_.scale.unitCode) {
                 continue;
             }
-            content_.notes.push_back("the block " + name + " is drawn in " + unit->name +
-                                     " (its BLOCK_RECORD), the drawing in " + drawingUnit.name +
+            content_.notes.push_back("the block " + block->second.name + " is drawn in " +
+                                     unit->name + " (its BLOCK_RECORD), the drawing in " +
+                                     drawingUnit.name +
                                      ": its inserts are taken at their own scale, which holds "
                                      "the conversion where the CAD program made it");
         }

@@ -164,7 +164,7 @@ TEST_F(HostDrawing, TakesPointsAndDepthNotesInTheDrawingsUnits) {
 TEST_F(HostDrawing, SaysWhereABlockIsDrawnInOtherUnits) {
     DxfBuilder drawing;
     drawing.Variable("$INSUNITS", 70, "4")
-        .BlockRecord("BOLT", 1)
+        .BlockRecord("Bolt", 1)  // names compare in any case
         .BlockRecord("NUT", 4)
         .BeginBlock("BOLT")
         .Line(0, 0, 1, 0, kPen1)
