@@ -667,13 +667,22 @@ class DxfCollector : public DL_CreationAdapter {
 
     void Emit(const Item& item, const Context& context) {
         CountPlaced();
+        const Attributes resolved = Resolve(item.attributes, context);
+        if (LeftOutAsHidden(item, resolved)) return;
+        if (const auto* insert = std::get_if<InsertItem>(&item.what)) {
+            EmitInsert(insert->data, resolved, context);
+        } else {
+            EmitFigure(item, resolved, context);
+        }
+    }
+
+    // Out of line, as Emit's frame is paid once for every level of nesting: what placing a
+    // figure takes would multiply by the depth of a chain of blocks (a thousand levels came
+    // to 8.7 MB of stack in the sanitizer's build).
+    [[gnu::noinline]] void EmitFigure(const Item& item, const Attributes& resolved,
+                                      const Context& context) {
         Transform transform = context.transform;
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
-        const Attributes resolved = Resolve(item.attributes, context);
-        if (const char* hidden = HiddenBy(item, resolved)) {
-            ++content_.hidden[{resolved.layer, hidden}];
-            return;
-        }
         if (const auto* shape = std::get_if<Shape>(&item.what)) {
             EmitShape(*shape, transform, resolved, item, context);
         } else if (const auto* polyline = std::get_if<PolylineItem>(&item.what)) {
@@ -686,8 +695,6 @@ class DxfCollector : public DL_CreationAdapter {
                        context);
         } else if (const auto* text = std::get_if<DrawingText>(&item.what)) {
             EmitText(*text, transform, resolved);
-        } else {
-            EmitInsert(std::get<InsertItem>(item.what).data, resolved, context);
         }
     }
 
@@ -702,6 +709,14 @@ class DxfCollector : public DL_CreationAdapter {
         if (layer->second.frozen) return "frozen";
         if (layer->second.off && !std::holds_alternative<InsertItem>(item.what)) return "off";
         return nullptr;
+    }
+
+    // Out of line for the same reason.
+    [[gnu::noinline]] bool LeftOutAsHidden(const Item& item, const Attributes& resolved) {
+        const char* hidden = HiddenBy(item, resolved);
+        if (hidden == nullptr) return false;
+        ++content_.hidden[{resolved.layer, hidden}];
+        return true;
     }
 
     void EmitShape(const Shape& shape, const Transform& transform, const Attributes& resolved,
