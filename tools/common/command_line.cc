@@ -29,7 +29,8 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Sign, digits with an optional point (a digit on at least one side), optional exponent.
+}  // namespace
+
 bool IsDecimalNumber(std::string_view text) {
     std::size_t i = 0;
     auto digits = [&] {
@@ -51,8 +52,6 @@ bool IsDecimalNumber(std::string_view text) {
     }
     return i == text.size();
 }
-
-}  // namespace
 
 std::optional<double> ParseDecimalNumber(std::string_view text) {
     if (!IsDecimalNumber(text)) return std::nullopt;

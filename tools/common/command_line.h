@@ -21,6 +21,10 @@ bool ReadStandardOption(const std::string& argument, StandardOptions& options);
 // The argument after position i, moving i on to it; nothing when there is none.
 std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i);
 
+// Sign, digits with an optional point (a digit on at least one side), optional exponent:
+// the form of a decimal number, whatever its size.
+bool IsDecimalNumber(std::string_view text);
+
 // A number given on the command line: a finite decimal number that a 32-bit float holds, with
 // an optional sign, decimal point and exponent ("-2.5", "1e3"). Nothing for anything else:
 // nan, inf, hexadecimal, blanks, values beyond the float range or too small to tell from 0.

@@ -234,8 +234,9 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
         }
         DepthNote note;
         note.at = text.anchor;
-        note.startHeight = values->first;
-        note.depth = values->second;
+        // The notes are written in the drawing's units, as its figures are.
+        note.startHeight = values->first * content.scale.millimetresPerUnit;
+        note.depth = values->second * content.scale.millimetresPerUnit;
         note.utf8 = text.utf8;
         drawing.depthNotes.push_back(note);
     }

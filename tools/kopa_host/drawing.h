@@ -11,6 +11,7 @@
 
 #include "common/curve_pieces.h"
 #include "common/geometry.h"
+#include "kopa_host/drawing_units.h"
 
 namespace kopa::tools {
 
@@ -66,8 +67,22 @@ struct DrawingText {
     Attributes attributes;
 };
 
-// What the DXF reader found, with everything it could not take counted.
+// A layer as its record in the LAYER table leaves it.
+struct LayerState {
+    std::string name;  // as the drawing spells it
+    bool off = false;
+    bool frozen = false;
+    bool locked = false;
+};
+
+// What the DXF reader found, in millimetres, with everything it could not take counted.
 struct DxfContent {
+    std::map<std::string, LayerState> layers;  // upper-case name → its record's state
+    // Entities left out as the CAD program hides them: (layer, "off", "frozen" or
+    // "invisible") → how many.
+    std::map<std::pair<std::string, std::string>, int> hidden;
+    DrawingScale scale;              // from the drawing's units to millimetres
+    std::vector<std::string> notes;  // what the run should know of how the drawing was read
     std::vector<DrawingShape> shapes;
     std::vector<DrawingText> texts;
     std::map<std::string, bool> dashedLineTypes;  // line-type table: name → has dashes

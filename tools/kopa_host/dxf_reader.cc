@@ -49,6 +49,7 @@ struct WrittenAttributes {
     int colour = 256;
     std::string lineType = "BYLAYER";
     bool paperSpace = false;
+    bool invisible = false;
 };
 
 struct InsertItem {
@@ -98,7 +99,15 @@ double LargestStretch(const Transform& t) {
 struct Layer {
     int colour = 7;
     std::string lineType = "CONTINUOUS";
+    bool off = false;
+    bool frozen = false;
 };
+
+// Layer flags (group 70): frozen, and locked, which only keeps it from being edited.
+constexpr int kFrozenLayer = 1;
+constexpr int kLockedLayer = 4;
+// An entity's visibility (group 60): 1 is invisible.
+constexpr int kInvisibleEntity = 1;
 
 // What an insert hands down to the entities of its block.
 struct Context {
@@ -128,13 +137,22 @@ std::string LinesText(const std::vector<std::size_t>& lines) {
 
 class DxfCollector : public DL_CreationAdapter {
   public:
-    DxfCollector(DxfContent& content, double curveTolerance)
-        : content_(content), curveTolerance_(curveTolerance) {}
+    DxfCollector(DxfContent& content, const DxfReadOptions& options)
+        : content_(content),
+          curveTolerance_(options.curveTolerance),
+          unitsChosen_(options.units),
+          takeHidden_(options.takeHidden) {}
 
     void Finish() {
         FinishPending();
         CheckBlocks();
-        for (Item& item : topLevel_) Emit(item, Context{});
+        content_.scale = ScaleOfDrawing(units_, unitsChosen_);
+        ReportBlockUnits();
+        // Curves are fitted where they land, so the curve tolerance holds in millimetres.
+        Context top;
+        const double scale = content_.scale.millimetresPerUnit;
+        top.transform = Scaling(scale, scale);
+        for (Item& item : topLevel_) Emit(item, top);
     }
 
     // Called before dxflib's own handling of the pair: a group 0 ends the entity before it,
@@ -149,7 +167,10 @@ class DxfCollector : public DL_CreationAdapter {
             current_.flags = std::atoi(value.c_str());
         } else if (code == 75) {
             current_.curveType = std::atoi(value.c_str());
+        } else if (code == 60) {
+            current_.invisible = std::atoi(value.c_str()) == kInvisibleEntity;
         }
+        ReadUnits(code, value);
         if (code == 0) {
             if (value == "SECTION") {
                 sectionPending_ = true;
@@ -177,7 +198,11 @@ class DxfCollector : public DL_CreationAdapter {
         layer.lineType = UpperCase(attributes.getLinetype());
         if (layer.lineType == "BYLAYER" || layer.lineType == "BYBLOCK")
             layer.lineType = "CONTINUOUS";
+        layer.off = data.off || attributes.getColor() < 0;
+        layer.frozen = (data.flags & kFrozenLayer) != 0;
         layers_[UpperCase(data.name)] = layer;
+        content_.layers[UpperCase(data.name)] = {data.name, layer.off, layer.frozen,
+                                                 (data.flags & kLockedLayer) != 0};
     }
 
     void addLinetype(const DL_LinetypeData& data) override {
@@ -356,6 +381,44 @@ class DxfCollector : public DL_CreationAdapter {
     }
 
   private:
+    // $INSUNITS and $MEASUREMENT of the header, and the insert units of the block records,
+    // which dxflib does not hand over.
+    void ReadUnits(unsigned int code, const std::string& value) {
+        if (section_ == "HEADER" && code == 9) {
+            headerVariable_ = value;
+        } else if (section_ == "HEADER" && code == 70 && headerVariable_ == "$INSUNITS") {
+            units_.insertUnits = std::atoi(value.c_str());
+        } else if (section_ == "HEADER" && code == 70 && headerVariable_ == "$MEASUREMENT") {
+            units_.measurement = std::atoi(value.c_str());
+        } else if (section_ == "TABLES" && current_.name == "BLOCK_RECORD") {
+            if (code == 0) recordName_.clear();
+            if (code == 2) recordName_ = value;
+            if (code == 70 && !recordName_.empty())
+                blockUnits_[recordName_] = std::atoi(value.c_str());
+        }
+    }
+
+    // CAD programs put the conversion from a block's units into the scale of the insert they
+    // make of it, so the inserts are taken at their own scale; a block drawn in other units
+    // than the drawing is said, for the user to check the part's size.
+    void ReportBlockUnits() {
+        if (!content_.scale.unitCode) return;
+        const LengthUnit drawingUnit = *InsertUnit(*content_.scale.unitCode);
+        for (const auto& [name, code] : blockUnits_) {
+            const auto block = blocks_.find(UpperCase(name));
+            const std::optional<LengthUnit> unit = InsertUnit(code);
+            if (block == blocks_.end() || block->second.items.empty() || !unit ||
+                code == *content_.scale.unitCode) {
+                continue;
+            }
+            content_.notes.push_back("the block " + block->second.name + " is drawn in " +
+                                     unit->name + " (its BLOCK_RECORD), the drawing in " +
+                                     drawingUnit.name +
+                                     ": its inserts are taken at their own scale, which holds "
+                                     "the conversion where the CAD program made it");
+        }
+    }
+
     struct PendingPolyline {
         std::vector<PolylineVertex> vertices;
         std::vector<Point> frame;  // a spline-fit polyline's control points
@@ -373,6 +436,7 @@ class DxfCollector : public DL_CreationAdapter {
         int flags = 0;
         int curveType = 0;
         std::size_t line = 0;  // of its group 0
+        bool invisible = false;
     };
 
     struct Block {
@@ -488,6 +552,7 @@ class DxfCollector : public DL_CreationAdapter {
         written.colour = attributes.getColor();
         written.lineType = UpperCase(attributes.getLinetype());
         written.paperSpace = attributes.isInPaperSpace();
+        written.invisible = ended_.invisible;
         return written;
     }
 
@@ -602,9 +667,22 @@ class DxfCollector : public DL_CreationAdapter {
 
     void Emit(const Item& item, const Context& context) {
         CountPlaced();
+        const Attributes resolved = Resolve(item.attributes, context);
+        if (LeftOutAsHidden(item, resolved)) return;
+        if (const auto* insert = std::get_if<InsertItem>(&item.what)) {
+            EmitInsert(insert->data, resolved, context);
+        } else {
+            EmitFigure(item, resolved, context);
+        }
+    }
+
+    // Out of line, as Emit's frame is paid once for every level of nesting: what placing a
+    // figure takes would multiply by the depth of a chain of blocks (a thousand levels came
+    // to 8.7 MB of stack in the sanitizer's build).
+    [[gnu::noinline]] void EmitFigure(const Item& item, const Attributes& resolved,
+                                      const Context& context) {
         Transform transform = context.transform;
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
-        const Attributes resolved = Resolve(item.attributes, context);
         if (const auto* shape = std::get_if<Shape>(&item.what)) {
             EmitShape(*shape, transform, resolved, item, context);
         } else if (const auto* polyline = std::get_if<PolylineItem>(&item.what)) {
@@ -617,9 +695,28 @@ class DxfCollector : public DL_CreationAdapter {
                        context);
         } else if (const auto* text = std::get_if<DrawingText>(&item.what)) {
             EmitText(*text, transform, resolved);
-        } else {
-            EmitInsert(std::get<InsertItem>(item.what).data, resolved, context);
         }
+    }
+
+    // Why the CAD program does not show the item, or nothing. An insert on a frozen layer
+    // hides its whole block; on a layer that is off only the block's entities of layer 0,
+    // which take the insert's layer, so the insert itself is still expanded.
+    const char* HiddenBy(const Item& item, const Attributes& resolved) const {
+        if (takeHidden_) return nullptr;
+        if (item.attributes.invisible) return "invisible";
+        const auto layer = layers_.find(UpperCase(resolved.layer));
+        if (layer == layers_.end()) return nullptr;
+        if (layer->second.frozen) return "frozen";
+        if (layer->second.off && !std::holds_alternative<InsertItem>(item.what)) return "off";
+        return nullptr;
+    }
+
+    // Out of line for the same reason.
+    [[gnu::noinline]] bool LeftOutAsHidden(const Item& item, const Attributes& resolved) {
+        const char* hidden = HiddenBy(item, resolved);
+        if (hidden == nullptr) return false;
+        ++content_.hidden[{resolved.layer, hidden}];
+        return true;
     }
 
     void EmitShape(const Shape& shape, const Transform& transform, const Attributes& resolved,
@@ -738,6 +835,12 @@ class DxfCollector : public DL_CreationAdapter {
 
     DxfContent& content_;
     double curveTolerance_;
+    std::string unitsChosen_;
+    bool takeHidden_;
+    DrawingUnits units_;
+    std::string headerVariable_;
+    std::string recordName_;
+    std::map<std::string, int> blockUnits_;  // block name → insert units of its record
     std::map<std::string, Layer> layers_;
     std::map<std::string, Block> blocks_;
     std::vector<Item> topLevel_;
@@ -757,9 +860,10 @@ class DxfCollector : public DL_CreationAdapter {
 
 }  // namespace
 
-std::string ReadDxfFile(const std::string& path, DxfContent& content, double curveTolerance) {
+std::string ReadDxfFile(const std::string& path, DxfContent& content,
+                        const DxfReadOptions& options) {
     if (!std::ifstream(path)) return "cannot open " + path;
-    DxfCollector collector(content, curveTolerance);
+    DxfCollector collector(content, options);
     DL_Dxf dxf;
     if (!dxf.in(path, &collector)) return path + " is not a DXF file dxflib can read";
     collector.Finish();

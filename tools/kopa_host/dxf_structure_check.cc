@@ -1,6 +1,10 @@
 #include "kopa_host/dxf_structure_check.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
+
+#include "common/command_line.h"
 
 namespace kopa::tools {
 
@@ -61,6 +65,23 @@ long long CountValue(std::string_view value) {
 }
 
 std::string LineText(std::size_t number) { return "line " + std::to_string(number); }
+
+// The group codes whose values are real numbers: coordinates, distances, angles, scales,
+// extrusions and the extended data's reals.
+bool RealGroup(int code) {
+    return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) ||
+           (code >= 210 && code <= 239) || (code >= 460 && code <= 469) ||
+           (code >= 1010 && code <= 1059);
+}
+
+// A decimal number as a CAD program writes it; dxflib also takes a comma for the point. Its
+// own reading takes nan, inf, hexadecimal numbers and leading digits without a word, so that
+// a broken value would be cut as 0 or as a part of itself.
+bool DecimalNumber(std::string_view text) {
+    std::string withPoint(text);
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+    return IsDecimalNumber(withPoint);
+}
 
 class StructureReader {
   public:
@@ -167,6 +188,14 @@ class StructureReader {
                        std::to_string(code) + "), " +
                        (count < 0 ? "less than none" : "more than the rest of the file holds");
             }
+        }
+        // Only the figures' numbers are checked: the header and the tables hold views and
+        // settings, which nothing cut depends on.
+        if (RealGroup(code) && (section_ == "ENTITIES" || section_ == "BLOCKS") &&
+            !DecimalNumber(value)) {
+            return LineText(line + 1) + ": the " + std::string(entity_) + "'s group " +
+                   std::to_string(code) + " holds \"" + std::string(value) +
+                   "\", not a decimal number";
         }
         return std::nullopt;
     }

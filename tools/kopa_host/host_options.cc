@@ -11,6 +11,9 @@ const char* const kHostUsage =
     "private folder of its own: the working folder gets the program and the pictures, and\n"
     "nothing else there is written over.\n"
     "\n"
+    "  --units mm|cm|m|inch|foot\n"
+    "                          the drawing's unit of length, over its $INSUNITS (default:\n"
+    "                          $INSUNITS, else millimetres); the program is in millimetres\n"
     "  --origin X,Y            the program origin (default 0,0)\n"
     "  --start X,Y             where the path starts (default: the origin)\n"
     "  --note X,Y              where kopa puts its notes (default: below the drawing)\n"
@@ -22,7 +25,11 @@ const char* const kHostUsage =
     "  --layers A,B            hand over only the figures and texts of these layers\n"
     "  --colours 1,3           hand over only the figures and texts of these colours\n"
     "  --list                  list the drawing's layers and colours with their figures,\n"
-    "                          lengths and texts, and what is left out; then stop\n"
+    "                          lengths and texts, the layers' states (off, frozen, locked),\n"
+    "                          and what is left out; then stop\n"
+    "  --take-hidden           take the figures and texts on layers that are off or frozen,\n"
+    "                          and the invisible ones (default: left out and reported;\n"
+    "                          locked layers are taken)\n"
     "  --line-type NAME=cutting|rapid\n"
     "                          what a line type stands for (may be repeated); by default\n"
     "                          continuous lines cut and dashed or dotted ones are rapid moves\n"
@@ -52,16 +59,19 @@ const char* const kHostUsage =
     "                          the working folder\n"
     "  --help, --version\n"
     "\n"
-    "Numbers are decimal, with an optional exponent (1e3).\n"
+    "Numbers are decimal, with an optional exponent (1e3). Points (--origin, --start,\n"
+    "--note) and the drawing's depth notes are in the drawing's units; lengths of the cut\n"
+    "(--depth-snap, --curve-tolerance, --note-size) are millimetres.\n"
     "\n"
     "Exit status: kopa's (0 complete, 1 the path broke off, else its error number), but 1\n"
     "for a complete program of a drawing with ends that almost meet; 64 for a wrong command\n"
     "line, 65 for a drawing that cannot be read or handed over (among them a block defined\n"
     "twice or inserting itself, blocks nested over 1000 levels deep, inserts placing over\n"
-    "100000 items), 73 when a file cannot be written, 77 when a file would be written over\n"
-    "an input or another output, or where a text of the drawing must not choose (nothing is\n"
-    "written then), 78 when the machining information file lacks texts the run needs, 127\n"
-    "when kopa cannot be started.\n";
+    "100000 items), 66 when there is nothing to cut (no figures, or all left out) or figures\n"
+    "could not be taken (no program is written then), 73 when a file cannot be written, 77\n"
+    "when a file would be written over an input or another output, or where a text of the\n"
+    "drawing must not choose (nothing is written then), 78 when the machining information\n"
+    "file lacks texts the run needs, 127 when kopa cannot be started.\n";
 
 namespace {
 
@@ -219,6 +229,10 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             if (argument == "--png") options.pngFile = *text;
             if (argument == "--kopa") options.converter = *text;
             if (argument == "--console-encoding") options.consoleEncoding = *text;
+        } else if (argument == "--units") {
+            auto text = value();
+            if (!text || !UnitOption(*text)) return "--units takes mm, cm, m, inch or foot";
+            options.units = *text;
         } else if (argument == "--circles") {
             auto text = value();
             if (text != "cut" && text != "skip") return "--circles takes cut or skip";
@@ -251,6 +265,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             options.keepExchange = true;
         } else if (argument == "--allow-text-paths") {
             options.allowTextPaths = true;
+        } else if (argument == "--take-hidden") {
+            options.takeHidden = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (options.drawing.empty()) {

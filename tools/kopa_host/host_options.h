@@ -21,6 +21,7 @@ struct HostOptions {
     ToolPathOptions path;  // its tolerance comes from the machining information file
     double curveTolerance = kDefaultCurveTolerance;
     std::optional<double> noteSize;
+    std::string units;  // --units, over the drawing's own; empty: the drawing's
     std::string svgFile;
     std::string pngFile;
     std::string converter;        // --kopa
@@ -28,6 +29,7 @@ struct HostOptions {
     bool exchangeOnly = false;
     bool keepExchange = false;    // run the converter in the working folder itself
     bool allowTextPaths = false;  // _OUT= and _CFG= names may leave the working folder
+    bool takeHidden = false;      // figures on layers off or frozen, and invisible ones
     std::vector<std::string> converterArguments;  // everything after "--"
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;

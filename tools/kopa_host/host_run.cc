@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/stop.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kStatusUsage = 64;
 constexpr int kStatusDrawing = 65;
+constexpr int kStatusNothingToCut = 66;
 constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusMachiningInfo = 78;
 constexpr int kStatusNoConverter = 127;
@@ -88,6 +90,30 @@ std::string NearMissText(const NearMiss& miss, double tolerance) {
     }
     return "the free end at " + MillimetrePoint(miss.at) + " misses the element at " +
            MillimetrePoint(miss.other) + " by " + apart;
+}
+
+// Why the run hands nothing over: a program without the figures that could not be taken
+// would cut another part than the drawing, and one without cutting moves no part at all.
+std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing& drawing,
+                                        const LeftOutBySelection& bySelection) {
+    if (!content.refusals.empty()) {
+        return "nothing handed over to kopa: the figures above could not be taken, and the "
+               "part would be cut without them";
+    }
+    const bool cuts = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const auto& s) {
+        return s.role == PathRole::Cutting && s.shape.kind != Shape::Kind::Circle;
+    });
+    if (cuts) return std::nullopt;
+    if (drawing.shapes.empty() && bySelection.figures > 0) {
+        return "nothing to cut: the selection leaves out every figure";
+    }
+    if (drawing.shapes.empty() && !content.hidden.empty()) {
+        return "nothing to cut: every figure is hidden in the drawing (--take-hidden takes "
+               "them)";
+    }
+    if (drawing.shapes.empty()) return "nothing to cut: the drawing holds no figures";
+    return "nothing to cut: every figure is a rapid move (a dashed or dotted line) or a circle "
+           "handed over uncut";
 }
 
 std::string ReadWholeFile(const std::string& path, bool& found) {
@@ -181,8 +207,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
 
     // 2. The drawing, read and mapped to pens, line types and depth notes.
     DxfContent content;
-    if (const std::string error =
-            ReadSoundDxfFile(options.drawing, content, options.curveTolerance);
+    DxfReadOptions reading;
+    reading.curveTolerance = options.curveTolerance;
+    reading.units = options.units;
+    reading.takeHidden = options.takeHidden;
+    if (const std::string error = ReadSoundDxfFile(options.drawing, content, reading);
         !error.empty()) {
         warnings.Line("kopa-host: " + error);
         return kStatusDrawing;
@@ -234,6 +263,11 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             warnings.Line("kopa-host: not taken: " + refusal +
                           (times > 1 ? ", " + std::to_string(times) + " times" : ""));
         }
+        if (!content.hidden.empty()) {
+            warnings.Line("kopa-host: left out as hidden in the drawing: " +
+                          HiddenEntities(content) + " (--take-hidden takes them)");
+        }
+        for (const std::string& note : content.notes) warnings.Line("kopa-host: " + note);
     }
     const Drawing drawing = MapDrawing(content, options.mapping);
     for (const std::string& warning : drawing.warnings) warnings.Line("kopa-host: " + warning);
@@ -246,17 +280,26 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         warnings.Line("kopa-host: " + *beyond);
         return kStatusDrawing;
     }
+    if (const auto nothing = NothingToCut(content, drawing, bySelection);
+        nothing && !options.list) {
+        warnings.Line("kopa-host: " + *nothing);
+        return kStatusNothingToCut;
+    }
 
     // 3. The files of the run, by the converter's rules, as the drawing's texts name them:
     // none is written over an input or another output, and a drawing from someone else does
     // not choose where they go.
     const Bounds bounds = ShapeBounds(drawing.shapes);
     const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
+    // The points are given as the CAD program shows them, in the drawing's units.
+    const double unit = content.scale.millimetresPerUnit;
+    auto inMillimetres = [unit](Point p) { return Point{p.x * unit, p.y * unit}; };
     IndicatedPoints points;
-    points.origin = options.origin;
-    points.start = options.start.value_or(options.origin);
-    points.note = options.note.value_or(
-        bounds.empty ? options.origin : Point{bounds.minX, bounds.minY - 3 * noteSize});
+    points.origin = inMillimetres(options.origin);
+    points.start = inMillimetres(options.start.value_or(options.origin));
+    points.note = options.note   ? inMillimetres(*options.note)
+                  : bounds.empty ? points.origin
+                                 : Point{bounds.minX, bounds.minY - 3 * noteSize};
     std::vector<std::string> converterArguments = options.converterArguments;
     if (converterArguments.empty()) {
         converterArguments.push_back(
@@ -381,6 +424,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
         listing.sectionAdvice = MachiningInfoAdvice(names, converterArguments, path, penSources);
+        if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
     }
@@ -401,6 +445,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
     // ---
+
+    if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
 
     // 6. The exchange file, where the converter reads it: in a private folder of its own
     // unless the user asks for it in the working folder.

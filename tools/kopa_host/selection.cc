@@ -82,7 +82,12 @@ std::optional<std::string> ApplySelection(const Selection& selection, const std:
             std::vector<std::string> names(layers.begin(), layers.end());
             std::string list;
             for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-            return "nothing of the drawing lies on layer " + layer + " (its layers: " + list + ")";
+            const bool hidden =
+                std::any_of(content.hidden.begin(), content.hidden.end(),
+                            [&](const auto& left) { return UpperCase(left.first.first) == layer; });
+            return "nothing of the drawing lies on layer " + layer + " (its layers: " + list + ")" +
+                   (hidden ? "; what lies on it is hidden in the drawing, --take-hidden takes it"
+                           : "");
         }
     }
     for (int colour : selection.colours) {
@@ -143,6 +148,18 @@ std::string LeftOutEntities(const DxfContent& content) {
     return list;
 }
 
+std::string HiddenEntities(const DxfContent& content) {
+    std::string list;
+    for (const auto& [where, count] : content.hidden) {
+        const auto& [layer, why] = where;
+        const bool invisible = why == "invisible";
+        list += (list.empty() ? "" : ", ") + std::to_string(count) +
+                (invisible ? " invisible" : "") + (count == 1 ? " entity" : " entities") +
+                " on layer " + layer + (invisible ? "" : " (" + why + ")");
+    }
+    return list;
+}
+
 std::vector<std::string> ListDrawing(const Listing& listing) {
     const DxfContent& whole = *listing.whole;
     const Selection& selection = *listing.selection;
@@ -169,6 +186,28 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
         ++layer.texts;
         ++colour.texts;
     }
+    // Layers whose state leaves out what lies on them, or locks it, are listed however
+    // little of them is taken.
+    for (const auto& [key, state] : whole.layers) {
+        if ((state.off || state.frozen || state.locked) && layers[key].name.empty()) {
+            layers[key].name = state.name;
+        }
+    }
+    for (const auto& [where, count] : whole.hidden) {
+        Tally& layer = layers[UpperCase(where.first)];
+        if (layer.name.empty()) layer.name = where.first;
+    }
+    auto stateOf = [&](const std::string& key) {
+        const auto state = whole.layers.find(key);
+        if (state == whole.layers.end()) return std::string();
+        std::string words;
+        for (const auto& [on, word] : {std::pair{state->second.off, "off"},
+                                       {state->second.frozen, "frozen"},
+                                       {state->second.locked, "locked"}}) {
+            if (on) words += (words.empty() ? "" : ", ") + std::string(word);
+        }
+        return words;
+    };
 
     std::vector<std::string> lines;
     int nameWidth = 5;
@@ -208,12 +247,17 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
             cells.insert(cells.begin() + 1, penCell(attributes, layer.figures));
             needsPen = cells[1] == "none";
         }
+        std::string note;
         if (key == depthLayer) {
             // Its notes are handed over whatever is selected.
-            cells.push_back(selected ? "depth notes" : "depth notes only (--layers)");
+            note = selected ? "depth notes" : "depth notes only (--layers)";
         } else {
-            cells.push_back(remark(selected, "--layers", needsPen, layer.name));
+            note = remark(selected, "--layers", needsPen, layer.name);
         }
+        if (const std::string state = stateOf(key); !state.empty()) {
+            note = state + (note.empty() ? "" : "; " + note);
+        }
+        cells.push_back(note);
         layerWidths.push_back(0);
         lines.push_back(Row(cells, layerWidths));
         layerWidths.pop_back();
@@ -244,6 +288,10 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
     }
 
     if (!whole.leftOut.empty()) lines.push_back("left out of the path: " + LeftOutEntities(whole));
+    if (!whole.hidden.empty()) {
+        lines.push_back("left out as hidden in the drawing: " + HiddenEntities(whole) +
+                        " (--take-hidden takes them)");
+    }
     for (const std::string& refusal : whole.refusals) lines.push_back("not taken: " + refusal);
     for (const std::string& sentence : listing.leftOut) lines.push_back(sentence);
 

@@ -42,6 +42,10 @@ PenSources SourcesOfPens(const DxfContent& content, const MappingOptions& mappin
 // The entities that the reader did not take, in one sentence ("3 HATCH, 1 POINT").
 std::string LeftOutEntities(const DxfContent& content);
 
+// The hidden entities left out, in one sentence ("2 entities on layer CONSTRUCTION (off),
+// 1 invisible entity on layer 0").
+std::string HiddenEntities(const DxfContent& content);
+
 // What --list shows of a drawing, line by line.
 struct Listing {
     const DxfContent* whole = nullptr;     // as read

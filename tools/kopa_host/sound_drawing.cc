@@ -30,7 +30,8 @@ bool ShapeFits(const Shape& shape) {
 
 }  // namespace
 
-std::string ReadSoundDxfFile(const std::string& path, DxfContent& content, double curveTolerance) {
+std::string ReadSoundDxfFile(const std::string& path, DxfContent& content,
+                             const DxfReadOptions& options) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return "cannot open " + path;
     std::ostringstream bytes;
@@ -39,7 +40,7 @@ std::string ReadSoundDxfFile(const std::string& path, DxfContent& content, doubl
         return path + ": " + *fault;
     }
     try {
-        return ReadDxfFile(path, content, curveTolerance);
+        return ReadDxfFile(path, content, options);
     } catch (const DrawingRefused& error) {
         return path + ": " + error.what();
     } catch (const std::bad_alloc&) {

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "kopa_host/drawing.h"
+#include "kopa_host/dxf_reader.h"
 
 namespace kopa::tools {
 
 // Reads the DXF file with dxflib once its structure is sound. Returns an empty text on
 // success, else why the drawing cannot be taken.
-// Its curves become lines and arcs within `curveTolerance`.
 std::string ReadSoundDxfFile(const std::string& path, DxfContent& content,
-                             double curveTolerance = kDefaultCurveTolerance);
+                             const DxfReadOptions& options = {});
 
 // A number of the drawing the converter cannot take: beyond its range, or not a number at
 // all (from a huge scale or bulge). Nothing when every number fits.

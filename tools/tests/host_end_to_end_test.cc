@@ -219,7 +219,9 @@ TEST_F(HostRun, WritesTheExchangeFileAsTheHostDoes) {
         Host(drawing, {"--origin", "10,10", "--start", "10,10", "--note", "0,-10", "--note-size",
                        "2.5", "--circles", "skip", "--exchange-only"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "kopa-host: wrote jwc_temp.txt (3 figures, 3 texts, 1 depth notes)\n");
+    EXPECT_EQ(run.out,
+              "kopa-host: the drawing names no units ($INSUNITS): taken as millimetres\n"
+              "kopa-host: wrote jwc_temp.txt (3 figures, 3 texts, 1 depth notes)\n");
     EXPECT_EQ(folder_.Read("jwc_temp.txt"),
               "hq\r\n"
               "hk 0\r\n"
@@ -323,11 +325,13 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
         .Entity("SPLINE", {{62, "1"}, {71, "3"}})
         .Entity("SPLINE", {{62, "1"}, {71, "3"}});
     const ProcessResult taken = Host(drawing, {"--exchange-only"});
-    EXPECT_EQ(taken.status, 0);
+    EXPECT_EQ(taken.status, 66);
     EXPECT_EQ(taken.err,
               "kopa-host: left out of the path: 1 HATCH, 2 POINT (taken are LINE, ARC, CIRCLE, "
               "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n"
-              "kopa-host: not taken: a SPLINE (it has too few points), 2 times\n");
+              "kopa-host: not taken: a SPLINE (it has too few points), 2 times\n"
+              "kopa-host: nothing handed over to kopa: the figures above could not be taken, "
+              "and the part would be cut without them\n");
 
     std::remove(folder_.PathOf("jwc_temp.txt").c_str());
     DxfBuilder noPen;
@@ -338,6 +342,67 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
               "kopa-host: 1 figure has colour 12 on layer 0: pens are the colours 1 to 9; give "
               "--colour-pen 12=PEN (1 to 9), or use --pen-from layer\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+}
+
+constexpr const char* kOnlyRapid =
+    "nothing to cut: every figure is a rapid move (a dashed or dotted line) or a circle handed "
+    "over uncut";
+
+// A run with nothing to cut, or without figures it could not take, writes no program: the
+// user's last one stays, where an empty or partial program used to replace it with status 0.
+TEST_F(HostRun, WritesNoProgramWhenThereIsNothingToCut) {
+    DxfBuilder empty;
+    empty.Text(0, 0, 2.5, "TITLE", kPen1);
+    DxfBuilder unselected;
+    unselected.Line(0, 0, 10, 0, {"A", 1, ""}).Line(0, 5, 10, 5, kPen2);
+    DxfBuilder rapidOnly;
+    rapidOnly.LineType("DASHED", true).Line(0, 0, 10, 0, {"0", 1, "DASHED"});
+    DxfBuilder circleOnly;
+    circleOnly.Circle(0, 0, 5, kPen1);
+    DxfBuilder brokenSpline;
+    brokenSpline.Line(0, 0, 10, 0, kPen1).Entity("SPLINE", {{62, "1"}, {71, "3"}});
+    struct Case {
+        const char* name;
+        const DxfBuilder& drawing;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no figures", empty, {}, "kopa-host: nothing to cut: the drawing holds no figures\n"},
+        {"a selection that leaves out every figure",
+         unselected,
+         {"--layers", "A", "--colours", "2"},
+         "kopa-host: left out by the selection: 2 figures (20.000 mm) and 0 texts on layers 0, "
+         "A\n"
+         "kopa-host: nothing to cut: the selection leaves out every figure\n"},
+        {"rapid moves only", rapidOnly, {}, "kopa-host: " + std::string(kOnlyRapid) + "\n"},
+        {"a circle handed over uncut",
+         circleOnly,
+         {"--circles", "skip"},
+         "kopa-host: " + std::string(kOnlyRapid) + "\n"},
+        {"a figure that could not be taken",
+         brokenSpline,
+         {},
+         "kopa-host: not taken: a SPLINE (it has too few points)\n"
+         "kopa-host: nothing handed over to kopa: the figures above could not be taken, and the "
+         "part would be cut without them\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.Write("part.nc", "the user's last program\n");
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--", "part.nc"});
+        const ProcessResult run = Host(c.drawing, arguments);
+        std::vector<std::string> exchangeOnly = c.arguments;
+        exchangeOnly.push_back("--exchange-only");
+        EXPECT_EQ(run.status, 66);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Program("part.nc"), "the user's last program\n");
+        const ProcessResult exchange = Host(c.drawing, exchangeOnly);
+        EXPECT_EQ(exchange.status, 66);
+        EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+    }
 }
 
 // A text longer than the converter's lines would go on as records of its own; here its tail

@@ -32,14 +32,14 @@ TEST_F(FoundDrawing, IsListedAndConvertedOrRefusedAsAnyOther) {
         int listStatus;
         int runStatus;
     } cases[] = {
-        // Arcs stretched unevenly, block inside block, into ellipses of 1e19 mm with a minor
-        // axis a sliver of it; the block is defined twice, which is refused before the fit.
+        // Each holds a number that is none ("9%0", "5044…$44…", "PLINE"), which dxflib read as
+        // its leading digits or 0; refused on its line before anything is placed. They were:
+        // arcs stretched unevenly, block inside block, into ellipses of 1e19 mm with a minor
+        // axis a sliver of it;
         {"dxf-ellipse-fit-slow.dxf", 65, 65},
-        // An ellipse 5e17 mm from the origin, its pieces a handful of open contours: kopa's
-        // floats cannot join them, and the path breaks off (status 1).
-        {"dxf-tour-search-slow-1.dxf", 0, 1},
-        // A block inserted into itself, its arcs stretched as far as 4e21 mm: refused as a
-        // block that reaches itself.
+        // an ellipse 5e17 mm from the origin, its pieces a handful of open contours;
+        {"dxf-tour-search-slow-1.dxf", 65, 65},
+        // a block inserted into itself, its arcs stretched as far as 4e21 mm.
         {"dxf-tour-search-slow-2.dxf", 65, 65},
     };
     for (const Case& c : cases) {

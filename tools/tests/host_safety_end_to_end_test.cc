@@ -314,6 +314,9 @@ TEST_F(HostSafety, TheLastOutTextInItsShiftJisBytesNamesTheProgram) {
     EXPECT_EQ(folder_.Read("work/part.nc"), "the user's last program\n");
 }
 
+constexpr const char* kTimeoutDrawingFault =
+    "part.dxf: line 250: the BLOCK's group 30 holds \"PLINE\", not a decimal number";
+
 TEST_F(HostSafety, RefusesBrokenDrawings) {
     const std::string square = Square().Build();
     // The square cut off after its third edge, inside its ENTITIES section.
@@ -332,12 +335,32 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
     DxfBuilder array;
     array.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1).EndBlock();
     array.Entity("INSERT", {{2, "TAB"}, {10, "0"}, {20, "0"}, {70, "30000"}, {71, "30000"}});
+    // A line whose first coordinate is written as `value`, and the line of the file it is on.
+    DxfBuilder marked;
+    marked.Entity("LINE", {{8, "0"}, {62, "1"}, {10, "@"}, {20, "0"}, {11, "5"}, {21, "0"}});
+    const std::string markedBytes = marked.Build();
+    const std::size_t markedAt = markedBytes.find('@');
+    const std::string markedLine = std::to_string(
+        std::count(markedBytes.begin(), markedBytes.begin() + static_cast<long>(markedAt), '\n') +
+        1);
+    auto coordinate = [&](const std::string& value) {
+        return markedBytes.substr(0, markedAt) + value + markedBytes.substr(markedAt + 1);
+    };
+    auto notANumber = [&](const std::string& value) {
+        return "part.dxf: line " + markedLine + ": the LINE's group 10 holds \"" + value +
+               "\", not a decimal number";
+    };
     struct Case {
         const char* name;
         std::string bytes;
         std::string message;
     };
     const Case cases[] = {
+        {"a coordinate nan", coordinate("nan"), notANumber("nan")},
+        {"a coordinate inf", coordinate("inf"), notANumber("inf")},
+        {"a hexadecimal coordinate", coordinate("0x10"), notANumber("0x10")},
+        {"an empty coordinate", coordinate(""), notANumber("")},
+        {"a coordinate with a word after it", coordinate("5 junk"), notANumber("5 junk")},
         {"cut off", cutOff,
          "part.dxf: the drawing ends inside its ENTITIES section, at line " +
              std::to_string(cutLine)},
@@ -356,9 +379,10 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
          "rest of the file holds"},
         {"blocks without end", swarm.Build(), "part.dxf: the block TAB inserts itself: TAB -> TAB"},
         // Found by the fuzzer: each INSERT of TAB placed a later definition of TAB, for
-        // minutes.
+        // minutes. A base point of one of them is no number, and that is refused first; the
+        // block defined three times is the reader's own test.
         {"a block defined three times", KeptDrawing("dxf-nested-inserts-timeout.dxf"),
-         "part.dxf: the block TAB is defined more than once, at lines 67, 237 and 405"},
+         kTimeoutDrawingFault},
         {"an array without end", array.Build(),
          "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
         {"beyond kopa's numbers", far.Build(),
@@ -373,8 +397,7 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
     // The run the fuzzer's drawing hung.
     folder_.Write("work/part.dxf", KeptDrawing("dxf-nested-inserts-timeout.dxf"));
     ExpectRefusal("a block defined three times, listed", {"part.dxf", "--list"}, 65,
-                  "kopa-host: part.dxf: the block TAB is defined more than once, at lines 67, 237 "
-                  "and 405\n");
+                  "kopa-host: " + std::string(kTimeoutDrawingFault) + "\n");
 }
 
 TEST_F(HostSafety, TakesOnlyFiniteDecimalNumbers) {

@@ -55,6 +55,7 @@ TEST_F(HostSelection, ListsLayersAndColoursWithWhatIsLeftOut) {
     const ProcessResult listed = Run(PlateWithDimensions(), {"--list", "--layers", "cut,SLOT"});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out,
+              "kopa-host: the drawing names no units ($INSUNITS): taken as millimetres\n"
               "layers:\n"
               "  LAYER  FIGURES       LENGTH  TEXTS\n"
               "  0            0     0.000 mm      1  left out (--layers)\n"

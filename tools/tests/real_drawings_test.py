@@ -174,7 +174,8 @@ def check_drawing(path, kopa_host, kopa_view):
                                "out.nc"], cwd=folder, capture_output=True,
                               env=dict(os.environ, LC_ALL="C.UTF-8"))
         err = host.stderr.decode("utf-8", "replace")
-        if host.returncode == 65 and err.startswith("kopa-host: "):
+        # 65: a drawing it cannot hand over; 66: nothing to cut, or figures it could not take.
+        if host.returncode in (65, 66) and err.startswith("kopa-host: "):
             return faults, f"refused: {err.strip()}"
         if host.returncode not in (0, 1):
             return [f"kopa-host ended with status {host.returncode}: {err.strip()}"], ""

@@ -47,9 +47,17 @@ DxfBuilder& DxfBuilder::LineType(const std::string& name, bool dashed) {
     return *this;
 }
 
-DxfBuilder& DxfBuilder::Layer(const std::string& name, int colour, const std::string& lineType) {
-    layerTable_ += Pair(0, "LAYER") + Pair(2, name) + Pair(70, "0") +
+DxfBuilder& DxfBuilder::Layer(const std::string& name, int colour, const std::string& lineType,
+                              int flags) {
+    layerTable_ += Pair(0, "LAYER") + Pair(2, name) + Pair(70, std::to_string(flags)) +
                    Pair(62, std::to_string(colour)) + Pair(6, lineType);
+    return *this;
+}
+
+DxfBuilder& DxfBuilder::BlockRecord(const std::string& name, int units) {
+    blockRecordTable_ += Pair(0, "BLOCK_RECORD") + Pair(100, "AcDbSymbolTableRecord") +
+                         Pair(100, "AcDbBlockTableRecord") + Pair(2, name) +
+                         Pair(70, std::to_string(units));
     return *this;
 }
 
@@ -233,10 +241,14 @@ std::string DxfBuilder::Build() const {
     std::string dxf;
     if (!header_.empty())
         dxf += Pair(0, "SECTION") + Pair(2, "HEADER") + header_ + Pair(0, "ENDSEC");
-    if (!lineTypeTable_.empty() || !layerTable_.empty()) {
+    if (!lineTypeTable_.empty() || !layerTable_.empty() || !blockRecordTable_.empty()) {
         dxf += Pair(0, "SECTION") + Pair(2, "TABLES");
         dxf += Pair(0, "TABLE") + Pair(2, "LTYPE") + lineTypeTable_ + Pair(0, "ENDTAB");
         dxf += Pair(0, "TABLE") + Pair(2, "LAYER") + layerTable_ + Pair(0, "ENDTAB");
+        if (!blockRecordTable_.empty()) {
+            dxf +=
+                Pair(0, "TABLE") + Pair(2, "BLOCK_RECORD") + blockRecordTable_ + Pair(0, "ENDTAB");
+        }
         dxf += Pair(0, "ENDSEC");
     }
     if (!blocks_.empty())

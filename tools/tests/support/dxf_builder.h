@@ -26,7 +26,11 @@ class DxfBuilder {
     // A header variable such as $ACADVER or $DWGCODEPAGE.
     DxfBuilder& Variable(const std::string& name, int code, const std::string& value);
     DxfBuilder& LineType(const std::string& name, bool dashed);
-    DxfBuilder& Layer(const std::string& name, int colour, const std::string& lineType);
+    // A negative colour switches the layer off; `flags` 1 freezes it, 4 locks it.
+    DxfBuilder& Layer(const std::string& name, int colour, const std::string& lineType,
+                      int flags = 0);
+    // A block's record, with the units its figures are drawn in (group 70).
+    DxfBuilder& BlockRecord(const std::string& name, int units);
 
     DxfBuilder& Line(double x1, double y1, double x2, double y2, const DxfStyle& style = {});
     DxfBuilder& Arc(double cx, double cy, double r, double startDegrees, double endDegrees,
@@ -73,6 +77,7 @@ class DxfBuilder {
     std::string header_;
     std::string lineTypeTable_;
     std::string layerTable_;
+    std::string blockRecordTable_;
     std::string blocks_;
     std::string entities_;
     bool inBlock_ = false;
