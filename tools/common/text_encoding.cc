@@ -64,6 +64,13 @@ ConversionResult ConvertText(std::string_view text, const char* from, const char
     return result;
 }
 
+bool CanConvert(const char* from, const char* to) {
+    iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(converter);
+    return true;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {

@@ -21,6 +21,9 @@ struct ConversionResult {
 // neither encoding.
 ConversionResult ConvertText(std::string_view text, const char* from, const char* to);
 
+// Whether iconv converts text from `from` to `to`.
+bool CanConvert(const char* from, const char* to);
+
 bool IsValidUtf8(std::string_view text);
 
 // The length of the longest beginning of a Shift-JIS text, `limit` bytes at most, that ends

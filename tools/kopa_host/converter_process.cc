@@ -1,6 +1,7 @@
 #include "kopa_host/converter_process.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "common/text_encoding.h"
 #include "driver/run_sequence.h"
+#include "kopa_host/signal_cleanup.h"
 #include "platform/console.h"
 
 namespace kopa::tools {
@@ -185,12 +187,17 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     for (std::string& argument : argv0) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const pid_t parent = getpid();
+    std::optional<SignalsHeld> held(std::in_place);
     const pid_t child = calls.startProcess();
     if (child < 0) {
         run.error = std::string("cannot start a process: ") + std::strerror(errno);
         return run;
     }
     if (child == 0) {
+        RestoreSignalsInChild();
+        // A kopa-host killed outright takes the converter with it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         // Only standard output is passed on: dup2 leaves the copy open across exec.
         dup2(output->write.Get(), STDOUT_FILENO);
         if (workingFolder.empty() || chdir(workingFolder.c_str()) == 0)
@@ -200,6 +207,8 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
             write(startFailure->write.Get(), &failure, sizeof failure);
         _exit(127);
     }
+    SetProcessEndedOnSignal(child);
+    held.reset();
     output->write.Close();
     startFailure->write.Close();
 
@@ -221,8 +230,18 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     while ((got = read(startFailure->read.Get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
     }
     const bool execFailed = got == static_cast<ssize_t>(sizeof failure);
+    // Waited for first and reaped with the signals held, so that a signal never ends a process
+    // of the same number started since.
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    {
+        SignalsHeld reaping;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        SetProcessEndedOnSignal(0);
     }
     if (execFailed) {
         run.error = "cannot run " + converter + ": " + std::strerror(failure);

@@ -15,6 +15,7 @@
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
+#include "depth/intermediate_file.h"
 #include "driver/command_line.h"
 #include "exchange/exchange_records.h"
 #include "kopa_host/converter_file_names.h"
@@ -143,20 +144,27 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     }
 }
 
-// What the machining information file lacks for the pens of the path, in
-// sentences with advice; nothing when it has all, or when the converter itself will say
-// what is wrong (its switches refused, the file missing or without its signature).
-std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
-                                             const std::vector<std::string>& converterArguments,
-                                             const ToolPath& path, const PenSources& sources) {
+// The converter's switches as it reads them; nothing when it refuses them, which it says
+// itself when it runs.
+std::optional<RunOptions> ConverterSwitches(const std::vector<std::string>& converterArguments) {
     platform::CapturingConsole console;
     RunOptions switches;
     try {
         ParseCommandLine(switches, console, converterArguments);
     } catch (const RunStop&) {
-        return {};
+        return std::nullopt;
     }
-    const RunNeeds needs = NeedsOfPath(path.shapes, switches.depthMode);
+    return switches;
+}
+
+// What the machining information file lacks for the pens of the path, in
+// sentences with advice; nothing when it has all, or when the converter itself will say
+// what is wrong (its switches refused, the file missing or without its signature).
+std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
+                                             const std::optional<RunOptions>& switches,
+                                             const ToolPath& path, const PenSources& sources) {
+    if (!switches) return {};
+    const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
     const std::string& file = names.machiningInformation;
     const auto missing = MissingSections(file, SectionsOfRun(needs));
     if (!missing || missing->empty()) return {};
@@ -267,12 +275,23 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     const std::vector<FileNameNote> notes =
         FileNameNotes(WriteExchangeFile(texts, points, noteSize).bytes);
     const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
+    const std::optional<RunOptions> switches = ConverterSwitches(converterArguments);
     // The listing writes nothing.
     const bool runsConverter = !options.exchangeOnly && !options.list;
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
     if (options.exchangeOnly || options.keepExchange) {
         outputs.push_back({"the exchange file", kExchangeFileName});
+    }
+    if (runsConverter && options.keepExchange) {
+        // In the working folder kopa's own work files are made there too.
+        outputs.push_back({"kopa's renamed exchange file", kKeptExchangeFileName});
+        if (switches &&
+            IntermediateFileLife(switches->lathe, switches->delimiter != BlockDelimiter::LineEnd,
+                                 switches->depthMode, switches->testMode)
+                .Created()) {
+            outputs.push_back({"kopa's intermediate file", kIntermediateFileName});
+        }
     }
     if (runsConverter) {
         for (const FileNameNote& note : notes) {
@@ -380,7 +399,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.problems = toMend;
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
-        listing.sectionAdvice = MachiningInfoAdvice(names, converterArguments, path, penSources);
+        listing.sectionAdvice = MachiningInfoAdvice(names, switches, path, penSources);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
     }
@@ -394,7 +413,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     if (runsConverter) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(names, converterArguments, path, penSources);
+                MachiningInfoAdvice(names, switches, path, penSources);
             !advice.empty()) {
             for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
             return kStatusMachiningInfo;
