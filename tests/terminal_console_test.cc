@@ -1,6 +1,7 @@
 // What a person sees who runs the converter on a terminal: the console text in UTF-8 where the
-// locale's character set is UTF-8, without the PC-9800 cursor sequence; through a pipe the
-// Shift-JIS bytes and the sequence, as the host and the batch files read them.
+// locale's character set is UTF-8 (or, for a locale not installed, where its name says so), without
+// the PC-9800 cursor sequence; through a pipe the Shift-JIS bytes and the sequence, as the host and
+// the batch files read them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +59,14 @@ TEST(TerminalConsole, Utf8WhereTheLocaleSaysSoAndTheProgramsBytesOtherwise) {
         {{"LANG=C.UTF-8", "LC_CTYPE=C"}, shiftJisOnTerminal},
         {{"LC_ALL=C", "LANG=C.UTF-8"}, shiftJisOnTerminal},
         {{}, shiftJisOnTerminal},
+        // Locales this system does not have: their names decide.
+        {{"LANG=xx_XX.UTF-8"}, utf8OnTerminal},
+        {{"LC_ALL=xx_XX.utf8@euro", "LANG=C"}, utf8OnTerminal},
+        {{"LC_CTYPE=xx_XX.Utf-8", "LANG=C"}, utf8OnTerminal},
+        {{"LC_ALL=", "LANG=xx_XX.utf8"}, utf8OnTerminal},
+        {{"LANG=xx_XX.SJIS"}, shiftJisOnTerminal},
+        {{"LANG=xx_XX"}, shiftJisOnTerminal},
+        {{"LC_CTYPE=xx_XX.ISO-8859-1", "LANG=C.UTF-8"}, shiftJisOnTerminal},
     };
     for (const Case& c : cases) {
         std::string locale;

@@ -1,10 +1,8 @@
 #include "common/text_encoding.h"
 
 #include <iconv.h>
-#include <langinfo.h>
 
 #include <cerrno>
-#include <clocale>
 #include <stdexcept>
 
 namespace kopa::tools {
@@ -105,19 +103,6 @@ std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit) {
         i = next;
     }
     return i;
-}
-
-std::string TerminalEncoding() {
-    const char* saved = std::setlocale(LC_CTYPE, nullptr);
-    const std::string previous = saved != nullptr ? saved : "C";
-    std::string encoding;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) encoding = nl_langinfo(CODESET);
-    std::setlocale(LC_CTYPE, previous.c_str());
-    if (encoding.empty() || encoding == "ANSI_X3.4-1968" || encoding == "ASCII" ||
-        encoding == "US-ASCII") {
-        return "UTF-8";
-    }
-    return encoding;
 }
 
 bool IsShiftJisName(std::string_view encoding) {

@@ -14,6 +14,7 @@
 #include "driver/run_sequence.h"
 #include "kopa_host/signal_cleanup.h"
 #include "platform/console.h"
+#include "platform/shift_jis_to_utf8.h"
 
 namespace kopa::tools {
 
@@ -61,6 +62,16 @@ std::optional<Pipe> MakePipe(const ProcessCalls& calls) {
 }
 
 }  // namespace
+
+std::string TerminalEncoding() {
+    const std::string encoding = platform::LocaleCharacterSet();
+    if (encoding.empty() || encoding == "ANSI_X3.4-1968" || encoding == "ASCII" ||
+        encoding == "US-ASCII" || platform::IsUtf8Name(encoding) ||
+        !CanConvert("UTF-8", encoding.c_str())) {
+        return "UTF-8";
+    }
+    return encoding;
+}
 
 ConsoleTranslator::ConsoleTranslator(const std::string& consoleEncoding) {
     if (!IsShiftJisName(consoleEncoding)) {

@@ -15,6 +15,12 @@
 
 namespace kopa::tools {
 
+// The encoding of the terminal, by the converter's own rule (the locale's character set, or
+// where the locale is not installed the one its name gives). A bare "C" or POSIX locale
+// reports ASCII, and so does a name iconv does not know; today's terminals take UTF-8 then,
+// so that is returned.
+std::string TerminalEncoding();
+
 struct ConverterRun {
     bool started = false;
     int status = 0;     // the converter's exit status, or 128 + the signal that ended it
