@@ -23,6 +23,11 @@ namespace {
 // ESC [ > 5 h: the converter's console was a PC-98 one, where this hides the cursor.
 const std::string kCursorOffSequence = "\x1b[>5h";
 
+// The control characters of the converter's own texts: line ends, the carriage return of its
+// progress lines, the tabs of its usage and the bell of its error banner. Any other, ESC
+// above all, comes from a text of the drawing and is shown written out.
+constexpr std::string_view kConverterControlCharacters = "\n\r\t\a";
+
 // A file descriptor that is closed when it goes.
 class Descriptor {
   public:
@@ -81,12 +86,14 @@ ConsoleTranslator::ConsoleTranslator(const std::string& consoleEncoding) {
 
 std::string ConsoleTranslator::Translate(const std::string& bytes) {
     std::string text = converter_ ? converter_->Convert(bytes) : bytes;
-    return WithoutCursorSequence(heldBack_ + text, false);
+    return platform::ControlCharactersShown(WithoutCursorSequence(heldBack_ + text, false),
+                                            kConverterControlCharacters);
 }
 
 std::string ConsoleTranslator::Finish() {
     std::string text = converter_ ? converter_->Finish() : "";
-    return WithoutCursorSequence(heldBack_ + text, true);
+    return platform::ControlCharactersShown(WithoutCursorSequence(heldBack_ + text, true),
+                                            kConverterControlCharacters);
 }
 
 std::string ConsoleTranslator::WithoutCursorSequence(std::string text, bool atEnd) {
@@ -126,6 +133,11 @@ class TranslatingConsole : public platform::Console {
         out_.flush();
     }
     void WaitForKey() override { keys_.WaitForKey(); }
+    // In this process the texts of the drawing are known for what they are: every control
+    // character of them is written out.
+    std::string ShownAsText(std::string_view text) const override {
+        return platform::ControlCharactersShown(text);
+    }
 
   private:
     ConsoleTranslator translator_;

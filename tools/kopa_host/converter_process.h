@@ -53,7 +53,8 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
 
 // Turns the converter's console bytes into text for the terminal: Shift-JIS converted, the
 // PC-98 control sequence that switches the cursor off left out, carriage returns kept so
-// that progress lines still overwrite each other.
+// that progress lines still overwrite each other, and control characters the converter's own
+// texts do not hold (ESC, from a text of the drawing) written out in caret notation.
 class ConsoleTranslator {
   public:
     explicit ConsoleTranslator(const std::string& consoleEncoding);

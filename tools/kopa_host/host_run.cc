@@ -30,6 +30,7 @@
 #include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
+#include "platform/console.h"
 
 namespace kopa::tools {
 
@@ -41,17 +42,42 @@ constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusMachiningInfo = 78;
 constexpr int kStatusNoConverter = 127;
 
+// The C0 controls written out as the converter writes them, and the C1 controls (U+0080 to
+// U+009F, CSI among them) as "M-" and the caret form of the C0 control 128 below, as cat -v
+// writes them.
+std::string ControlCharactersShown(const std::string& utf8) {
+    constexpr char kC1Lead = '\xC2';
+    constexpr unsigned char kC1First = 0x80;
+    constexpr unsigned char kC1Last = 0x9F;
+    constexpr int kC1Offset = 0x80;
+    std::string shown;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (utf8[i] == kC1Lead && next >= kC1First && next <= kC1Last) {
+            shown += "M-" + platform::ControlCharactersShown(
+                                std::string(1, static_cast<char>(next - kC1Offset)));
+            ++i;
+        } else {
+            shown += utf8[i];
+        }
+    }
+    return platform::ControlCharactersShown(shown);
+}
+
 // Our own texts are UTF-8; a terminal in another encoding gets them converted.
 class Terminal {
   public:
     Terminal(std::ostream& stream, std::string encoding)
         : stream_(stream), encoding_(std::move(encoding)) {}
 
+    // Texts of the drawing in a line act on no terminal: their control characters are
+    // written out.
     void Line(const std::string& utf8) {
+        const std::string shown = ControlCharactersShown(utf8);
         if (encoding_ == "UTF-8" || encoding_ == "utf-8" || encoding_ == "utf8") {
-            stream_ << utf8 << "\n";
+            stream_ << shown << "\n";
         } else {
-            stream_ << ConvertText(utf8, "UTF-8", encoding_.c_str()).text << "\n";
+            stream_ << ConvertText(shown, "UTF-8", encoding_.c_str()).text << "\n";
         }
     }
 

@@ -594,5 +594,53 @@ TEST_F(HostSafety, TheNextRunRemovesFoldersLeftByAKilledRun) {
     fs::remove_all(folder_.PathOf("tmp/kopa-host-notapid"));
 }
 
+TEST_F(HostSafety, ControlCharactersOfTheDrawingActOnNoTerminal) {
+    // A window title and a colour in the program's name, and on the layer of the figures.
+    const std::string title = "\x1b]0;owned\a\x1b[31m";
+    const DxfStyle layer{"L\x1b[31m\xC2\x9B", 1, ""};
+    DxfBuilder drawing;
+    drawing.Line(0, 0, 10, 0, layer)
+        .Line(10, 0, 10, 10, layer)
+        .Line(10, 10, 0, 10, layer)
+        .Line(0, 10, 0, 0, layer)
+        .Text(0, -5, 2.5, "_OUT=" + title + "red.nc", kPen1);
+    Drawing(drawing);
+    const std::string renamed = "  出力ファイル名を変更します： ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string converterLine;
+    };
+    const Case cases[] = {
+        {"the converter built in", {}, renamed + "^[]0;owned^G^[[31mred.nc \n"},
+        // Its bell is the converter's own as far as its console shows.
+        {"the converter as a program",
+         {"--kopa", KOPA_CONVERTER_BINARY},
+         renamed + "^[]0;owned\a^[[31mred.nc \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"part.dxf"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = Host(arguments);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.converterLine), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("kopa-host: ^[]0;owned^G^[[31mred.nc: rapid moves 0.000 mm, "
+                               "cutting moves 40.000 mm\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(folder_.Read("work/" + title + "red.nc"), kSquareProgram);
+    }
+    // The listing names the layer; its C1 control (CSI, U+009B) written out as cat -v does.
+    const ProcessResult listing = Host({"part.dxf", "--list"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find("\n  L^[[31mM-^[        4    40.000 mm      0\n"), std::string::npos)
+        << listing.out;
+    EXPECT_EQ(listing.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listing.out.find("\xC2\x9B"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kopa::tools::testing
