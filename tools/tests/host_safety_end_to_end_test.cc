@@ -487,33 +487,9 @@ TEST_F(HostSafety, AnEmptyTemporaryFolderVariableCountsAsUnset) {
 }
 
 // kopa-host started with its console on a pipe; the caller reads it or closes it.
-struct StartedHost {
-    pid_t process = -1;
-    int console = -1;
-};
-
-StartedHost StartHost(const std::vector<std::string>& arguments, const std::string& folder,
-                      const std::string& temporary) {
-    int console[2];
-    if (pipe(console) != 0) return {};
-    std::vector<std::string> words = {KOPA_HOST_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(console[1], STDOUT_FILENO);
-        close(console[0]);
-        close(console[1]);
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        setenv("TMPDIR", temporary.c_str(), 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(console[1]);
-    return {child, console[0]};
+StartedProcess StartHost(const std::vector<std::string>& arguments, const std::string& folder,
+                         const std::string& temporary) {
+    return StartProcess(KOPA_HOST_BINARY, arguments, folder, "C.UTF-8", {{"TMPDIR", temporary}});
 }
 
 int WaitForStatus(pid_t process) {
@@ -534,7 +510,7 @@ TEST_F(HostSafety, ASignalRemovesThePrivateFolderAndEndsKopa) {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signalNumber));
         std::remove(started.c_str());
-        const StartedHost host =
+        const StartedProcess host =
             StartHost({"part.dxf", "--kopa", folder_.PathOf("converter"), "--", "part.nc"},
                       folder_.PathOf("work"), folder_.PathOf("tmp"));
         ASSERT_GT(host.process, 0);
@@ -556,7 +532,7 @@ TEST_F(HostSafety, ASignalRemovesThePrivateFolderAndEndsKopa) {
             << privateFolder;
         kill(host.process, signalNumber);
         EXPECT_EQ(WaitForStatus(host.process), 128 + signalNumber);
-        close(host.console);
+        close(host.output);
         EXPECT_FALSE(Alive(converter));
         if (Alive(converter)) kill(converter, SIGKILL);
         EXPECT_TRUE(fs::is_empty(folder_.PathOf("tmp")));
@@ -565,10 +541,10 @@ TEST_F(HostSafety, ASignalRemovesThePrivateFolderAndEndsKopa) {
 }
 
 TEST_F(HostSafety, AClosedConsoleDoesNotStopTheRun) {
-    const StartedHost host =
+    const StartedProcess host =
         StartHost({"part.dxf", "--", "part.nc"}, folder_.PathOf("work"), folder_.PathOf("tmp"));
     ASSERT_GT(host.process, 0);
-    close(host.console);
+    close(host.output);
     EXPECT_EQ(WaitForStatus(host.process), 0);
     EXPECT_EQ(folder_.Read("work/part.nc"), kSquareProgram);
     EXPECT_TRUE(fs::is_empty(folder_.PathOf("tmp")));
