@@ -45,7 +45,7 @@ constexpr int kStatusNoConverter = 127;
 // The C0 controls written out as the converter writes them, and the C1 controls (U+0080 to
 // U+009F, CSI among them) as "M-" and the caret form of the C0 control 128 below, as cat -v
 // writes them.
-std::string ControlCharactersShown(const std::string& utf8) {
+std::string ShownOnTerminal(const std::string& utf8) {
     constexpr char kC1Lead = '\xC2';
     constexpr unsigned char kC1First = 0x80;
     constexpr unsigned char kC1Last = 0x9F;
@@ -73,7 +73,7 @@ class Terminal {
     // Texts of the drawing in a line act on no terminal: their control characters are
     // written out.
     void Line(const std::string& utf8) {
-        const std::string shown = ControlCharactersShown(utf8);
+        const std::string shown = ShownOnTerminal(utf8);
         if (encoding_ == "UTF-8" || encoding_ == "utf-8" || encoding_ == "utf8") {
             stream_ << shown << "\n";
         } else {

@@ -45,6 +45,8 @@ bool CopyFile(const fs::path& from, const fs::path& to) {
 // is known for left behind: "kopa-host-1234-Ab3xYz".
 constexpr std::string_view kFolderPrefix = "kopa-host-";
 constexpr std::size_t kUniqueLetters = 6;
+// More digits than a process number has, and pid_t would overflow.
+constexpr std::size_t kLongestProcessNumber = 9;
 
 // $TMPDIR, or /tmp where it is unset or empty.
 fs::path TemporaryFolder() {
@@ -58,7 +60,8 @@ std::optional<pid_t> MakerOf(const std::string& name) {
     if (!name.starts_with(kFolderPrefix)) return std::nullopt;
     const std::size_t dash = name.find('-', kFolderPrefix.size());
     if (dash == std::string::npos || dash == kFolderPrefix.size() ||
-        name.size() != dash + 1 + kUniqueLetters || dash - kFolderPrefix.size() > 9) {
+        name.size() != dash + 1 + kUniqueLetters ||
+        dash - kFolderPrefix.size() > kLongestProcessNumber) {
         return std::nullopt;
     }
     pid_t process = 0;
