@@ -1,6 +1,7 @@
 // What a person sees who runs the converter on a terminal: the console text in UTF-8 where the
-// locale's character set is UTF-8, without the PC-9800 cursor sequence; through a pipe the
-// Shift-JIS bytes and the sequence, as the host and the batch files read them.
+// locale's character set is UTF-8 (or, for a locale not installed, where its name says so), without
+// the PC-9800 cursor sequence; through a pipe the Shift-JIS bytes and the sequence, as the host and
+// the batch files read them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +59,14 @@ TEST(TerminalConsole, Utf8WhereTheLocaleSaysSoAndTheProgramsBytesOtherwise) {
         {{"LANG=C.UTF-8", "LC_CTYPE=C"}, shiftJisOnTerminal},
         {{"LC_ALL=C", "LANG=C.UTF-8"}, shiftJisOnTerminal},
         {{}, shiftJisOnTerminal},
+        // Locales this system does not have: their names decide.
+        {{"LANG=xx_XX.UTF-8"}, utf8OnTerminal},
+        {{"LC_ALL=xx_XX.utf8@euro", "LANG=C"}, utf8OnTerminal},
+        {{"LC_CTYPE=xx_XX.Utf-8", "LANG=C"}, utf8OnTerminal},
+        {{"LC_ALL=", "LANG=xx_XX.utf8"}, utf8OnTerminal},
+        {{"LANG=xx_XX.SJIS"}, shiftJisOnTerminal},
+        {{"LANG=xx_XX"}, shiftJisOnTerminal},
+        {{"LC_CTYPE=xx_XX.ISO-8859-1", "LANG=C.UTF-8"}, shiftJisOnTerminal},
     };
     for (const Case& c : cases) {
         std::string locale;
@@ -69,6 +78,46 @@ TEST(TerminalConsole, Utf8WhereTheLocaleSaysSoAndTheProgramsBytesOtherwise) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.console, c.shown);
         // The program is written as through a pipe, under the name from the drawing.
+        EXPECT_EQ(run.files, throughPipe.files);
+    }
+}
+
+TEST(TerminalConsole, ControlCharactersOfTheDrawingsTextsAreShownWrittenOut) {
+    // A window title and a colour in the name of a _OUT text.
+    const std::string name = "\x1b]0;owned\a\x1b[31mred.nc";
+    auto prepare = [&](TestHost& host) {
+        PrepareFolder(host);
+        host.WriteFile("jwc_temp.txt",
+                       DosLines("hq\nhp1 0 0\nhp2 0 0\nhp3 0 0\ncn1\nch 0 0 10 0 \"_OUT=" + name +
+                                "\nlt1\nlc1\n 0 0 10 0\n"));
+    };
+    // "  出力ファイル名を変更します： %s \n"
+    const std::string renamed =
+        "  \x8Fo\x97\xCD\x83t\x83@\x83"
+        "C\x83\x8B\x96\xBC\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81"
+        "F ";
+    TestHost piped;
+    prepare(piped);
+    const HostRun throughPipe = piped.RunProgram({"ignored.nc"});
+    ASSERT_EQ(throughPipe.status, 0) << ReadableShiftJis(throughPipe.console);
+    EXPECT_NE(throughPipe.console.find(renamed + name + " \n"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> locale;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"LC_ALL=C.UTF-8"}, "  出力ファイル名を変更します： ^[]0;owned^G^[[31mred.nc \n"},
+        {{"LC_ALL=C"}, renamed + "^[]0;owned^G^[[31mred.nc \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale[0]);
+        TestHost host;
+        prepare(host);
+        const HostRun run = host.RunOnTerminal({"ignored.nc"}, c.locale);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.console.find(c.line), std::string::npos) << run.console;
+        EXPECT_EQ(run.console.find('\x1b'), std::string::npos) << run.console;
         EXPECT_EQ(run.files, throughPipe.files);
     }
 }

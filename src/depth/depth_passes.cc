@@ -270,8 +270,8 @@ void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
 std::string ToRapidLine(platform::Console& console, std::string_view text) {
     std::optional<std::string> rapid = path_file::RapidLineTo(text);
     if (!rapid) {
-        console.Write(
-            platform::FormatText(texts::kUnknownIntermediateLine, std::string(text).c_str()));
+        console.Write(platform::FormatText(texts::kUnknownIntermediateLine,
+                                           console.ShownAsText(text).c_str()));
         StopWithError(console, kErrorIntermediateLine);
     }
     return *std::move(rapid);

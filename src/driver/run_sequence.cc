@@ -74,7 +74,8 @@ void OpenOutputFile(Run& run) {
     run.files.output = platform::StagedOutput::Create(name);
     if (!run.files.output) {
         if (fromDrawing) {
-            run.console.Write(platform::FormatText(texts::kOutputNameNotOpened, name.c_str()));
+            run.console.Write(platform::FormatText(texts::kOutputNameNotOpened,
+                                                   run.console.ShownAsText(name).c_str()));
         }
         StopWithError(run.console, kErrorOutputOpen);
     }

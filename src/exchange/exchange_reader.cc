@@ -186,12 +186,14 @@ void ReadTextRecord(Reading& reading, std::string_view line) {
         if (name.size() > kConfigNote.longestName) RefuseName(reading, name);
         reading.drawing.configFileName = name;
         reading.console.Write(texts::kWaitMessage);
-        reading.console.Write(platform::FormatText(texts::kConfigFromDrawing, name.c_str()));
+        reading.console.Write(platform::FormatText(texts::kConfigFromDrawing,
+                                                   reading.console.ShownAsText(name).c_str()));
     } else {
         if (name.size() > kOutputNote.longestName) RefuseName(reading, name);
         reading.drawing.outputFileName = name;
         reading.console.Write(texts::kWaitMessage);
-        reading.console.Write(platform::FormatText(texts::kOutputNameFromDrawing, name.c_str()));
+        reading.console.Write(platform::FormatText(texts::kOutputNameFromDrawing,
+                                                   reading.console.ShownAsText(name).c_str()));
     }
 }
 

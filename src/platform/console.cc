@@ -126,4 +126,26 @@ void StandardConsole::WriteControlSequence(std::string_view bytes) {
     if (!terminal_) Write(bytes);
 }
 
+std::string StandardConsole::ShownAsText(std::string_view text) const {
+    return terminal_ ? ControlCharactersShown(text) : std::string(text);
+}
+
+std::string ControlCharactersShown(std::string_view text, std::string_view kept) {
+    constexpr char kDelete = 0x7F;
+    // Caret notation: the character 64 places on, so ESC (27) becomes '[' (91); DEL becomes '?'.
+    constexpr char kCaretOffset = 0x40;
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == kDelete;
+        if (!control || kept.find(c) != std::string_view::npos) {
+            shown += c;
+        } else {
+            shown += '^';
+            shown += c == kDelete ? '?' : static_cast<char>(c + kCaretOffset);
+        }
+    }
+    return shown;
+}
+
 }  // namespace kopa::platform

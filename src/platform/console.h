@@ -14,6 +14,10 @@ class Console {
     // A control sequence of the PC-9800 console. It stays in the record of the console that
     // a pipe or a file keeps; a terminal of today would show it as text.
     virtual void WriteControlSequence(std::string_view bytes) { Write(bytes); }
+    // A text that came from a file (a name in the drawing), as the console shows it: as it
+    // stands, but on a terminal with its control characters written out, so that none of
+    // them acts on the terminal.
+    virtual std::string ShownAsText(std::string_view text) const { return std::string(text); }
     // Waits for one key, read without echo.
     virtual void WaitForKey() = 0;
 };
@@ -35,6 +39,8 @@ class StandardConsole : public Console {
     void Write(std::string_view bytes) override;
     // Left out on a terminal (on Windows: a console).
     void WriteControlSequence(std::string_view bytes) override;
+    // On a terminal (on Windows: a console) with its control characters written out.
+    std::string ShownAsText(std::string_view text) const override;
     // Does not block when standard input is not a terminal (on Windows: not a console).
     void WaitForKey() override;
 
@@ -59,6 +65,12 @@ class CapturingConsole : public Console {
     std::string bytes_;
     int keyWaits_ = 0;
 };
+
+// The text with every control character (0 to 31, and 127) written in caret notation, as
+// terminals echo them: ESC as ^[, BEL as ^G, DEL as ^?. The control characters in `kept` stay
+// as they are. Shift-JIS and UTF-8 texts keep their other characters: no byte of a double-byte
+// character is a control character.
+std::string ControlCharactersShown(std::string_view text, std::string_view kept = "");
 
 // Changes the current folder; false when it cannot.
 bool ChangeCurrentFolder(const std::string& folder);

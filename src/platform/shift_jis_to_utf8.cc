@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace kopa::platform {
 
@@ -17,19 +18,45 @@ bool IsSecondByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F;
 
 iconv_t AsIconv(void* converter) { return static_cast<iconv_t>(converter); }
 
+// The name the C library takes the character types' locale from: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty.
+std::string LocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') return value;
+    }
+    return "";
+}
+
 }  // namespace
 
-bool LocaleCharacterSetIsUtf8() {
+std::string LocaleCharacterSet() {
     const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return false;
-    std::string name;
-    for (const char* c = nl_langinfo_l(CODESET, locale); *c != '\0'; ++c) {
-        if (*c == '-' || *c == '_') continue;
-        name += (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+    if (locale != static_cast<locale_t>(0)) {
+        const std::string characterSet = nl_langinfo_l(CODESET, locale);
+        freelocale(locale);
+        return characterSet;
     }
-    freelocale(locale);
+    // Not installed (a container has few locales): the name still says what the terminal
+    // expects, as "ja_JP.UTF-8" or "en_US.utf8@euro" does.
+    const std::string name = LocaleName();
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos) return "";
+    const std::size_t modifier = name.find('@', dot);
+    return name.substr(dot + 1,
+                       modifier == std::string::npos ? std::string::npos : modifier - dot - 1);
+}
+
+bool IsUtf8Name(std::string_view characterSet) {
+    std::string name;
+    for (const char c : characterSet) {
+        if (c == '-' || c == '_') continue;
+        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
     return name == "UTF8";
 }
+
+bool LocaleCharacterSetIsUtf8() { return IsUtf8Name(LocaleCharacterSet()); }
 
 std::unique_ptr<ShiftJisToUtf8> ShiftJisToUtf8::Open() {
     const iconv_t converter = iconv_open("UTF-8", "CP932");

@@ -8,8 +8,14 @@
 
 namespace kopa::platform {
 
-// True when the locale the environment selects for character types has the character set
-// UTF-8. A locale the C library does not have counts as the C locale.
+// The character set of the locale the environment selects for character types, as the C
+// library names it ("UTF-8", "ANSI_X3.4-1968"); of a locale the C library does not have, the
+// part of its name after the dot ("utf8" of "en_US.utf8"), empty when it has none. kopa and
+// kopa-host both decide by it what a terminal shows.
+std::string LocaleCharacterSet();
+// "UTF-8" in any of its spellings: the case of the letters, '-' and '_' do not count.
+bool IsUtf8Name(std::string_view characterSet);
+// True when LocaleCharacterSet() is UTF-8.
 bool LocaleCharacterSetIsUtf8();
 
 // Converts a stream of code page 932 text that arrives in pieces. A byte sequence that is no

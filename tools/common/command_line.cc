@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <exception>
 
 #include "kopa_version.h"
 
@@ -82,6 +83,19 @@ std::optional<int> AnswerInsteadOfRunning(const char* program,
         return 0;
     }
     return std::nullopt;
+}
+
+int RunReportingInternalErrors(const char* program, const std::function<int()>& run,
+                               std::ostream& err) {
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        err << program << ": internal error: " << error.what() << "\n";
+    } catch (...) {
+        err << program << ": internal error: an exception of unknown type\n";
+    }
+    err.flush();
+    return kStatusInternalError;
 }
 
 }  // namespace kopa::tools

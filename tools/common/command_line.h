@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -36,5 +37,13 @@ std::optional<int> AnswerInsteadOfRunning(const char* program,
                                           const std::optional<std::string>& error,
                                           const StandardOptions& options, const char* usage,
                                           int usageStatus, std::ostream& out, std::ostream& err);
+
+// kopa-host and kopa-view end with this status when something they did not foresee stops them.
+inline constexpr int kStatusInternalError = 70;
+
+// The status of `run`; an exception it lets through is reported on `err` as the program's
+// internal error, ending with kStatusInternalError.
+int RunReportingInternalErrors(const char* program, const std::function<int()>& run,
+                               std::ostream& err);
 
 }  // namespace kopa::tools

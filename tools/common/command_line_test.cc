@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <sstream>
+#include <stdexcept>
+
 namespace kopa::tools {
 namespace {
 
@@ -41,6 +45,31 @@ TEST(ParseDecimalNumber, TakesFiniteDecimalNumbersOnly) {
     };
     for (const NumberCase& c : cases) {
         EXPECT_EQ(ParseDecimalNumber(c.text), c.value) << "\"" << c.text << "\"";
+    }
+}
+
+TEST(RunReportingInternalErrors, EndsEveryExceptionWithTheInternalErrorStatus) {
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a run that ends", [] { return 3; }, 3, ""},
+        {"a standard exception",
+         []() -> int { throw std::runtime_error("iconv cannot convert from UTF-8 to NOPE"); }, 70,
+         "kopa-host: internal error: iconv cannot convert from UTF-8 to NOPE\n"},
+        {"memory exhausted", []() -> int { throw std::bad_alloc(); }, 70,
+         "kopa-host: internal error: std::bad_alloc\n"},
+        {"anything else", []() -> int { throw 5; }, 70,
+         "kopa-host: internal error: an exception of unknown type\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream err;
+        EXPECT_EQ(RunReportingInternalErrors("kopa-host", c.run, err), c.status);
+        EXPECT_EQ(err.str(), c.message);
     }
 }
 

@@ -1,10 +1,8 @@
 #include "common/text_encoding.h"
 
 #include <iconv.h>
-#include <langinfo.h>
 
 #include <cerrno>
-#include <clocale>
 #include <stdexcept>
 
 namespace kopa::tools {
@@ -64,6 +62,13 @@ ConversionResult ConvertText(std::string_view text, const char* from, const char
     return result;
 }
 
+bool CanConvert(const char* from, const char* to) {
+    iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(converter);
+    return true;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -98,19 +103,6 @@ std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit) {
         i = next;
     }
     return i;
-}
-
-std::string TerminalEncoding() {
-    const char* saved = std::setlocale(LC_CTYPE, nullptr);
-    const std::string previous = saved != nullptr ? saved : "C";
-    std::string encoding;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) encoding = nl_langinfo(CODESET);
-    std::setlocale(LC_CTYPE, previous.c_str());
-    if (encoding.empty() || encoding == "ANSI_X3.4-1968" || encoding == "ASCII" ||
-        encoding == "US-ASCII") {
-        return "UTF-8";
-    }
-    return encoding;
 }
 
 bool IsShiftJisName(std::string_view encoding) {

@@ -21,15 +21,15 @@ struct ConversionResult {
 // neither encoding.
 ConversionResult ConvertText(std::string_view text, const char* from, const char* to);
 
+// Whether iconv converts text from `from` to `to`.
+bool CanConvert(const char* from, const char* to);
+
 bool IsValidUtf8(std::string_view text);
 
 // The length of the longest beginning of a Shift-JIS text, `limit` bytes at most, that ends
 // between two characters: a cut there never leaves half a double-byte character.
 std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit);
 
-// The encoding of the terminal from the locale (LC_ALL, LC_CTYPE, LANG). A bare "C" or
-// POSIX locale reports ASCII; today's terminals take UTF-8 then, so that is returned.
-std::string TerminalEncoding();
 bool IsShiftJisName(std::string_view encoding);
 
 // Converts a byte stream that arrives in pieces: a character split between two pieces is

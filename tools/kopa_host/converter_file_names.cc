@@ -1,5 +1,7 @@
 #include "kopa_host/converter_file_names.h"
 
+#include <filesystem>
+
 #include "common/text_encoding.h"
 #include "driver/run_options.h"
 #include "exchange/exchange_reader.h"
@@ -13,6 +15,62 @@ namespace {
 
 std::string Readable(const std::string& shiftJis) {
     return ConvertText(shiftJis, kShiftJisEncoding, "UTF-8").text;
+}
+
+namespace fs = std::filesystem;
+
+// As the kernel gives up on a name: more links than that on one way is a loop.
+constexpr int kSymbolicLinkLimit = 40;
+
+// Where a relative name leads from the current folder, every symbolic link on the way
+// followed, also one whose target does not exist yet (the file would be created there);
+// nothing when the links loop or the current folder is unknown.
+std::optional<fs::path> Destination(const std::string& name) {
+    std::error_code error;
+    fs::path at = fs::canonical(fs::current_path(error), error);
+    if (error) return std::nullopt;
+    // The parts still to walk, the next one last.
+    std::vector<fs::path> rest;
+    auto push = [&rest](const fs::path& path) {
+        std::vector<fs::path> parts(path.begin(), path.end());
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    push(name);
+    int links = 0;
+    while (!rest.empty()) {
+        const fs::path part = rest.back();
+        rest.pop_back();
+        if (part.empty() || part == ".") continue;
+        if (part == "/") {
+            at = "/";
+            continue;
+        }
+        // `at` holds no link, so its parent is where ".." leads.
+        if (part == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / part;
+        if (!fs::is_symlink(fs::symlink_status(next, error))) {
+            at = next;
+            continue;
+        }
+        if (++links > kSymbolicLinkLimit) return std::nullopt;
+        const fs::path target = fs::read_symlink(next, error);
+        if (error) return std::nullopt;
+        push(target);
+    }
+    return at;
+}
+
+bool LeadsOutOfCurrentFolder(const std::string& name) {
+    const std::optional<fs::path> destination = Destination(name);
+    std::error_code error;
+    const fs::path folder = fs::canonical(fs::current_path(error), error);
+    if (!destination || error) return true;
+    const auto inFolder =
+        std::mismatch(folder.begin(), folder.end(), destination->begin(), destination->end()).first;
+    return inFolder != folder.end();
 }
 
 }  // namespace
@@ -102,10 +160,12 @@ std::optional<std::string> RefusedNoteName(const FileNameNote& note, bool allowO
         return opening + "longer than the " + std::to_string(longest) +
                " characters kopa takes; nothing was written";
     }
-    if (!allowOutside && !StaysInFolder(note.name)) {
-        return opening +
-               "outside the working folder; nothing was written (--allow-text-paths lets a "
-               "drawing name such files)";
+    const std::string allow =
+        "; nothing was written (--allow-text-paths lets a drawing name such files)";
+    if (allowOutside) return std::nullopt;
+    if (!StaysInFolder(note.name)) return opening + "outside the working folder" + allow;
+    if (LeadsOutOfCurrentFolder(note.name)) {
+        return opening + "which a symbolic link leads outside the working folder" + allow;
     }
     return std::nullopt;
 }

@@ -38,7 +38,8 @@ bool StaysInFolder(std::string_view name);
 
 // Why kopa-host must not hand the note's name to the converter (in UTF-8); nothing when it
 // may. A name longer than the converter takes is refused always, one that leaves the
-// working folder unless `allowOutside`.
+// working folder (the current one) unless `allowOutside`: by its letters, or through a
+// symbolic link on its way.
 std::optional<std::string> RefusedNoteName(const FileNameNote& note, bool allowOutside);
 
 }  // namespace kopa::tools

@@ -1,6 +1,7 @@
 #include "kopa_host/converter_process.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 
 #include "common/text_encoding.h"
 #include "driver/run_sequence.h"
+#include "kopa_host/signal_cleanup.h"
 #include "platform/console.h"
+#include "platform/shift_jis_to_utf8.h"
 
 namespace kopa::tools {
 
@@ -19,6 +22,11 @@ namespace {
 
 // ESC [ > 5 h: the converter's console was a PC-98 one, where this hides the cursor.
 const std::string kCursorOffSequence = "\x1b[>5h";
+
+// The control characters of the converter's own texts: line ends, the carriage return of its
+// progress lines, the tabs of its usage and the bell of its error banner. Any other, ESC
+// above all, comes from a text of the drawing and is shown written out.
+constexpr std::string_view kConverterControlCharacters = "\n\r\t\a";
 
 // A file descriptor that is closed when it goes.
 class Descriptor {
@@ -60,6 +68,16 @@ std::optional<Pipe> MakePipe(const ProcessCalls& calls) {
 
 }  // namespace
 
+std::string TerminalEncoding() {
+    const std::string encoding = platform::LocaleCharacterSet();
+    if (encoding.empty() || encoding == "ANSI_X3.4-1968" || encoding == "ASCII" ||
+        encoding == "US-ASCII" || platform::IsUtf8Name(encoding) ||
+        !CanConvert("UTF-8", encoding.c_str())) {
+        return "UTF-8";
+    }
+    return encoding;
+}
+
 ConsoleTranslator::ConsoleTranslator(const std::string& consoleEncoding) {
     if (!IsShiftJisName(consoleEncoding)) {
         converter_ = std::make_unique<StreamConverter>(kShiftJisEncoding, consoleEncoding.c_str());
@@ -68,12 +86,14 @@ ConsoleTranslator::ConsoleTranslator(const std::string& consoleEncoding) {
 
 std::string ConsoleTranslator::Translate(const std::string& bytes) {
     std::string text = converter_ ? converter_->Convert(bytes) : bytes;
-    return WithoutCursorSequence(heldBack_ + text, false);
+    return platform::ControlCharactersShown(WithoutCursorSequence(heldBack_ + text, false),
+                                            kConverterControlCharacters);
 }
 
 std::string ConsoleTranslator::Finish() {
     std::string text = converter_ ? converter_->Finish() : "";
-    return WithoutCursorSequence(heldBack_ + text, true);
+    return platform::ControlCharactersShown(WithoutCursorSequence(heldBack_ + text, true),
+                                            kConverterControlCharacters);
 }
 
 std::string ConsoleTranslator::WithoutCursorSequence(std::string text, bool atEnd) {
@@ -113,6 +133,11 @@ class TranslatingConsole : public platform::Console {
         out_.flush();
     }
     void WaitForKey() override { keys_.WaitForKey(); }
+    // In this process the texts of the drawing are known for what they are: every control
+    // character of them is written out.
+    std::string ShownAsText(std::string_view text) const override {
+        return platform::ControlCharactersShown(text);
+    }
 
   private:
     ConsoleTranslator translator_;
@@ -185,12 +210,17 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     for (std::string& argument : argv0) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const pid_t parent = getpid();
+    std::optional<SignalsHeld> held(std::in_place);
     const pid_t child = calls.startProcess();
     if (child < 0) {
         run.error = std::string("cannot start a process: ") + std::strerror(errno);
         return run;
     }
     if (child == 0) {
+        RestoreSignalsInChild();
+        // A kopa-host killed outright takes the converter with it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         // Only standard output is passed on: dup2 leaves the copy open across exec.
         dup2(output->write.Get(), STDOUT_FILENO);
         if (workingFolder.empty() || chdir(workingFolder.c_str()) == 0)
@@ -200,6 +230,8 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
             write(startFailure->write.Get(), &failure, sizeof failure);
         _exit(127);
     }
+    SetProcessEndedOnSignal(child);
+    held.reset();
     output->write.Close();
     startFailure->write.Close();
 
@@ -221,8 +253,18 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
     while ((got = read(startFailure->read.Get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
     }
     const bool execFailed = got == static_cast<ssize_t>(sizeof failure);
+    // Waited for first and reaped with the signals held, so that a signal never ends a process
+    // of the same number started since.
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    {
+        SignalsHeld reaping;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        SetProcessEndedOnSignal(0);
     }
     if (execFailed) {
         run.error = "cannot run " + converter + ": " + std::strerror(failure);

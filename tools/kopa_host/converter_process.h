@@ -15,6 +15,12 @@
 
 namespace kopa::tools {
 
+// The encoding of the terminal, by the converter's own rule (the locale's character set, or
+// where the locale is not installed the one its name gives). A bare "C" or POSIX locale
+// reports ASCII, and so does a name iconv does not know; today's terminals take UTF-8 then,
+// so that is returned.
+std::string TerminalEncoding();
+
 struct ConverterRun {
     bool started = false;
     int status = 0;     // the converter's exit status, or 128 + the signal that ended it
@@ -47,7 +53,8 @@ ConverterRun RunConverter(const std::string& converter, const std::vector<std::s
 
 // Turns the converter's console bytes into text for the terminal: Shift-JIS converted, the
 // PC-98 control sequence that switches the cursor off left out, carriage returns kept so
-// that progress lines still overwrite each other.
+// that progress lines still overwrite each other, and control characters the converter's own
+// texts do not hold (ESC, from a text of the drawing) written out in caret notation.
 class ConsoleTranslator {
   public:
     explicit ConsoleTranslator(const std::string& consoleEncoding);

@@ -29,13 +29,14 @@ std::string TranslateByteByByte(ConsoleTranslator& translator, const std::string
 TEST(ConsoleTranslator, ConvertsKeepsCarriageReturnsAndDropsTheCursorSequence) {
     const std::string console =
         "wait\r\x1b[>5h\n" + kOutputShiftJis + " 1 / 2\r" + kOutputShiftJis + " 2 / 2\r\x1b[1m";
+    // Any other sequence comes from a text of the drawing, and is shown written out.
     ConsoleTranslator toUtf8("UTF-8");
     EXPECT_EQ(TranslateByteByByte(toUtf8, console),
-              "wait\r\n" + kOutputUtf8 + " 1 / 2\r" + kOutputUtf8 + " 2 / 2\r\x1b[1m");
+              "wait\r\n" + kOutputUtf8 + " 1 / 2\r" + kOutputUtf8 + " 2 / 2\r^[[1m");
 
     ConsoleTranslator unchanged("SHIFT_JIS");
     EXPECT_EQ(unchanged.Translate(console) + unchanged.Finish(),
-              "wait\r\n" + kOutputShiftJis + " 1 / 2\r" + kOutputShiftJis + " 2 / 2\r\x1b[1m");
+              "wait\r\n" + kOutputShiftJis + " 1 / 2\r" + kOutputShiftJis + " 2 / 2\r^[[1m");
 }
 
 std::set<int> OpenDescriptors() {

@@ -1,5 +1,7 @@
 #include "kopa_host/host_options.h"
 
+#include "common/text_encoding.h"
+
 namespace kopa::tools {
 
 const char* const kHostUsage =
@@ -71,7 +73,8 @@ const char* const kHostUsage =
     "could not be taken (no program is written then), 73 when a file cannot be written, 77\n"
     "when a file would be written over an input or another output, or where a text of the\n"
     "drawing must not choose (nothing is written then), 78 when the machining information\n"
-    "file lacks texts the run needs, 127 when kopa cannot be started.\n";
+    "file lacks texts the run needs, 70 for an internal error of kopa-host, 127 when kopa\n"
+    "cannot be started.\n";
 
 namespace {
 
@@ -228,7 +231,15 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             if (argument == "--svg") options.svgFile = *text;
             if (argument == "--png") options.pngFile = *text;
             if (argument == "--kopa") options.converter = *text;
-            if (argument == "--console-encoding") options.consoleEncoding = *text;
+            if (argument == "--console-encoding") {
+                // Both ways the terminal is written: kopa-host's UTF-8 texts and kopa's
+                // Shift-JIS console.
+                if (!CanConvert("UTF-8", text->c_str()) ||
+                    !CanConvert(kShiftJisEncoding, text->c_str())) {
+                    return "--console-encoding " + *text + ": iconv knows no such encoding";
+                }
+                options.consoleEncoding = *text;
+            }
         } else if (argument == "--units") {
             auto text = value();
             if (!text || !UnitOption(*text)) return "--units takes mm, cm, m, inch or foot";

@@ -16,6 +16,7 @@
 #include "common/picture.h"
 #include "common/picture_files.h"
 #include "common/text_encoding.h"
+#include "depth/intermediate_file.h"
 #include "driver/command_line.h"
 #include "exchange/exchange_records.h"
 #include "kopa_host/converter_file_names.h"
@@ -30,6 +31,7 @@
 #include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
+#include "platform/console.h"
 
 namespace kopa::tools {
 
@@ -42,17 +44,42 @@ constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusMachiningInfo = 78;
 constexpr int kStatusNoConverter = 127;
 
+// The C0 controls written out as the converter writes them, and the C1 controls (U+0080 to
+// U+009F, CSI among them) as "M-" and the caret form of the C0 control 128 below, as cat -v
+// writes them.
+std::string ShownOnTerminal(const std::string& utf8) {
+    constexpr char kC1Lead = '\xC2';
+    constexpr unsigned char kC1First = 0x80;
+    constexpr unsigned char kC1Last = 0x9F;
+    constexpr int kC1Offset = 0x80;
+    std::string shown;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (utf8[i] == kC1Lead && next >= kC1First && next <= kC1Last) {
+            shown += "M-" + platform::ControlCharactersShown(
+                                std::string(1, static_cast<char>(next - kC1Offset)));
+            ++i;
+        } else {
+            shown += utf8[i];
+        }
+    }
+    return platform::ControlCharactersShown(shown);
+}
+
 // Our own texts are UTF-8; a terminal in another encoding gets them converted.
 class Terminal {
   public:
     Terminal(std::ostream& stream, std::string encoding)
         : stream_(stream), encoding_(std::move(encoding)) {}
 
+    // Texts of the drawing in a line act on no terminal: their control characters are
+    // written out.
     void Line(const std::string& utf8) {
+        const std::string shown = ShownOnTerminal(utf8);
         if (encoding_ == "UTF-8" || encoding_ == "utf-8" || encoding_ == "utf8") {
-            stream_ << utf8 << "\n";
+            stream_ << shown << "\n";
         } else {
-            stream_ << ConvertText(utf8, "UTF-8", encoding_.c_str()).text << "\n";
+            stream_ << ConvertText(shown, "UTF-8", encoding_.c_str()).text << "\n";
         }
     }
 
@@ -169,20 +196,27 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     }
 }
 
-// What the machining information file lacks for the pens of the path, in
-// sentences with advice; nothing when it has all, or when the converter itself will say
-// what is wrong (its switches refused, the file missing or without its signature).
-std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
-                                             const std::vector<std::string>& converterArguments,
-                                             const ToolPath& path, const PenSources& sources) {
+// The converter's switches as it reads them; nothing when it refuses them, which it says
+// itself when it runs.
+std::optional<RunOptions> ConverterSwitches(const std::vector<std::string>& converterArguments) {
     platform::CapturingConsole console;
     RunOptions switches;
     try {
         ParseCommandLine(switches, console, converterArguments);
     } catch (const RunStop&) {
-        return {};
+        return std::nullopt;
     }
-    const RunNeeds needs = NeedsOfPath(path.shapes, switches.depthMode);
+    return switches;
+}
+
+// What the machining information file lacks for the pens of the path, in
+// sentences with advice; nothing when it has all, or when the converter itself will say
+// what is wrong (its switches refused, the file missing or without its signature).
+std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
+                                             const std::optional<RunOptions>& switches,
+                                             const ToolPath& path, const PenSources& sources) {
+    if (!switches) return {};
+    const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
     const std::string& file = names.machiningInformation;
     const auto missing = MissingSections(file, SectionsOfRun(needs));
     if (!missing || missing->empty()) return {};
@@ -310,12 +344,23 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     const std::vector<FileNameNote> notes =
         FileNameNotes(WriteExchangeFile(texts, points, noteSize).bytes);
     const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
+    const std::optional<RunOptions> switches = ConverterSwitches(converterArguments);
     // The listing writes nothing.
     const bool runsConverter = !options.exchangeOnly && !options.list;
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
     if (options.exchangeOnly || options.keepExchange) {
         outputs.push_back({"the exchange file", kExchangeFileName});
+    }
+    if (runsConverter && options.keepExchange) {
+        // In the working folder kopa's own work files are made there too.
+        outputs.push_back({"kopa's renamed exchange file", kKeptExchangeFileName});
+        if (switches &&
+            IntermediateFileLife(switches->lathe, switches->delimiter != BlockDelimiter::LineEnd,
+                                 switches->depthMode, switches->testMode)
+                .Created()) {
+            outputs.push_back({"kopa's intermediate file", kIntermediateFileName});
+        }
     }
     if (runsConverter) {
         for (const FileNameNote& note : notes) {
@@ -423,7 +468,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.problems = toMend;
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
-        listing.sectionAdvice = MachiningInfoAdvice(names, converterArguments, path, penSources);
+        listing.sectionAdvice = MachiningInfoAdvice(names, switches, path, penSources);
         if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
@@ -438,7 +483,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     if (runsConverter) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(names, converterArguments, path, penSources);
+                MachiningInfoAdvice(names, switches, path, penSources);
             !advice.empty()) {
             for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
             return kStatusMachiningInfo;

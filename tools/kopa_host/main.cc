@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "kopa_host/host_run.h"
+#include "kopa_host/signal_cleanup.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return kopa::tools::RunKopaHost(arguments, std::cout, std::cerr);
+    kopa::tools::CleanUpOnSignals();
+    return kopa::tools::RunReportingInternalErrors(
+        "kopa-host", [&] { return kopa::tools::RunKopaHost(arguments, std::cout, std::cerr); },
+        std::cerr);
 }

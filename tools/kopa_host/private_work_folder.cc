@@ -1,15 +1,21 @@
 #include "kopa_host/private_work_folder.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <sstream>
+#include <string_view>
 
+#include "kopa_host/signal_cleanup.h"
 #include "platform/dos_text_file.h"
 
 namespace kopa::tools {
@@ -36,17 +42,64 @@ bool CopyFile(const fs::path& from, const fs::path& to) {
     return static_cast<bool>(out.flush());
 }
 
+// The folders are named for the process that made them, so that one whose process is gone
+// is known for left behind: "kopa-host-1234-Ab3xYz".
+constexpr std::string_view kFolderPrefix = "kopa-host-";
+constexpr std::size_t kUniqueLetters = 6;
+// More digits than a process number has, and pid_t would overflow.
+constexpr std::size_t kLongestProcessNumber = 9;
+
+// $TMPDIR, or /tmp where it is unset or empty.
+fs::path TemporaryFolder() {
+    const char* named = getenv("TMPDIR");
+    std::error_code ignored;
+    return fs::absolute(named != nullptr && named[0] != '\0' ? named : "/tmp", ignored);
+}
+
+// The process of a folder of kopa-host's by its name; nothing for any other name.
+std::optional<pid_t> MakerOf(const std::string& name) {
+    if (!name.starts_with(kFolderPrefix)) return std::nullopt;
+    const std::size_t dash = name.find('-', kFolderPrefix.size());
+    if (dash == std::string::npos || dash == kFolderPrefix.size() ||
+        name.size() != dash + 1 + kUniqueLetters ||
+        dash - kFolderPrefix.size() > kLongestProcessNumber) {
+        return std::nullopt;
+    }
+    pid_t process = 0;
+    for (std::size_t i = kFolderPrefix.size(); i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+        process = process * 10 + (name[i] - '0');
+    }
+    return process;
+}
+
+// What a kopa-host killed outright (SIGKILL, a power cut) left: folders of this user's whose
+// process is gone.
+void RemoveAbandonedFolders(const fs::path& temporary) {
+    std::error_code failure;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary, failure)) {
+        const std::optional<pid_t> maker = MakerOf(entry.path().filename().string());
+        struct stat status;
+        if (!maker || lstat(entry.path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != getuid()) {
+            continue;
+        }
+        if (kill(*maker, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), failure);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<PrivateWorkFolder> PrivateWorkFolder::Create(const std::vector<std::string>& names,
                                                              std::string& error) {
     std::error_code failure;
-    const fs::path temporary = fs::temp_directory_path(failure);
-    if (failure) {
-        error = "no temporary folder for kopa to run in: " + failure.message();
-        return nullptr;
-    }
-    std::string pattern = (temporary / "kopa-host-XXXXXX").string();
+    const fs::path temporary = TemporaryFolder();
+    RemoveAbandonedFolders(temporary);
+    std::string pattern = (temporary / (std::string(kFolderPrefix) + std::to_string(getpid()) +
+                                        "-" + std::string(kUniqueLetters, 'X')))
+                              .string();
+    // Held back until the handler knows the folder.
+    SignalsHeld held;
     if (mkdtemp(pattern.data()) == nullptr) {
         error = "cannot make a folder for kopa to run in under " + temporary.string() + ": " +
                 std::strerror(errno);
@@ -68,7 +121,7 @@ std::unique_ptr<PrivateWorkFolder> PrivateWorkFolder::Create(const std::vector<s
 }
 
 PrivateWorkFolder::PrivateWorkFolder(std::string root, std::string work)
-    : root_(std::move(root)), work_(std::move(work)) {}
+    : root_(std::move(root)), work_(std::move(work)), removedOnSignal_(root_) {}
 
 PrivateWorkFolder::~PrivateWorkFolder() {
     std::error_code ignored;

@@ -4,12 +4,15 @@
 // relative names keep their meaning: the machining information file is copied in and the NC
 // program moved out under the same name, folders a name passes through are made inside when
 // the user's folder has them, and a name that climbs out with ".." climbs inside a tree nested
-// as deep as the names climb.
+// as deep as the names climb. A signal that ends kopa-host removes the folder too, and one
+// left by a kopa-host killed outright is removed by the next run.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "kopa_host/signal_cleanup.h"
 
 namespace kopa::tools {
 
@@ -42,6 +45,7 @@ class PrivateWorkFolder {
 
     std::string root_;
     std::string work_;
+    RemovedOnSignal removedOnSignal_;  // after the folder itself is gone
 };
 
 }  // namespace kopa::tools

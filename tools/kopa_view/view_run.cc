@@ -42,7 +42,7 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 done (with --check: no problem), 1 --check found a problem, 2 a wrong\n"
     "command line or a file that cannot be read or written, 77 a picture would be written\n"
-    "over the program or the other picture (nothing is written then).\n";
+    "over the program or the other picture (nothing is written then), 70 an internal error.\n";
 
 struct ViewOptions {
     std::string program;

@@ -206,6 +206,23 @@ TEST_F(HostRun, LeavesAShiftJisTerminalItsBytes) {
     EXPECT_NE(run.out.find(" ### \x83\x47\x83\x89\x81\x5B 1 ### \n"), std::string::npos);
 }
 
+TEST_F(HostRun, TakesTheEncodingOfALocaleNotInstalledFromItsName) {
+    DxfBuilder drawing;
+    drawing.Line(10, 10, 20, 10, kPen1).Line(25, 10, 30, 10, kPen1);
+    const std::pair<const char*, std::string> cases[] = {
+        {"xx_XX.SJIS", " ### \x83\x47\x83\x89\x81\x5B 1 ### \n"},
+        {"xx_XX.utf8", " ### \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC 1 ### \n"},
+        {"xx_XX", " ### \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC 1 ### \n"},
+    };
+    for (const auto& [locale, banner] : cases) {
+        SCOPED_TRACE(locale);
+        const ProcessResult run = Host(
+            drawing, {"--start", "10,10", "--kopa", BreakingConverter(), "--", "part.nc"}, locale);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find(banner), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(HostRun, WritesTheExchangeFileAsTheHostDoes) {
     DxfBuilder drawing;
     drawing.LineType("DASHED", true)

@@ -2,14 +2,21 @@
 // choose where files go, take a broken drawing or a bad number. Each refusal is checked on the
 // whole folder: every file still as it was, nothing added, no private folder left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "support/dxf_builder.h"
 #include "support/machining_info.h"
@@ -165,6 +172,43 @@ TEST_F(HostSafety, RefusesAnyOutputThatIsAnInputOrAnotherOutput) {
         ExpectRefusal(c.name, c.arguments, 77,
                       "kopa-host: " + c.refusal + "; nothing was written\n");
     }
+    // With --keep-exchange kopa's own work files are made in the working folder.
+    struct WorkFileCase {
+        const char* drawing;
+        std::vector<std::string> converterArguments;
+        std::string refusal;
+    };
+    const WorkFileCase workFiles[] = {
+        {"kopa.$$2",
+         {"part.nc"},
+         "kopa's renamed exchange file kopa.$$2 is the same file as the drawing kopa.$$2"},
+        {"KOPA.$$2",
+         {"-T", "part.nc"},
+         "kopa's renamed exchange file kopa.$$2 is the same file as the drawing KOPA.$$2"},
+        {"kopa_tmp.$$$",
+         {"-Z", "part.nc"},
+         "kopa's intermediate file kopa_tmp.$$$ is the same file as the drawing kopa_tmp.$$$"},
+        {"kopa_tmp.$$$",
+         {"-D1", "part.nc"},
+         "kopa's intermediate file kopa_tmp.$$$ is the same file as the drawing kopa_tmp.$$$"},
+        {"kopa_tmp.$$$",
+         {"-G", "part.nc"},
+         "kopa's intermediate file kopa_tmp.$$$ is the same file as the drawing kopa_tmp.$$$"},
+    };
+    for (const WorkFileCase& c : workFiles) {
+        folder_.Write(std::string("work/") + c.drawing, Square().Build());
+        std::vector<std::string> arguments = {c.drawing, "--keep-exchange", "--"};
+        arguments.insert(arguments.end(), c.converterArguments.begin(), c.converterArguments.end());
+        ExpectRefusal(std::string("a drawing named ") + c.drawing + " kept in the working folder",
+                      arguments, 77, "kopa-host: " + c.refusal + "; nothing was written\n");
+        std::remove(folder_.PathOf(std::string("work/") + c.drawing).c_str());
+    }
+    // Without -G, -D or -Z kopa makes no intermediate file.
+    folder_.Write("work/kopa_tmp.$$$", Square().Build());
+    const ProcessResult plain = Host({"kopa_tmp.$$$", "--keep-exchange", "--", "part.nc"});
+    EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(folder_.Read("work/kopa_tmp.$$$"), Square().Build());
+
     folder_.Write("work/jwc_temp.txt", Square().Build());
     ExpectRefusal("the exchange file over the drawing", {"jwc_temp.txt", "--exchange-only"}, 77,
                   "kopa-host: the exchange file jwc_temp.txt is the same file as the drawing "
@@ -210,12 +254,51 @@ TEST_F(HostSafety, NamesFromDrawingTextsStayInTheWorkingFolderAndFitKopa) {
          "the machining information file \"" + std::string(27, 'm') +
              ".cfg\", longer than the 29 characters kopa takes; nothing was written\n"},
     };
-    for (const Case& c : cases) {
+    // Links in the working folder: out of it, to a target not there yet, and within it.
+    fs::create_directory(folder_.PathOf("elsewhere"));
+    fs::create_directory(folder_.PathOf("work/sub"));
+    fs::create_symlink("../elsewhere", folder_.PathOf("work/lnk"));
+    fs::create_symlink(folder_.PathOf("elsewhere/new.nc"), folder_.PathOf("work/dangling.nc"));
+    fs::create_symlink("lnk/..", folder_.PathOf("work/up"));
+    fs::create_symlink("sub", folder_.PathOf("work/here"));
+    const Case linked[] = {
+        {"a program through a link out of the folder",
+         {"_OUT=lnk/victim.txt"},
+         {},
+         "the NC program \"lnk/victim.txt\", which a symbolic link leads outside the working "
+         "folder" +
+             outside},
+        {"a program that is a link to a file not made yet",
+         {"_OUT=dangling.nc"},
+         {},
+         "the NC program \"dangling.nc\", which a symbolic link leads outside the working "
+         "folder" +
+             outside},
+        {"a link whose target climbs",
+         {"_OUT=up/work/../victim.nc"},
+         {},
+         "the NC program \"up/work/../victim.nc\", outside the working folder" + outside},
+        {"a machining information file through a link",
+         {"_CFG=up/elsewhere/mill.cfg"},
+         {},
+         "the machining information file \"up/elsewhere/mill.cfg\", which a symbolic link leads "
+         "outside the working folder" +
+             outside},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(linked), std::end(linked));
+    for (const Case& c : all) {
         Drawing(Square(c.texts));
         std::vector<std::string> arguments = {"part.dxf"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         ExpectRefusal(c.name, arguments, 77, "kopa-host: a text of the drawing names " + c.message);
     }
+
+    // A link that stays inside is taken.
+    Drawing(Square({"_OUT=here/inside.nc"}));
+    const ProcessResult inside = Host({"part.dxf"});
+    EXPECT_EQ(inside.status, 0) << inside.out << inside.err;
+    EXPECT_EQ(folder_.Read("work/sub/inside.nc"), kSquareProgram);
 
     // Allowed, the name means what it means to the converter run in the working folder.
     Drawing(Square({"_OUT=../up.nc"}));
@@ -443,6 +526,78 @@ TEST_F(HostSafety, MachiningInformationNamedLikeTheUnfinishedProgramStays) {
     }
 }
 
+TEST_F(HostSafety, AConsoleEncodingIconvDoesNotKnowIsAWrongCommandLine) {
+    const std::string usage = Host({"--help"}).out;
+    const std::map<std::string, std::string> before = Files();
+    const ProcessResult run = Host({"part.dxf", "--console-encoding", "NOPE"});
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.err,
+              "kopa-host: --console-encoding NOPE: iconv knows no such encoding\n\n" + usage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Files(), before);
+}
+
+TEST_F(HostSafety, AnEmptyTemporaryFolderVariableCountsAsUnset) {
+    const ProcessResult run = RunProcess(KOPA_HOST_BINARY, {"part.dxf", "--", "part.nc"},
+                                         folder_.PathOf("work"), "C.UTF-8", {{"TMPDIR", ""}});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(folder_.Read("work/part.nc"), kSquareProgram);
+}
+
+// kopa-host started with its console on a pipe; the caller reads it or closes it.
+StartedProcess StartHost(const std::vector<std::string>& arguments, const std::string& folder,
+                         const std::string& temporary) {
+    return StartProcess(KOPA_HOST_BINARY, arguments, folder, "C.UTF-8", {{"TMPDIR", temporary}});
+}
+
+int WaitForStatus(pid_t process) {
+    int status = 0;
+    while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool Alive(pid_t process) { return kill(process, 0) == 0 || errno != ESRCH; }
+
+TEST_F(HostSafety, ASignalRemovesThePrivateFolderAndEndsKopa) {
+    // A converter that says where it runs and then waits to be ended.
+    const std::string started = folder_.PathOf("started");
+    folder_.Write("converter", "#!/bin/sh\necho $$ \"$(pwd)\" > " + started + ".new\nmv " +
+                                   started + ".new " + started + "\nexec sleep 600\n");
+    fs::permissions(folder_.PathOf("converter"), fs::perms::owner_all);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        std::remove(started.c_str());
+        const StartedProcess host =
+            StartHost({"part.dxf", "--kopa", folder_.PathOf("converter"), "--", "part.nc"},
+                      folder_.PathOf("work"), folder_.PathOf("tmp"));
+        ASSERT_GT(host.process, 0);
+        // Waits for the converter, however long the machine takes: no time is measured.
+        while (!folder_.Exists("started") && Alive(host.process)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(folder_.Exists("started"));
+        pid_t converter = 0;
+        std::string privateFolder;
+        {
+            std::istringstream words(folder_.Read("started"));
+            words >> converter >> privateFolder;
+        }
+        EXPECT_EQ(privateFolder.rfind(fs::canonical(folder_.PathOf("tmp")).string() +
+                                          "/kopa-host-" + std::to_string(host.process) + "-",
+                                      0),
+                  0u)
+            << privateFolder;
+        kill(host.process, signalNumber);
+        EXPECT_EQ(WaitForStatus(host.process), 128 + signalNumber);
+        close(host.output);
+        EXPECT_FALSE(Alive(converter));
+        if (Alive(converter)) kill(converter, SIGKILL);
+        EXPECT_TRUE(fs::is_empty(folder_.PathOf("tmp")));
+        EXPECT_EQ(folder_.Read("work/part.nc"), "the user's last program\n");
+    }
+}
+
 // A small file system of its own, filled up, as a full disk: root only.
 class FullDisk {
   public:
@@ -492,6 +647,84 @@ TEST_F(HostSafety, AFullDiskKeepsTheUsersLastProgram) {
     EXPECT_EQ(folder_.Read("disk/part.nc"), "the user's last program\n");
     EXPECT_FALSE(folder_.Exists("disk/part.nc.kopa-tmp"));
     EXPECT_TRUE(fs::is_empty(folder_.PathOf("tmp")));
+}
+
+TEST_F(HostSafety, AClosedConsoleDoesNotStopTheRun) {
+    const StartedProcess host =
+        StartHost({"part.dxf", "--", "part.nc"}, folder_.PathOf("work"), folder_.PathOf("tmp"));
+    ASSERT_GT(host.process, 0);
+    close(host.output);
+    EXPECT_EQ(WaitForStatus(host.process), 0);
+    EXPECT_EQ(folder_.Read("work/part.nc"), kSquareProgram);
+    EXPECT_TRUE(fs::is_empty(folder_.PathOf("tmp")));
+}
+
+TEST_F(HostSafety, TheNextRunRemovesFoldersLeftByAKilledRun) {
+    // A process number no process has: one that has ended and been waited for.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    WaitForStatus(ended);
+    const std::string abandoned = "tmp/kopa-host-" + std::to_string(ended) + "-Ab3xYz";
+    const std::string running = "tmp/kopa-host-" + std::to_string(getpid()) + "-Ab3xYz";
+    for (const std::string& folder : {abandoned, running, std::string("tmp/kopa-host-notapid")}) {
+        fs::create_directories(folder_.PathOf(folder + "/w"));
+        folder_.Write(folder + "/w/jwc_temp.txt", "hq\n");
+    }
+    const ProcessResult run = Host({"part.dxf", "--", "part.nc"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(folder_.Exists(abandoned));
+    EXPECT_TRUE(folder_.Exists(running + "/w/jwc_temp.txt"));
+    EXPECT_TRUE(folder_.Exists("tmp/kopa-host-notapid/w/jwc_temp.txt"));
+    fs::remove_all(folder_.PathOf(running));
+    fs::remove_all(folder_.PathOf("tmp/kopa-host-notapid"));
+}
+
+TEST_F(HostSafety, ControlCharactersOfTheDrawingActOnNoTerminal) {
+    // A window title and a colour in the program's name, and on the layer of the figures.
+    const std::string title = "\x1b]0;owned\a\x1b[31m";
+    const DxfStyle layer{"L\x1b[31m\xC2\x9B", 1, ""};
+    DxfBuilder drawing;
+    drawing.Line(0, 0, 10, 0, layer)
+        .Line(10, 0, 10, 10, layer)
+        .Line(10, 10, 0, 10, layer)
+        .Line(0, 10, 0, 0, layer)
+        .Text(0, -5, 2.5, "_OUT=" + title + "red.nc", kPen1);
+    Drawing(drawing);
+    const std::string renamed = "  出力ファイル名を変更します： ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string converterLine;
+    };
+    const Case cases[] = {
+        {"the converter built in", {}, renamed + "^[]0;owned^G^[[31mred.nc \n"},
+        // Its bell is the converter's own as far as its console shows.
+        {"the converter as a program",
+         {"--kopa", KOPA_CONVERTER_BINARY},
+         renamed + "^[]0;owned\a^[[31mred.nc \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"part.dxf"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = Host(arguments);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.converterLine), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("kopa-host: ^[]0;owned^G^[[31mred.nc: rapid moves 0.000 mm, "
+                               "cutting moves 40.000 mm\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(folder_.Read("work/" + title + "red.nc"), kSquareProgram);
+    }
+    // The listing names the layer; its C1 control (CSI, U+009B) written out as cat -v does.
+    const ProcessResult listing = Host({"part.dxf", "--list"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find("\n  L^[[31mM-^[        4    40.000 mm      0\n"), std::string::npos)
+        << listing.out;
+    EXPECT_EQ(listing.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listing.out.find("\xC2\x9B"), std::string::npos);
 }
 
 }  // namespace

@@ -21,4 +21,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::string& folder, const std::string& locale = "C.UTF-8",
                          const Environment& environment = {});
 
+// A program started and left running, its standard output on a pipe that the caller reads
+// or closes; its standard error is this process's.
+struct StartedProcess {
+    int process = -1;
+    int output = -1;
+};
+
+// Starts `program` as RunProcess runs it, but does not wait for it.
+StartedProcess StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& folder, const std::string& locale = "C.UTF-8",
+                            const Environment& environment = {});
+
 }  // namespace kopa::tools::testing
