@@ -32,6 +32,7 @@
 #include "kopa_host/tool_path.h"
 #include "kopa_host/write_back.h"
 #include "platform/console.h"
+#include "platform/dos_text_file.h"
 
 namespace kopa::tools {
 
@@ -371,6 +372,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         }
         inputs.push_back({"the machining information file", names.machiningInformation});
         outputs.push_back({"the NC program", names.program});
+        // The program reaches the user's file through this one beside it, and a leftover of
+        // that name is removed first.
+        if (!names.program.empty()) {
+            outputs.push_back({"the NC program's unfinished file",
+                               platform::StagedOutput::UnfinishedName(names.program)});
+        }
         outputs.push_back({"the SVG picture", options.svgFile});
         outputs.push_back({"the PNG picture", options.pngFile});
     }

@@ -510,19 +510,33 @@ TEST_F(HostSafety, TakesOnlyFiniteDecimalNumbers) {
     EXPECT_NE(folder_.Read("work/jwc_temp.txt").find("\r\nhp1   10 -2.5\r\n"), std::string::npos);
 }
 
-// The converter removes a leftover of its unfinished program beside the output: a machining
-// information file of that name is refused (kopa's error 23) and stays, also where kopa runs in
-// the working folder itself.
-TEST_F(HostSafety, MachiningInformationNamedLikeTheUnfinishedProgramStays) {
-    folder_.Write("work/part.nc.kopa-tmp", MachiningInformationFile());
-    for (const bool keepExchange : {false, true}) {
-        SCOPED_TRACE(keepExchange ? "--keep-exchange" : "private folder");
-        std::vector<std::string> arguments{"part.dxf", "--", "-Cpart.nc.kopa-tmp", "part.nc"};
-        if (keepExchange) arguments.insert(arguments.begin() + 1, "--keep-exchange");
-        const ProcessResult run = Host(arguments);
-        EXPECT_EQ(run.status, 23) << run.out << run.err;
-        EXPECT_EQ(folder_.Read("work/part.nc.kopa-tmp"), MachiningInformationFile());
-        EXPECT_EQ(folder_.Read("work/part.nc"), "the user's last program\n");
+// The program reaches the user's file through an unfinished one beside it, and a leftover of
+// that name is removed first: an input of that name is refused before anything runs, also where
+// kopa runs in the working folder itself.
+TEST_F(HostSafety, InputsNamedLikeTheUnfinishedProgramStay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string role;
+    };
+    const Case cases[] = {
+        {"the machining information file",
+         {"part.dxf", "--", "-Cpart.nc.kopa-tmp", "part.nc"},
+         "the machining information file"},
+        {"the drawing", {"part.nc.kopa-tmp", "--", "part.nc"}, "the drawing"},
+    };
+    for (const Case& c : cases) {
+        for (const bool keepExchange : {false, true}) {
+            SCOPED_TRACE(keepExchange ? "--keep-exchange" : "private folder");
+            folder_.Write("work/part.nc.kopa-tmp",
+                          c.role == "the drawing" ? Square().Build() : MachiningInformationFile());
+            std::vector<std::string> arguments = c.arguments;
+            if (keepExchange) arguments.insert(arguments.begin() + 1, "--keep-exchange");
+            ExpectRefusal(c.name, arguments, 77,
+                          "kopa-host: the NC program's unfinished file part.nc.kopa-tmp is the "
+                          "same file as " +
+                              c.role + " part.nc.kopa-tmp; nothing was written\n");
+        }
     }
 }
 
