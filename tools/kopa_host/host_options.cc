@@ -59,7 +59,8 @@ const char* const kHostUsage =
     "line, 65 for a drawing that cannot be read or handed over, 73 when a file cannot be\n"
     "written, 77 when a file would be written over an input or another output, or where a\n"
     "text of the drawing must not choose (nothing is written then), 78 when the machining\n"
-    "information file lacks texts the run needs, 127 when kopa cannot be started.\n";
+    "information file lacks texts the run needs or a colour or layer gives no pen, 127 when\n"
+    "kopa cannot be started.\n";
 
 namespace {
 

@@ -143,25 +143,38 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     }
 }
 
-// What the machining information file lacks for the pens of the path, in
-// sentences with advice; nothing when it has all, or when the converter itself will say
-// what is wrong (its switches refused, the file missing or without its signature).
+// What the machining information file lacks for the pens of the path, and the figures that
+// no pen takes, in lines with advice; nothing when all is there, or when the converter itself
+// will say what is wrong (its switches refused, the file missing or without its signature).
 std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                              const std::vector<std::string>& converterArguments,
-                                             const ToolPath& path, const PenSources& sources) {
+                                             const ToolPath& path, const Drawing& drawing,
+                                             const PenSources& sources) {
     platform::CapturingConsole console;
     RunOptions switches;
     try {
         ParseCommandLine(switches, console, converterArguments);
     } catch (const RunStop&) {
-        return {};
+        if (drawing.withoutPen.empty()) return {};
+        return DescribeMissingSections({}, drawing.withoutPen, names.shownMachiningInformation,
+                                       sources, std::nullopt);
     }
     const RunNeeds needs = NeedsOfPath(path.shapes, switches.depthMode);
     const std::string& file = names.machiningInformation;
-    const auto missing = MissingSections(file, SectionsOfRun(needs));
-    if (!missing || missing->empty()) return {};
-    return DescribeMissingSections(*missing, names.shownMachiningInformation, sources,
-                                   CompletePen(file, needs.depthPasses));
+    auto missing = MissingSections(file, SectionsOfRun(needs));
+    // Figures without a pen leave the path empty until they are given one: the end text of
+    // a program without elements is not what is missing then.
+    if (missing && !drawing.withoutPen.empty()) {
+        std::erase_if(*missing, [](const NeededSection& section) {
+            return section.code == kEndOfProgramWithoutElements;
+        });
+    }
+    if (drawing.withoutPen.empty() && (!missing || missing->empty())) return {};
+    std::optional<std::vector<DefinedPen>> definedPens;
+    if (missing) definedPens = DefinedPens(file, needs.depthPasses);
+    return DescribeMissingSections(missing.value_or(std::vector<NeededSection>{}),
+                                   drawing.withoutPen, names.shownMachiningInformation, sources,
+                                   definedPens);
 }
 
 }  // namespace
@@ -380,7 +393,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.problems = toMend;
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
-        listing.sectionAdvice = MachiningInfoAdvice(names, converterArguments, path, penSources);
+        listing.sectionAdvice =
+            MachiningInfoAdvice(names, converterArguments, path, drawing, penSources);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
     }
@@ -392,9 +406,9 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
-    if (runsConverter) {
+    if (runsConverter || !drawing.withoutPen.empty()) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(names, converterArguments, path, penSources);
+                MachiningInfoAdvice(names, converterArguments, path, drawing, penSources);
             !advice.empty()) {
             for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
             return kStatusMachiningInfo;

@@ -332,11 +332,17 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
     std::remove(folder_.PathOf("jwc_temp.txt").c_str());
     DxfBuilder noPen;
     noPen.Line(0, 0, 10, 0, {"0", 12, ""});
+    // A colour beyond the pens: the same advice as for a pen without its texts, with the pens
+    // the file has.
     const ProcessResult refused = Host(noPen, {"--", "part.nc"});
-    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.status, 78);
     EXPECT_EQ(refused.err,
-              "kopa-host: 1 figure has colour 12 on layer 0: pens are the colours 1 to 9; give "
-              "--colour-pen 12=PEN (1 to 9), or use --pen-from layer\n");
+              "kopa-host: colour 12 (1 figure on layer 0) becomes no pen: kopa's pens are 1 to 9\n"
+              "kopa-host: the pen chooses the tool, the feed and the depth step; kopa.cfg defines "
+              "these pens:\n"
+              "kopa-host:   pen 1: S1000M03\n"
+              "kopa-host:   pen 2: T02\n"
+              "kopa-host: give --colour-pen 12=PEN with PEN one of 1 and 2\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
 }
 

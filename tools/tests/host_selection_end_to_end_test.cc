@@ -82,7 +82,13 @@ TEST_F(HostSelection, ListsLayersAndColoursWithWhatIsLeftOut) {
                              "handed over: 6 figures (180.000 mm) and 3 texts; kopa-host writes "
                              "3 contours, 11 elements of the 1000 kopa takes\n"
                              "to mend: colour 7 becomes pen 7, and kopa.cfg has no sections 71, "
-                             "73 and 78: give --colour-pen 7=1\n"),
+                             "73 and 78\n"
+                             "to mend: the pen chooses the tool, the feed and the depth step; "
+                             "kopa.cfg defines these pens:\n"
+                             "to mend:   pen 1: S1000M03\n"
+                             "to mend:   pen 2: T02\n"
+                             "to mend: give --colour-pen 7=PEN with PEN one of 1 and 2, or add "
+                             "the sections\n"),
               std::string::npos)
         << whole.out;
 }
@@ -112,8 +118,12 @@ TEST_F(HostSelection, ColoursBecomePensTheMachiningInformationFileHasTextsFor) {
     const ProcessResult refused = Run(drawing, {"--", "part.nc"});
     EXPECT_EQ(refused.status, 78);
     EXPECT_EQ(refused.err,
-              "kopa-host: colour 7 becomes pen 7, and kopa.cfg has no sections 71, 73 and 78: give "
-              "--colour-pen 7=1\n");
+              "kopa-host: colour 7 becomes pen 7, and kopa.cfg has no sections 71, 73 and 78\n"
+              "kopa-host: the pen chooses the tool, the feed and the depth step; kopa.cfg defines "
+              "these pens:\n"
+              "kopa-host:   pen 1: S1000M03\n"
+              "kopa-host:   pen 2: T02\n"
+              "kopa-host: give --colour-pen 7=PEN with PEN one of 1 and 2, or add the sections\n");
     EXPECT_EQ(refused.out, "");
     EXPECT_FALSE(folder_.Exists("part.nc"));
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
@@ -153,20 +163,29 @@ TEST_F(HostSelection, ChecksTheMachiningInformationFileTheConverterWillRead) {
          &drawing,
          {"--", "-Z", "part.nc"},
          78,
-         "kopa-host: colour 2 becomes pen 2, and kopa.cfg has no section 26: give --colour-pen "
-         "2=1\n"},
+         "kopa-host: colour 2 becomes pen 2, and kopa.cfg has no section 26\n"
+         "kopa-host: the pen chooses the tool, the feed and the depth step; kopa.cfg defines one "
+         "pen:\n"
+         "kopa-host:   pen 1: S1000M03\n"
+         "kopa-host: give --colour-pen 2=1, or add the sections\n"},
         {"-C names the file",
          &drawing,
          {"--colour-pen", "2=1", "--", "-Cother.cfg", "part.nc"},
          78,
-         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11: give --colour-pen "
-         "2=2\n"},
+         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11\n"
+         "kopa-host: the pen chooses the tool, the feed and the depth step; other.cfg defines one "
+         "pen:\n"
+         "kopa-host:   pen 2: T02\n"
+         "kopa-host: give --colour-pen 2=2, or add the sections\n"},
         {"a drawing text names it",
          &named,
          {"--colour-pen", "2=1", "--", "-Ckopa.cfg", "part.nc"},
          78,
-         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11: give --colour-pen "
-         "2=2\n"},
+         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11\n"
+         "kopa-host: the pen chooses the tool, the feed and the depth step; other.cfg defines one "
+         "pen:\n"
+         "kopa-host:   pen 2: T02\n"
+         "kopa-host: give --colour-pen 2=2, or add the sections\n"},
     };
     for (const auto& c : cases) {
         const ProcessResult run = Run(*c.drawing, c.arguments);
