@@ -115,6 +115,10 @@ class ProgramReader {
         program_.problems.push_back({lineNumber_, block_, std::move(message)});
     }
 
+    void Refused(std::string message) {
+        program_.refusedBlocks.push_back({lineNumber_, block_, std::move(message)});
+    }
+
     bool SplitWords(std::vector<Word>& words) {
         const std::string& text = block_;
         std::size_t i = 0;
@@ -169,6 +173,13 @@ class ProgramReader {
                          std::to_string(significantDigits) + " digits, more than the " +
                          std::to_string(maxDigits_) + " a controller takes"});
             }
+            if (c == 'N' && !words.empty()) {
+                Refused("the sequence number N" + number +
+                        " stands after other words of its block, where RS274 controllers "
+                        "refuse it (LinuxCNC: bad character used; Grbl: error 25); kopa writes "
+                        "such a block on the first motion line of a 2D program under -N (N0014 "
+                        "G90N0016 G00X...)");
+            }
             Word word;
             word.letter = c;
             word.rawValue = std::strtod(number.c_str(), nullptr);
@@ -190,6 +201,10 @@ class ProgramReader {
     void Execute(const std::vector<Word>& words) {
         std::map<char, double> coordinates;
         bool dwell = false;
+        for (const Word& word : words) {
+            // A feed word counts for the whole block it stands in, wherever it stands.
+            if (word.letter == 'F') feed_ = word.rawValue;
+        }
         for (const Word& word : words) {
             if (word.letter == 'G') {
                 if (!ApplyGCode(word)) return;
@@ -266,6 +281,11 @@ class ProgramReader {
             if (found == coordinates.end()) return std::nullopt;
             return found->second;
         };
+        if (kind != MoveKind::Rapid && feed_ == 0) {
+            Refused(
+                "a cutting move at feed 0 (F0 in force): a controller does not cut at feed 0 "
+                "(LinuxCNC refuses the block)");
+        }
         NcMove move;
         move.kind = kind;
         move.from = position_;
@@ -338,6 +358,8 @@ class ProgramReader {
     std::optional<MoveKind> motion_;
     bool incremental_ = false;
     bool positioned_ = false;
+    // Nothing until a block gives an F word: the controller's own feed is not known here.
+    std::optional<double> feed_;
     Point position_;
     double z_ = std::numeric_limits<double>::quiet_NaN();
 };

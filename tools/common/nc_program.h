@@ -57,6 +57,9 @@ struct NcProgram {
     // Words with more digits than the controller takes: a problem for the check only, since
     // the path they give can still be drawn.
     std::vector<NcProblem> wideWords;
+    // Blocks a controller refuses though the path they give can be drawn: a cutting move at
+    // feed 0, a sequence number after other words of its block.
+    std::vector<NcProblem> refusedBlocks;
     bool lathe = false;
     int blockCount = 0;
 };
