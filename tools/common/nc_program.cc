@@ -149,7 +149,6 @@ class ProgramReader {
             if (end < text.size() && (text[end] == '+' || text[end] == '-')) number += text[end++];
             while (end < text.size() && IsBlank(text[end])) ++end;
             std::size_t digits = 0;
-            int significantDigits = 0;  // from the first digit other than 0 on
             bool point = false;
             while (end < text.size() &&
                    (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
@@ -158,10 +157,10 @@ class ProgramReader {
                     point = true;
                 } else {
                     ++digits;
-                    if (significantDigits > 0 || text[end] != '0') ++significantDigits;
                 }
                 number += text[end++];
             }
+            const int significantDigits = SignificantDigits(number);
             if (digits == 0) {
                 Problem(std::string("the word ") + c + number + " has no number");
                 return false;
@@ -377,6 +376,15 @@ bool UsesLatheCodes(std::string_view text) {
 }
 
 }  // namespace
+
+int SignificantDigits(std::string_view number) {
+    int digits = 0;
+    for (const char c : number) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+        if (digits > 0 || c != '0') ++digits;
+    }
+    return digits;
+}
 
 NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
     ProgramReader reader(form, UsesLatheCodes(text), maxDigits);

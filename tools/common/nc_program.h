@@ -64,6 +64,10 @@ struct NcProgram {
     int blockCount = 0;
 };
 
+// The digits of a word's number that a controller counts: from the first digit other than 0
+// on, sign and decimal point not counted ("-0012.50" has 4).
+int SignificantDigits(std::string_view number);
+
 // Blanks may stand between a word's letter and its number, as controllers take them.
 NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits = kDefaultMaxDigits);
 

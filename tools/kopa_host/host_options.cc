@@ -30,6 +30,9 @@ const char* const kHostUsage =
     "  --depth-snap MM         a depth note this close to its contour, or to the centre of\n"
     "                          one of its arcs, belongs to it (default 0.01)\n"
     "  --note-size MM          character size of kopa's notes (default: from the drawing)\n"
+    "  --max-digits N          most digits a word of the program may have, sign, decimal\n"
+    "                          point and leading zeros not counted (default 8): a drawing\n"
+    "                          that would give a longer X, Y, Z, I or J word is refused\n"
     "  --circles cut|skip      full circles cut as two half arcs (default), or handed over as\n"
     "                          the host's full circles, which kopa does not cut\n"
     "  --curve-tolerance MM    how far the lines and arcs written for ellipses, splines and\n"
@@ -218,6 +221,10 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             if (argument == "--png") options.pngFile = *text;
             if (argument == "--kopa") options.converter = *text;
             if (argument == "--console-encoding") options.consoleEncoding = *text;
+        } else if (argument == "--max-digits") {
+            const std::optional<int> digits = ParseMaxDigits(value());
+            if (!digits) return kMaxDigitsRefusal;
+            options.maxDigits = *digits;
         } else if (argument == "--circles") {
             auto text = value();
             if (text != "cut" && text != "skip") return "--circles takes cut or skip";

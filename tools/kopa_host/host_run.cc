@@ -28,6 +28,7 @@
 #include "kopa_host/selection.h"
 #include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
+#include "kopa_host/word_digits.h"
 #include "kopa_host/write_back.h"
 
 namespace kopa::tools {
@@ -143,23 +144,32 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     }
 }
 
-// What the machining information file lacks for the pens of the path, and the figures that
-// no pen takes, in lines with advice; nothing when all is there, or when the converter itself
-// will say what is wrong (its switches refused, the file missing or without its signature).
-std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
-                                             const std::vector<std::string>& converterArguments,
-                                             const ToolPath& path, const Drawing& drawing,
-                                             const PenSources& sources) {
+// The converter's switches as it reads them; nothing when it refuses them, which it then
+// says itself.
+std::optional<RunOptions> ConverterSwitches(const std::vector<std::string>& converterArguments) {
     platform::CapturingConsole console;
     RunOptions switches;
     try {
         ParseCommandLine(switches, console, converterArguments);
     } catch (const RunStop&) {
+        return std::nullopt;
+    }
+    return switches;
+}
+
+// What the machining information file lacks for the pens of the path, and the figures that
+// no pen takes, in lines with advice; nothing when all is there, or when the converter itself
+// will say what is wrong (its switches refused, the file missing or without its signature).
+std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
+                                             const std::optional<RunOptions>& switches,
+                                             const ToolPath& path, const Drawing& drawing,
+                                             const PenSources& sources) {
+    if (!switches) {
         if (drawing.withoutPen.empty()) return {};
         return DescribeMissingSections({}, drawing.withoutPen, names.shownMachiningInformation,
                                        sources, std::nullopt);
     }
-    const RunNeeds needs = NeedsOfPath(path.shapes, switches.depthMode);
+    const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
     const std::string& file = names.machiningInformation;
     auto missing = MissingSections(file, SectionsOfRun(needs));
     // Figures without a pen leave the path empty until they are given one: the end text of
@@ -327,6 +337,19 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend = drawing.errors;
     if (beyond) toMend.push_back(*beyond);
+    // --- Words longer than the controller takes, as the converter would write them.
+    const std::optional<RunOptions> switches = ConverterSwitches(converterArguments);
+    WordForm wordForm;
+    if (switches) wordForm = {switches->decimalPoint, switches->lathe};
+    if (const std::optional<std::string> wide = WordLongerThan(
+            path.shapes, path.depthNotes, points.origin, wordForm, options.maxDigits)) {
+        if (!options.list) {
+            warnings.Line("kopa-host: " + *wide);
+            return kStatusDrawing;
+        }
+        toMend.push_back(*wide);
+    }
+    // ---
     auto report = [&](std::vector<std::string>& listed, const std::string& sentence) {
         if (options.list) {
             listed.push_back(sentence);
@@ -393,8 +416,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.problems = toMend;
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
-        listing.sectionAdvice =
-            MachiningInfoAdvice(names, converterArguments, path, drawing, penSources);
+        listing.sectionAdvice = MachiningInfoAdvice(names, switches, path, drawing, penSources);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
     }
@@ -408,7 +430,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     if (runsConverter || !drawing.withoutPen.empty()) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(names, converterArguments, path, drawing, penSources);
+                MachiningInfoAdvice(names, switches, path, drawing, penSources);
             !advice.empty()) {
             for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
             return kStatusMachiningInfo;

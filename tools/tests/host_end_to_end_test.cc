@@ -346,6 +346,67 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
 }
 
+// The converter writes a word of any length; a controller stops at one longer than it takes.
+TEST_F(HostRun, RefusesWordsLongerThanTheControllerTakesBeforeWriting) {
+    DxfBuilder far;
+    far.Line(0, 0, 1e29, 0, kPen1);
+    DxfBuilder wide;  // 100 m: X100000000 in thousandths, X100000. with -J
+    wide.Line(0, 0, 100000, 0, kPen1);
+    DxfBuilder lathe;  // 60 m: X60000000, but the diameter X120000000 under -G
+    lathe.Line(0, 0, 60000, 0, kPen1);
+    DxfBuilder deep = wide;
+    deep.Text(0, 0, 2.5, "0,-1000000", {"DEPTH", 7, ""});
+    const char* const kAdvice = " a controller takes (--max-digits gives another limit)\n";
+    const struct {
+        const char* name;
+        const DxfBuilder* drawing;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a line to 1e29",
+         &far,
+         {"--", "part.nc"},
+         65,
+         "kopa-host: the line from (0.000, 0.000) to (99999999999999991433150857216.000, "
+         "0.000) would give kopa the word X100000001504746621987668885504000 (33 digits), more "
+         "than the 8" +
+             std::string(kAdvice)},
+        {"nine digits in thousandths",
+         &wide,
+         {"--", "part.nc"},
+         65,
+         "kopa-host: the line from (0.000, 0.000) to (100000.000, 0.000) would give kopa the "
+         "word X100000000 (9 digits), more than the 8" +
+             std::string(kAdvice)},
+        {"measured from the origin", &wide, {"--origin", "50000,0", "--", "part.nc"}, 0, ""},
+        {"six with the decimal point", &wide, {"--", "-J", "part.nc"}, 0, ""},
+        {"a controller that takes nine", &wide, {"--max-digits", "9", "--", "part.nc"}, 0, ""},
+        {"the lathe's diameter",
+         &lathe,
+         {"--", "-G", "part.nc"},
+         65,
+         "kopa-host: the line from (0.000, 0.000) to (60000.000, 0.000) would give kopa the "
+         "word X120000000 (9 digits), more than the 8" +
+             std::string(kAdvice)},
+        {"a depth note's Z",
+         &deep,
+         {"--max-digits", "9", "--", "-Z", "part.nc"},
+         65,
+         "kopa-host: the depth note \"0,-1000000\" at (100000.000, 0.000) would give kopa the word "
+         "Z-1000000000 (10 digits), more than the 9" +
+             std::string(kAdvice)},
+    };
+    for (const auto& c : cases) {
+        std::remove(folder_.PathOf("part.nc").c_str());
+        const ProcessResult run = Host(*c.drawing, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_EQ(folder_.Exists("part.nc"), c.status == 0) << c.name;
+    }
+    EXPECT_EQ(Host(wide, {"--max-digits", "0"}).status, 64);
+}
+
 // A text longer than the converter's lines would go on as records of its own; here its tail
 // would be a 70 mm cutting move out of the part.
 TEST_F(HostRun, CutsATextThatDoesNotFitTheConvertersLine) {
