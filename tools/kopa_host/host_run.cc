@@ -332,6 +332,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       " gives kopa no tolerance: the contours are joined within " +
                       ExchangeNumber(pathOptions.tolerance) + " mm");
     }
+    // The listing counts the whole path; a run stops as soon as the count is too high.
+    if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
     const ToolPath path = PlanToolPath(drawing, pathOptions);
     // In the listing, what is left out and what to mend stand with the rest.
     std::vector<std::string> leftOutOfPath;
@@ -422,9 +424,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     if (path.ElementCount() > kConverterElementLimit) {
         warnings.Line("kopa-host: the drawing gives " + std::to_string(path.ElementCount()) +
-                      " elements (lines, arcs, rapid lines and depth notes as kopa-host writes "
-                      "them), and kopa takes at most " +
-                      std::to_string(kConverterElementLimit) +
+                      (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
+                                      "kopa-host writes them)"
+                                    : " elements (lines, arcs and depth notes as kopa-host "
+                                      "writes them, before the rapid lines between its "
+                                      "contours)") +
+                      ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
                       ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }

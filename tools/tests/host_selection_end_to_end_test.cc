@@ -195,8 +195,8 @@ TEST_F(HostSelection, ChecksTheMachiningInformationFileTheConverterWillRead) {
 }
 
 TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
-    // A zigzag of 1001 lines, and ten more lines on a layer of their own: cut first, so that
-    // two rapid lines join them to the start point and the zigzag.
+    // A zigzag of 1001 lines, and ten more lines on a layer of their own: counted before the
+    // path is planned, without the rapid lines that would join them.
     std::vector<DxfVertex> zigzag;
     for (int i = 0; i <= 1001; ++i) zigzag.push_back({static_cast<double>(i), i % 2 * 5.0});
     DxfBuilder drawing;
@@ -205,9 +205,10 @@ TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
     const ProcessResult refused = Run(drawing, {"--", "part.nc"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_EQ(refused.err,
-              "kopa-host: the drawing gives 1013 elements (lines, arcs, rapid lines and depth "
-              "notes as kopa-host writes them), and kopa takes at most 1000: hand over a part of "
-              "it with --layers or --colours (--list shows them)\n");
+              "kopa-host: the drawing gives 1011 elements (lines, arcs and depth notes as "
+              "kopa-host writes them, before the rapid lines between its contours), and kopa "
+              "takes at most 1000: hand over a part of it with --layers or --colours (--list "
+              "shows them)\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
     EXPECT_FALSE(folder_.Exists("part.nc"));
 
