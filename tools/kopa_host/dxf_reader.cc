@@ -127,6 +127,8 @@ class DxfCollector : public DL_CreationAdapter {
             current_.flags = std::atoi(value.c_str());
         } else if (code == 75) {
             current_.curveType = std::atoi(value.c_str());
+        } else if (code == 41) {
+            ++current_.weights;
         }
         if (code == 0) {
             if (value == "SECTION") {
@@ -240,6 +242,7 @@ class DxfCollector : public DL_CreationAdapter {
     void addSpline(const DL_SplineData& data) override {
         FinishPending();
         spline_ = Spline{};
+        splineWeights_ = ended_.weights;
         spline_->degree = static_cast<int>(data.degree);
         if (data.tangentStartX != 0 || data.tangentStartY != 0) {
             spline_->startTangent = Point{data.tangentStartX, data.tangentStartY};
@@ -344,6 +347,9 @@ class DxfCollector : public DL_CreationAdapter {
         std::string name;
         int flags = 0;
         int curveType = 0;
+        // A spline's weights: dxflib gives a weight of 1 to each control point it has none
+        // for, so that only this count tells too few weights from none.
+        std::size_t weights = 0;
     };
 
     struct Block {
@@ -439,6 +445,9 @@ class DxfCollector : public DL_CreationAdapter {
         if (!spline_) return;
         Spline spline = std::move(*spline_);
         spline_.reset();
+        // Without weights the spline is not rational; with some, only those given count, and
+        // too few leave it out.
+        if (splineWeights_ < spline.weights.size()) spline.weights.resize(splineWeights_);
         StoreCurve(std::move(spline), "SPLINE", splineAttributes_);
     }
 
@@ -624,8 +633,9 @@ class DxfCollector : public DL_CreationAdapter {
     std::optional<PendingPolyline> polyline_;
     std::optional<Spline> spline_;
     WrittenAttributes splineAttributes_;
-    EntityGroups current_;  // the entity whose groups are being read
-    EntityGroups ended_;    // the one before it, whose callbacks dxflib is making
+    std::size_t splineWeights_ = 0;  // the weights the spline gave
+    EntityGroups current_;           // the entity whose groups are being read
+    EntityGroups ended_;             // the one before it, whose callbacks dxflib is making
     std::string mtextChunks_;
     std::string codePage_;
     std::string version_;

@@ -407,6 +407,55 @@ TEST_F(HostRun, RefusesWordsLongerThanTheControllerTakesBeforeWriting) {
     EXPECT_EQ(Host(wide, {"--max-digits", "0"}).status, 64);
 }
 
+// A spline's weights: none, one for each control point, or it is left out and said why.
+TEST_F(HostRun, LeavesOutSplinesWhoseWeightsGiveNoCurve) {
+    auto spline = [](const std::vector<const char*>& weights) {
+        std::vector<std::pair<int, std::string>> groups = {
+            {62, "1"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}};
+        for (const char* knot : {"0", "0", "0", "0", "1", "1", "1", "1"})
+            groups.push_back({40, knot});
+        const char* points[][2] = {{"0", "0"}, {"10", "10"}, {"20", "10"}, {"30", "0"}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            groups.push_back({10, points[i][0]});
+            groups.push_back({20, points[i][1]});
+            groups.push_back({30, "0"});
+            if (i < weights.size()) groups.push_back({41, weights[i]});
+        }
+        return groups;
+    };
+    const struct {
+        const char* name;
+        std::vector<const char*> weights;
+        std::string err;
+    } cases[] = {
+        {"no weights", {}, ""},
+        {"a weight of 2 for each point", {"2", "2", "2", "2"}, ""},
+        {"two weights for four points",
+         {"1", "2"},
+         "kopa-host: not taken: a SPLINE (it has weights, but not one for each of its control "
+         "points)\n"},
+        {"a weight of 0",
+         {"1", "0", "1", "1"},
+         "kopa-host: not taken: a SPLINE (a weight of it is zero, below zero or too near zero to "
+         "give a curve)\n"},
+        {"a weight below 0",
+         {"1", "1", "-1", "1"},
+         "kopa-host: not taken: a SPLINE (a weight of it is zero, below zero or too near zero to "
+         "give a curve)\n"},
+    };
+    for (const auto& c : cases) {
+        DxfBuilder drawing;
+        drawing.Entity("SPLINE", spline(c.weights));
+        std::remove(folder_.PathOf("jwc_temp.txt").c_str());
+        const ProcessResult run = Host(drawing, {"--exchange-only"});
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        // What is taken is cut; what is left out is not handed over.
+        const std::string exchange = folder_.Read("jwc_temp.txt");
+        EXPECT_EQ(exchange.find("\nci ") != std::string::npos, c.err.empty()) << c.name;
+    }
+}
+
 // A text longer than the converter's lines would go on as records of its own; here its tail
 // would be a 70 mm cutting move out of the part.
 TEST_F(HostRun, CutsATextThatDoesNotFitTheConvertersLine) {
