@@ -357,13 +357,7 @@ TEST_F(HostRun, RefusesWordsLongerThanTheControllerTakesBeforeWriting) {
     DxfBuilder deep = wide;
     deep.Text(0, 0, 2.5, "0,-1000000", {"DEPTH", 7, ""});
     const char* const kAdvice = " a controller takes (--max-digits gives another limit)\n";
-    const struct {
-        const char* name;
-        const DxfBuilder* drawing;
-        std::vector<std::string> arguments;
-        int status;
-        std::string err;
-    } cases[] = {
+    const HostCase cases[] = {
         {"a line to 1e29",
          &far,
          {"--", "part.nc"},

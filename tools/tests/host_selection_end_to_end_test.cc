@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/dxf_builder.h"
+#include "support/host_fixture.h"
 #include "support/machining_info.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
@@ -151,13 +152,7 @@ TEST_F(HostSelection, ChecksTheMachiningInformationFileTheConverterWillRead) {
     drawing.Line(0, 0, 10, 0, {"0", 2, ""});
     DxfBuilder named = drawing;
     named.Text(0, 20, 2.5, "_CFG=other.cfg", {"0", 2, ""});
-    const struct {
-        const char* name;
-        const DxfBuilder* drawing;
-        std::vector<std::string> arguments;
-        int status;
-        std::string err;
-    } cases[] = {
+    const HostCase cases[] = {
         {"pen 2 without depth passes", &drawing, {"--", "part.nc"}, 0, ""},
         {"its depth step under -Z",
          &drawing,

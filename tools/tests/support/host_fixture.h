@@ -19,6 +19,16 @@ namespace kopa::tools::testing {
 inline const DxfStyle kPen1{"0", 1, ""};
 inline const DxfStyle kPen2{"0", 2, ""};
 
+// A run of kopa-host in a table of cases: the drawing, the arguments, and the status and
+// the warnings it ends with.
+struct HostCase {
+    const char* name;
+    const DxfBuilder* drawing;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+};
+
 class HostFixture : public ::testing::Test {
   protected:
     void SetUp() override { folder_.Write("kopa.cfg", MachiningInformationFile()); }
