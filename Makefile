@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all build test demo install package format-check test-sanitize test-without-png fuzz \
-	bench clean windows dist test-windows FORCE
+	fuzz-build fuzz-long bench clean windows dist test-windows FORCE
 
 all: build
 
@@ -64,16 +64,26 @@ test-without-png:
 	cmake --build $(NO_PNG_DIR) -j $(JOBS)
 	ctest --test-dir $(NO_PNG_DIR) --output-on-failure -j $(JOBS)
 
-# libFuzzer harnesses (clang), each run for FUZZ_SECONDS on a corpus seeded from tests/e2e.
+# libFuzzer harnesses (clang, sanitizers). `make fuzz`, run by CI, replays every harness over
+# its seeds and its kept inputs (fuzz/regressions/HARNESS/) and explores nothing: one answer
+# per commit. `make fuzz-long` explores, FUZZ_LONG_SECONDS per harness, the harnesses side by
+# side; FUZZ_LONG_HARNESSES names some of them (blanks or commas apart), all when empty.
 FUZZ_DIR ?= build-fuzz
-FUZZ_SECONDS ?= 60
+FUZZ_LONG_SECONDS ?= 3600
+FUZZ_LONG_HARNESSES ?=
 
-fuzz:
+fuzz-build:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DKOPA_FUZZ=ON \
 		-DKOPA_SANITIZE=address,undefined -DKOPA_BUILD_TESTS=OFF -DKOPA_BUILD_BENCHMARKS=OFF \
 		-DKOPA_BUILD_TOOLS=ON -DKOPA_WITH_PNG=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kopa_fuzzers
-	$(SANITIZER_ENV) sh fuzz/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+fuzz: fuzz-build
+	$(SANITIZER_ENV) sh fuzz/run-fuzzers.sh replay $(FUZZ_DIR)
+
+fuzz-long: fuzz-build
+	$(SANITIZER_ENV) sh fuzz/run-fuzzers.sh explore $(FUZZ_DIR) $(FUZZ_LONG_SECONDS) \
+		$(FUZZ_LONG_HARNESSES)
 
 # Windows: kopa.exe cross-built with MinGW-w64 (the converter alone: the companion programs
 # need librsvg and cairo), the release zip with the batch files, and the tests under Wine.

@@ -1,18 +1,53 @@
 #!/bin/sh
-# Runs every fuzz harness for a bounded time, each on a corpus seeded from the end-to-end cases.
-# usage: run-fuzzers.sh BUILD_DIR SECONDS_PER_HARNESS
-# A crash, a hang (one run longer than 300 s: a legitimate run of 32767 passes over a contour
-# of the longest input takes well under a minute) or a sanitizer report stops with the input
-# kept under BUILD_DIR/fuzz-artifacts; keep it as an end-to-end case once it is fixed.
+# The fuzz harnesses, on inputs made from the end-to-end cases and the test drawings.
+# usage: run-fuzzers.sh replay BUILD_DIR
+#        run-fuzzers.sh explore BUILD_DIR SECONDS_PER_HARNESS [HARNESS...]
+# replay runs every harness once over its seeds and its kept inputs (fuzz/regressions/HARNESS/)
+# and explores no further: the same commit always gives the same answer, and nothing is
+# written into the source tree. explore fuzzes the harnesses named (all without a name; names
+# apart by blanks or commas) side by side, as many at once as there are cores, each on a corpus
+# in BUILD_DIR; what it finds is kept under BUILD_DIR/fuzz-artifacts.
 set -eu
-build=$(cd "$1" && pwd)
-seconds=$2
+mode=$1
+build=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cases=$root/tests/e2e
+kept=$root/fuzz/regressions
 seeds=$build/fuzz-seeds
-rm -rf "$seeds"
-mkdir -p "$seeds/drawing" "$seeds/machining_info" "$seeds/depth_passes" "$seeds/rewrite" \
-    "$build/fuzz-artifacts"
+artifacts=$build/fuzz-artifacts
+
+# How long one input of a replay may run before it counts as a hang: about 20 times the
+# slowest seed or kept input of its harness under the sanitizers on a loaded 2-core machine. A
+# limit to find hangs, not a timing. Measured on this build, slowest idle / pinned to 2 cores
+# beside 4 busy loops: converter harnesses 2 / 13 ms, dxf 75 / 227 ms (the block that inserts
+# itself). 20 times is 0.26 s and 4.5 s; libFuzzer counts whole seconds. A kept input slower
+# than these asks for a new measurement.
+replay_hang_limit() {
+    case "$1" in
+    dxf) echo 5 ;;
+    *) echo 1 ;;
+    esac
+}
+
+# An exploration meets inputs far heavier than the kept ones. The heaviest a converter harness
+# may legitimately take (32767 passes over the longest contour that fits) runs about 25 s under
+# the sanitizers; a drawing of a few kilobytes takes milliseconds, so one over 10 s is a fault.
+# Slower inputs are kept as slow, the run goes on; one over the hang limit stops it.
+explore_hang_limit=300
+explore_slow_limit() {
+    case "$1" in
+    dxf) echo 10 ;;
+    *) echo 60 ;;
+    esac
+}
+
+# The harnesses CMake built: kopa_fuzz_dxf only where dxflib was found.
+built_harnesses() {
+    for program in "$build"/fuzz/kopa_fuzz_*; do
+        [ -x "$program" ] && basename "$program" | sed 's/^kopa_fuzz_//'
+    done
+    return 0
+}
 
 # A fixture of a case as the host writes it: texts in Shift-JIS with CR LF, *.raw as they are.
 fixture() {
@@ -33,65 +68,187 @@ case_input() {
     fi
 }
 
-for case_folder in "$cases"/*/; do
-    [ -f "$case_folder/args" ] || continue
-    name=$(basename "$case_folder")
-    switches=$(sed '$d' "$case_folder/args" | tr '\n' ' ')
-    drawing=$(case_input "$case_folder" jwc_temp.txt)
-    if [ -n "$drawing" ]; then
-        { printf '%s\n' "$switches"; fixture "$drawing"; } > "$seeds/drawing/$name"
-    fi
-    cfg=$(case_input "$case_folder" kopa.cfg)
-    if [ -n "$cfg" ]; then
-        { printf '%s\n' "$switches"; fixture "$cfg"; } > "$seeds/machining_info/$name"
-    fi
-    # Intermediate files a case leaves behind: recorded paths, and milling programs to rewrite.
-    for kept in "$case_folder"/out/kopa_tmp.*; do
-        [ -f "$kept" ] || continue
-        case "$kept" in *.same-as) continue ;; esac
-        if grep -q 'ABS' "$kept"; then
-            { printf '\000'; fixture "$kept"; } > "$seeds/depth_passes/$name"
-            { printf '\003'; fixture "$kept"; } > "$seeds/depth_passes/$name-numbered-decimal"
-        else
-            { printf '\001'; fixture "$kept"; } > "$seeds/rewrite/$name"
+# Every harness's seeds under BUILD_DIR/fuzz-seeds/HARNESS, each in the harness's input form:
+# the converter harnesses take a line of switches before a fixture, or a leading byte that
+# chooses the switches; the DXF harness a drawing as it is.
+make_seeds() {
+    rm -rf "$seeds"
+    mkdir -p "$seeds/drawing" "$seeds/machining_info" "$seeds/depth_passes" "$seeds/rewrite" \
+        "$seeds/dxf"
+    for case_folder in "$cases"/*/; do
+        [ -f "$case_folder/args" ] || continue
+        name=$(basename "$case_folder")
+        switches=$(sed '$d' "$case_folder/args" | tr '\n' ' ')
+        drawing=$(case_input "$case_folder" jwc_temp.txt)
+        if [ -n "$drawing" ]; then
+            { printf '%s\n' "$switches"; fixture "$drawing"; } > "$seeds/drawing/$name"
+        fi
+        cfg=$(case_input "$case_folder" kopa.cfg)
+        if [ -n "$cfg" ]; then
+            { printf '%s\n' "$switches"; fixture "$cfg"; } > "$seeds/machining_info/$name"
+        fi
+        # Intermediate files a case leaves behind: recorded paths, and milling programs to rewrite.
+        for intermediate in "$case_folder"/out/kopa_tmp.*; do
+            [ -f "$intermediate" ] || continue
+            case "$intermediate" in *.same-as) continue ;; esac
+            if grep -q 'ABS' "$intermediate"; then
+                { printf '\000'; fixture "$intermediate"; } > "$seeds/depth_passes/$name"
+                { printf '\003'; fixture "$intermediate"; } \
+                    > "$seeds/depth_passes/$name-numbered-decimal"
+            else
+                { printf '\001'; fixture "$intermediate"; } > "$seeds/rewrite/$name"
+            fi
+        done
+        if [ -f "$case_folder/out/out.nc" ]; then
+            { printf '\003'; fixture "$case_folder/out/out.nc"; } > "$seeds/rewrite/$name-lathe-d1"
+            { printf '\004'; fixture "$case_folder/out/out.nc"; } > "$seeds/rewrite/$name-d2"
         fi
     done
-    if [ -f "$case_folder/out/out.nc" ]; then
-        { printf '\003'; fixture "$case_folder/out/out.nc"; } > "$seeds/rewrite/$name-lathe-d1"
-        { printf '\004'; fixture "$case_folder/out/out.nc"; } > "$seeds/rewrite/$name-d2"
-    fi
-done
-
-# kopa-host's DXF reading, where dxflib was found: the test drawings, and the DXF test files
-# of openscad-testing-data where they are installed.
-harnesses="drawing machining_info depth_passes rewrite"
-if [ -x "$build/fuzz/kopa_fuzz_dxf" ]; then
-    harnesses="$harnesses dxf"
-    mkdir -p "$seeds/dxf"
+    # The test drawings, and the DXF test files of openscad-testing-data where installed.
     cp "$root"/fuzz/dxf-seeds/*.dxf "$seeds/dxf/"
     for drawing in /usr/share/openscad/testdata/dxf/*.dxf; do
         [ -f "$drawing" ] && cp "$drawing" "$seeds/dxf/openscad-$(basename "$drawing")"
     done
-fi
+    return 0
+}
 
-status=0
-for harness in $harnesses; do
-    corpus=$build/fuzz-corpus/$harness
-    log=$build/fuzz-$harness.log
-    mkdir -p "$corpus"
-    dict=$root/fuzz/kopa.dict
-    [ "$harness" = dxf ] && dict=$root/fuzz/dxf.dict
-    echo "fuzzing $harness for $seconds s"
-    if "$build/fuzz/kopa_fuzz_$harness" -max_total_time="$seconds" -timeout=300 -max_len=8192 \
-        -rss_limit_mb=4096 -print_final_stats=1 -dict="$dict" \
-        -artifact_prefix="$build/fuzz-artifacts/$harness-" "$corpus" "$seeds/$harness" \
-        > "$log" 2>&1; then
-        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-        echo "  $harness: $runs runs in $seconds s, no fault found"
-    else
-        status=1
-        echo "  $harness: FAULT FOUND (input under $build/fuzz-artifacts); the end of its log:"
-        tail -n 60 "$log"
+dictionary() {
+    if [ "$1" = dxf ]; then echo "$root/fuzz/dxf.dict"; else echo "$root/fuzz/kopa.dict"; fi
+}
+
+# HARNESS run over every seed and kept input, each file once. Files named one by one (not
+# folders) make libFuzzer run each and write nothing. A fault stops the run at its input: it is
+# reported and the run goes on with the inputs after it, so one replay names every fault.
+replay_harness() {
+    harness=$1
+    pending=$build/fuzz-replay-$harness.pending
+    log=$build/fuzz-replay-$harness.log
+    ls -d "$seeds/$harness"/* > "$pending"
+    if [ -d "$kept/$harness" ]; then
+        find "$kept/$harness" -type f ! -name README.md | sort >> "$pending"
     fi
-done
-exit $status
+    count=$(wc -l < "$pending")
+    faults=0
+    : > "$log"
+    while [ -s "$pending" ]; do
+        # One path a line, none with a blank.
+        set -f
+        # shellcheck disable=SC2046
+        set -- $(cat "$pending")
+        set +f
+        if "$build/fuzz/kopa_fuzz_$harness" -timeout="$(replay_hang_limit "$harness")" \
+            -rss_limit_mb=4096 "$@" > "$log.round" 2>&1; then
+            cat "$log.round" >> "$log"
+            break
+        fi
+        cat "$log.round" >> "$log"
+        faults=$((faults + 1))
+        failed=$(sed -n 's/^Running: //p' "$log.round" | tail -n 1)
+        shown=${failed#"$root"/}
+        echo "  $harness: FAULT on ${shown:-its start, before any input}; the end of its log:"
+        grep -v -e '^Running: ' -e '^Executed ' "$log.round" | tail -n 40
+        [ -n "$failed" ] || break
+        awk -v failed="$failed" 'after { print } $0 == failed { after = 1 }' "$pending" \
+            > "$pending.next"
+        mv "$pending.next" "$pending"
+    done
+    rm -f "$pending" "$log.round"
+    slowest=$(sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' "$log" | sort -n | tail -n 1)
+    if [ "$faults" -gt 0 ]; then
+        echo "  $harness: $faults of $count inputs FAIL (log: $log)"
+        return 1
+    fi
+    slowest_input=${slowest#* }
+    echo "  $harness: $count inputs pass; the slowest took ${slowest%% *} ms" \
+        "(${slowest_input#"$root"/})"
+}
+
+# HARNESS explored for SECONDS on a corpus in BUILD_DIR (libFuzzer writes its finds into the
+# first folder it is given; the seeds and kept inputs are only read). A crash, a leak or a hang
+# stops it; a slow input is kept and the run goes on.
+explore_harness() {
+    harness=$1
+    seconds=$2
+    corpus=$build/fuzz-corpus/$harness
+    log=$build/fuzz-long-$harness.log
+    mkdir -p "$corpus" "$artifacts"
+    set -- "$corpus" "$seeds/$harness"
+    [ -d "$kept/$harness" ] && set -- "$@" "$kept/$harness"
+    if "$build/fuzz/kopa_fuzz_$harness" -max_total_time="$seconds" \
+        -timeout="$explore_hang_limit" -report_slow_units="$(explore_slow_limit "$harness")" \
+        -max_len=8192 -rss_limit_mb=4096 \
+        -print_final_stats=1 -dict="$(dictionary "$harness")" \
+        -artifact_prefix="$artifacts/$harness-" "$@" > "$log" 2>&1; then
+        echo 0 > "$log.status"
+    else
+        echo 1 > "$log.status"
+    fi
+}
+
+# The line that tells how an exploration went, and how to keep what it found.
+explore_report() {
+    harness=$1
+    log=$build/fuzz-long-$harness.log
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    findings=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | sort -u)
+    found=$(printf '%s' "$findings" | grep -c . || true)
+    echo "  $harness: ${runs:-?} runs, findings: $found$(
+        [ "$(cat "$log.status")" = 0 ] || echo ", stopped by a fault (log: $log)")"
+    for finding in $findings; do
+        echo "    kept: $finding"
+        echo "      mend the fault, then keep the input:" \
+            "cp $finding $kept/$harness/NAME-OF-THE-FAULT"
+    done
+    [ "$found" -eq 0 ] && [ "$(cat "$log.status")" = 0 ]
+}
+
+harnesses=$(built_harnesses)
+if [ -z "$harnesses" ]; then
+    echo "run-fuzzers.sh: no harness is built in $build (make fuzz-build)" >&2
+    exit 2
+fi
+case "$mode" in
+replay)
+    make_seeds
+    status=0
+    echo "replaying the seeds and kept inputs of every harness"
+    for harness in $harnesses; do
+        replay_harness "$harness" || status=1
+    done
+    exit $status
+    ;;
+explore)
+    seconds=$3
+    shift 3
+    chosen=$(echo "$*" | tr ',' ' ')
+    if [ -n "$chosen" ]; then
+        for harness in $chosen; do
+            echo "$harnesses" | grep -qx "$harness" || {
+                echo "run-fuzzers.sh: no harness $harness; built:" $harnesses >&2
+                exit 2
+            }
+        done
+        harnesses=$chosen
+    fi
+    make_seeds
+    parallel=$(nproc 2>/dev/null || echo 2)
+    count=$(echo $harnesses | wc -w)
+    [ "$count" -lt "$parallel" ] && parallel=$count
+    echo "exploring" $harnesses "for $seconds s each, $parallel at once"
+    printf '%s\n' $harnesses |
+        xargs -P "$parallel" -I '{}' sh "$0" explore-harness "$build" '{}' "$seconds"
+    status=0
+    for harness in $harnesses; do
+        explore_report "$harness" || status=1
+    done
+    exit $status
+    ;;
+explore-harness)
+    # One harness of an exploration, started by the explore mode above.
+    explore_harness "$3" "$4"
+    ;;
+*)
+    echo "run-fuzzers.sh: the mode is replay or explore, not $mode" >&2
+    exit 2
+    ;;
+esac

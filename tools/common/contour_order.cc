@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -15,17 +16,22 @@ namespace {
 constexpr double kRadiansPerDegree = kPi / 180.0;
 // A near miss lies beyond the joining window but within this many tolerances.
 constexpr double kNearMissReach = 10.0;
-// Moves that gain less than this (millimetres of rapid travel) are not worth a change.
+// Moves that gain less than this (millimetres of rapid travel) are not worth a change; nor
+// are gains below so many steps of a double at the drawing's coordinates, which are the
+// rounding of the distances: taken, such moves could undo each other without end.
 constexpr double kSmallestGain = 1e-9;
+constexpr double kGainRoundingSteps = 64;
 // A closed contour's entry that moves by less than a thousandth of a millimetre (the
 // program's resolution) changes no choice of the tour.
 constexpr double kEntryShift = 1e-3;
-// The tour search looks for moves among this many nearest contours of each. Its first
-// descent may try a great many moves, enough for any drawing the converter takes; the kicks
-// that follow only so many more, about a millisecond.
+// The tour search looks for moves among this many nearest contours of each. Its moves are
+// budgeted per contour, so that its work grows with the drawing and never beyond: the first
+// descent may try several times the moves it takes on scattered contours (about 300 per
+// contour), so that it ends when a round finds no gain; the kicks that follow take their own
+// budget, which on 30 contours is what a millisecond allows.
 constexpr std::size_t kNeighbours = 8;
-constexpr std::int64_t kDescentMoves = 20'000'000;
-constexpr std::int64_t kKickMoves = 40'000;
+constexpr std::int64_t kDescentMovesPerContour = 2'000;
+constexpr std::int64_t kKickMovesPerContour = 1'500;
 // Kicks out of a local optimum over stretches of at most so many contours, until so many in
 // a row have found nothing shorter.
 constexpr std::size_t kKickStretch = 30;
@@ -531,16 +537,27 @@ class TourSearch {
   public:
     TourSearch(const std::vector<Contour>& contours, Point start)
         : contours_(contours), start_(start), children_(contours.size()) {
+        double farthest = std::max(std::fabs(start.x), std::fabs(start.y));
         for (std::size_t i = 0; i < contours.size(); ++i) {
             if (contours[i].parent >= 0) children_[contours[i].parent].push_back(i);
             bounds_.push_back(ContourBounds(contours[i]));
+            const Bounds& b = bounds_.back();
+            farthest = std::max({farthest, std::fabs(b.minX), std::fabs(b.maxX), std::fabs(b.minY),
+                                 std::fabs(b.maxY)});
         }
+        smallestGain_ = std::max(
+            kSmallestGain, kGainRoundingSteps * std::numeric_limits<double>::epsilon() * farthest);
     }
 
+    // The moves tried: the search's work.
+    std::int64_t MovesTried() const { return movesTried_; }
+
     std::vector<Stop> Run() {
+        const auto count = static_cast<std::int64_t>(contours_.size());
         NearestNeighbour();
         FindNeighbours();
         WakeAll();
+        movesLeft_ = kDescentMovesPerContour * count;
         Descend();
         std::vector<Stop> best = stops_;
         double bestCost = Cost();
@@ -548,7 +565,7 @@ class TourSearch {
         // undoes; descending from there now and then finds a shorter tour. The kicks stop
         // when their moves are used up or when many in a row found nothing.
         std::minstd_rand random;
-        movesLeft_ = kKickMoves;
+        movesLeft_ = kKickMovesPerContour * count;
         for (int fruitless = 0; fruitless < kFruitlessKicks && movesLeft_ > 0;) {
             stops_ = best;
             NumberStops();
@@ -557,7 +574,7 @@ class TourSearch {
                 continue;
             }
             Descend();
-            if (const double cost = Cost(); cost < bestCost - kSmallestGain) {
+            if (const double cost = Cost(); cost < bestCost - smallestGain_) {
                 best = stops_;
                 bestCost = cost;
                 fruitless = 0;
@@ -713,7 +730,7 @@ class TourSearch {
             }
             PlaceEntries();
             const double cost = Cost();
-            if (!(cost < bestCost - kSmallestGain)) break;
+            if (!(cost < bestCost - smallestGain_)) break;
             best = stops_;
             bestCost = cost;
         }
@@ -721,6 +738,11 @@ class TourSearch {
         NumberStops();
         awake_.assign(contours_.size(), false);
         queue_.clear();
+    }
+
+    void CountMove() {
+        --movesLeft_;
+        ++movesTried_;
     }
 
     // A double bridge over a short stretch: A B C D becomes A C B D, when no contour comes
@@ -780,13 +802,13 @@ class TourSearch {
     // 2-opt: the stretch from stop i to stop j cut the other way round.
     bool TryReversing(std::size_t i, std::size_t j) {
         if (i > j || j >= stops_.size()) return false;
-        --movesLeft_;
+        CountMove();
         const Point before = Before(i);
         double gain = Span(before, stops_[i].in) - Span(before, stops_[j].out);
         if (j + 1 < stops_.size()) {
             gain += Span(stops_[j].out, stops_[j + 1].in) - Span(stops_[i].in, stops_[j + 1].in);
         }
-        if (!(gain > kSmallestGain) || HoldsChildAndParent(i, j)) return false;
+        if (!(gain > smallestGain_) || HoldsChildAndParent(i, j)) return false;
         std::reverse(stops_.begin() + Offset(i), stops_.begin() + Offset(j) + 1);
         for (std::size_t k = i; k <= j; ++k) {
             Flip(stops_[k]);
@@ -864,7 +886,7 @@ class TourSearch {
             removed +=
                 Span(stops_[last].out, stops_[last + 1].in) - Span(before, stops_[last + 1].in);
         }
-        double bestGain = kSmallestGain;
+        double bestGain = smallestGain_;
         std::size_t bestGap = 0;
         bool bestTurned = false;
         bool found = false;
@@ -872,7 +894,7 @@ class TourSearch {
             for (int contour : neighbours_[stops_[end].contour]) {
                 for (const std::size_t gap : {position_[contour], position_[contour] + 1}) {
                     if (gap >= first && gap <= last + 1) continue;
-                    --movesLeft_;
+                    CountMove();
                     const Point from = Before(gap);
                     for (const bool turned : {false, true}) {
                         const Point in = turned ? stops_[last].out : stops_[first].in;
@@ -912,7 +934,9 @@ class TourSearch {
     // Stops whose surroundings are to be looked at for moves (don't-look bits).
     std::vector<bool> awake_;
     std::vector<int> queue_;
-    std::int64_t movesLeft_ = kDescentMoves;
+    std::int64_t movesLeft_ = 0;
+    std::int64_t movesTried_ = 0;
+    double smallestGain_ = kSmallestGain;
 };
 
 // ---- the written path ------------------------------------------------------------------
@@ -1127,16 +1151,20 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
     }
 
     std::vector<Stop> stops;
+    std::int64_t tourMoves = 0;
     if (options.order == CutOrder::Drawing) {
         for (std::size_t i = 0; i < contours.size(); ++i) {
             stops.push_back({static_cast<int>(i), false, contours[i].pieces.front().from,
                              contours[i].pieces.back().to});
         }
     } else {
-        stops = TourSearch(contours, options.start).Run();
+        TourSearch search(contours, options.start);
+        stops = search.Run();
+        tourMoves = search.MovesTried();
     }
 
     OrderedPath path;
+    path.tourMoves = tourMoves;
     Point tool = options.start;
     for (const Stop& stop : stops) {
         const Contour& contour = contours[stop.contour];

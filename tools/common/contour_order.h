@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/geometry.h"
@@ -86,6 +87,9 @@ struct OrderedPath {
     std::vector<Piece> pieces;
     std::vector<PlacedContour> contours;  // in cut order
     double rapidLength = 0;               // the rapid lines' XY length
+    // The moves the tour search tried to shorten the tour: its work, which the number of
+    // contours bounds.
+    std::int64_t tourMoves = 0;
 };
 
 // Orders and directs the contours. Nearest: a contour inside another is cut before it (the

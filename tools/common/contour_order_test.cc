@@ -465,6 +465,54 @@ TEST(OrderContours, FindsAShortTourOverManyContours) {
     }
 }
 
+// The tour search's work grows with the contours, also where the distances are so large that
+// their rounding dwarfs what a move gains: the fuzz-found drawing's short lines 5e17 mm from
+// the start point once tried 20 million moves that undid each other.
+TEST(OrderContours, SearchesTheTourInWorkProportionalToTheContours) {
+    struct Case {
+        std::string name;
+        std::vector<Piece> drawing;
+    };
+    std::vector<Case> cases;
+    {
+        const double x = 5.0444444444444442e17;
+        const double ends[][2] = {{18.947, 18.972}, {18.962, 18.987}, {18.992, 18.967},
+                                  {18.982, 20.0},   {19.487, 18.9},   {18.5, 18.93},
+                                  {19.1, 19.3}};
+        Case far{"overlapping lines 5e17 mm away", {}};
+        for (const auto& end : ends) far.drawing.push_back(Line(x, end[0], x, end[1]));
+        cases.push_back(far);
+    }
+    unsigned seed = 2027;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 30000) / 100.0;
+    };
+    for (int shapes : {30, 250}) {
+        Case scattered{std::to_string(shapes) + " squares, every third with a hole", {}};
+        for (int i = 0; i < shapes; ++i) {
+            const Point at{next(), next()};
+            Append(scattered.drawing, Rectangle(at.x, at.y, at.x + 1, at.y + 1));
+            if (i % 3 == 0) {
+                Append(scattered.drawing,
+                       Rectangle(at.x + 0.25, at.y + 0.25, at.x + 0.75, at.y + 0.75));
+            }
+        }
+        cases.push_back(scattered);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContourSet set = FindContours(Numbered(c.drawing), kTolerance);
+        const Point start{0, 0};
+        const OrderedPath path =
+            OrderContours(set, {kTolerance, start, CutOrder::Nearest, CutDirection::Climb});
+        EXPECT_EQ(path.contours.size(), set.contours.size());
+        ExpectRapidsBetweenContours(path, start);
+        EXPECT_GT(path.tourMoves, 0);
+        EXPECT_LE(path.tourMoves, 4000 * static_cast<std::int64_t>(set.contours.size()));
+    }
+}
+
 TEST(OrderContours, WritesNoArcTheConverterWouldTakeTheWrongWay) {
     const struct {
         const char* name;

@@ -29,12 +29,19 @@ constexpr std::size_t kSamplesPerSpan = 4;
 constexpr std::array<double, 3> kPieceSamples = {0.25, 0.5, 0.75};
 constexpr int kGoldenSteps = 24;
 constexpr int kProjectionSteps = 8;
+// A double's relative step, and how many steps at a curve's coordinates the fit works to at
+// the finest: below that the rounding of the curve's points is all a trial measures, and the
+// halvings creep on by steps of nothing until kMaxBiarcs. Its deviation then says how far off
+// the pieces are.
+constexpr double kDoubleStep = std::numeric_limits<double>::epsilon();
+constexpr double kResolutionSteps = 8;
 // Two sides of a knot whose tangents differ by less than this are one smooth curve.
 constexpr double kCornerRadians = 1e-7;
 // A stretch fitted by biarcs turns through at most a quarter turn before it is split.
 constexpr double kMaxStretchTurn = kPi / 2;
 
 double AngleBetween(Point a, Point b) { return std::atan2(std::fabs(Cross(a, b)), Dot(a, b)); }
+double Magnitude(Point p) { return std::fmax(std::fabs(p.x), std::fabs(p.y)); }
 
 // A parametric curve, smooth between the places its owner splits it at. At a parameter
 // where it may bend, `fromLeft` picks the side of the stretch that ends there.
@@ -182,7 +189,8 @@ double GoldenMaximum(F f, double low, double high) {
 // Fits biarcs to stretches of a curve, one after the other, into one run of pieces.
 class BiarcFitter {
   public:
-    BiarcFitter(const Curve& curve, double tolerance) : curve_(curve), tolerance_(tolerance) {}
+    BiarcFitter(const Curve& curve, double tolerance)
+        : curve_(curve), tolerance_(tolerance), fitTolerance_(tolerance) {}
 
     // [a, b] is smooth inside; `start` is where the pieces so far end (or the curve's start).
     // `splits` are parameters inside where the curve is best cut; `samples` tells how
@@ -194,12 +202,15 @@ class BiarcFitter {
         // below it is a vanishing one.
         double travelled = 0;
         Point previous = curve_.At(a, false);
+        double farthest = Magnitude(previous);
         for (int i = 1; i <= 16; ++i) {
             const Point next = curve_.At(a + (b - a) * i / 16, i == 16);
             travelled += Separation(previous, next);
+            farthest = std::fmax(farthest, Magnitude(next));
             previous = next;
         }
         typicalSpeed_ = travelled / (b - a);
+        fitTolerance_ = std::fmax(tolerance_, kResolutionSteps * kDoubleStep * farthest);
         std::vector<double> cuts{a};
         for (double split : splits) {
             if (split > a && split < b) cuts.push_back(split);
@@ -228,6 +239,7 @@ class BiarcFitter {
         FittedCurve fitted;
         fitted.pieces = MergeNeighbours(pieces_);
         fitted.deviation = deviation_;
+        fitted.trials = trials_;
         return fitted;
     }
 
@@ -387,9 +399,10 @@ class BiarcFitter {
         double deviation;
     };
 
-    Trial Try(const Node& from, const Node& end) const {
+    Trial Try(const Node& from, const Node& end) {
+        ++trials_;
         std::vector<CurvePiece> pieces = Biarc(from, end);
-        const double deviation = Deviation(from, end, pieces, tolerance_);
+        const double deviation = Deviation(from, end, pieces, fitTolerance_);
         return {end, std::move(pieces), deviation};
     }
 
@@ -418,7 +431,7 @@ class BiarcFitter {
     void Fit(Node from, const Node& to) {
         while (true) {
             Trial whole = Try(from, to);
-            if (whole.deviation <= tolerance_ || accepted_ >= kMaxBiarcs) {
+            if (whole.deviation <= fitTolerance_ || accepted_ >= kMaxBiarcs) {
                 Accept(from, whole);
                 return;
             }
@@ -428,7 +441,11 @@ class BiarcFitter {
             for (int step = 0; step < kMaxHalvings && grown < kGrowSteps; ++step) {
                 const double t = (fits + fails) / 2;
                 Trial trial = Try(from, {t, curve_.At(t, false), TangentAt(t, false)});
-                if (trial.deviation <= tolerance_) {
+                // A step whose ends the numbers round to one point fits trivially and gets
+                // nowhere: taken, it would creep on by steps that give no piece until
+                // kMaxBiarcs, each after all the halvings.
+                const bool getsSomewhere = Separation(from.p, trial.end.p) > kZeroLength;
+                if (trial.deviation <= fitTolerance_ && getsSomewhere) {
                     fits = t;
                     best = std::move(trial);
                 } else {
@@ -437,9 +454,10 @@ class BiarcFitter {
                 if (best) ++grown;
             }
             if (!best) {
-                // Nothing fits even a trillionth of the way: the numbers cannot hold the
-                // curve this finely (its coordinates dwarf the tolerance). The rest stands
-                // as one trial, and the deviation says how far off it is.
+                // Nothing fits even a trillionth of the way, or only steps too short for the
+                // numbers to tell their ends apart: they cannot hold the curve this finely
+                // (its coordinates dwarf the tolerance). The rest stands as one trial, and
+                // the deviation says how far off it is.
                 Accept(from, whole);
                 return;
             }
@@ -449,7 +467,7 @@ class BiarcFitter {
     }
 
     void Accept(const Node& from, Trial& trial) {
-        if (trial.deviation > tolerance_) {
+        if (trial.deviation > fitTolerance_) {
             // No biarc follows the curve here: the chord, if it comes closer.
             const std::vector<CurvePiece> chord{LinePiece(from.p, trial.end.p)};
             const double chordDeviation = Deviation(from, trial.end, chord, kInfinity);
@@ -504,12 +522,16 @@ class BiarcFitter {
 
     const Curve& curve_;
     double tolerance_;
+    // The tolerance the stretch being fitted is held to: the caller's, or where the curve's
+    // coordinates are too large for it, what their doubles can tell apart.
+    double fitTolerance_;
     std::vector<CurvePiece> pieces_;
     // Scratch room for the curve's points and their distances in Deviation.
     mutable std::vector<Point> samplePoints_;
     mutable std::vector<double> sampleDistances_;
     double deviation_ = 0;
     std::size_t accepted_ = 0;  // trials taken, zero-length ones among them
+    std::size_t trials_ = 0;    // biarcs measured against the curve
     double stretchLength_ = 0;  // of the parameter, in the stretch being fitted
     double typicalSpeed_ = 0;   // distance by parameter, in the stretch being fitted
 };

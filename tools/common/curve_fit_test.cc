@@ -290,6 +290,55 @@ TEST(FitEllipse, RefusesAnEllipseWithoutExtentOrWithoutNumbers) {
     EXPECT_EQ(FitEllipse(stretched).fault, CurveFault::NotFinite);
 }
 
+// Ellipses whose coordinates dwarf the tolerance, or whose minor axis is a sliver of the
+// major one, as a drawing stretched unevenly and over and over gives them: the fit does work
+// in proportion to the pieces it gives, where it used to creep on by steps its numbers could
+// not tell apart (tens of thousands of trials for a handful of pieces).
+TEST(FitEllipse, WorksInProportionToItsPiecesWhereItsNumbersCannotHoldTheCurve) {
+    struct Case {
+        const char* name;
+        Point centre;
+        Point majorAxis;
+        double ratio;
+        double startParameter;
+        double endParameter;
+    } cases[] = {
+        {"a stretched arc of the fuzz-found drawing",
+         {0, 0},
+         {2.00646e-11, 1.68666e19},
+         1.94278e-14,
+         -kPi / 2,
+         3 * kPi / 2},
+        {"another of it", {0, 0}, {5.01615e-12, 2.89208e15}, 2.83256e-11, -kPi / 2, 3 * kPi / 2},
+        {"a quarter of it far from the origin",
+         {655360, 3.37332e19},
+         {2.00646e-11, 3.37332e19},
+         9.71406e-15,
+         kPi,
+         4.86947},
+        {"an axis of 1 mm beside one of 1e18 mm", {0, 0}, {1e18, 0}, 1e-18, 0, 2 * kPi},
+        {"10 mm across, 1e16 mm from the origin", {1e16, 0}, {10, 0}, 0.5, 0, 2 * kPi},
+        {"a sliver of 1e-7 mm", {10, 20}, {100, 0}, 1e-9, 0, 2 * kPi},
+        {"1e20 mm long: more biarcs than the fit gives", {0, 0}, {1e20, 0}, 1e-3, 0, 2 * kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ellipse ellipse;
+        ellipse.centre = c.centre;
+        ellipse.majorAxis = c.majorAxis;
+        ellipse.ratio = c.ratio;
+        ellipse.startParameter = c.startParameter;
+        ellipse.endParameter = c.endParameter;
+        const FittedCurve fitted = FitEllipse(ellipse);
+        EXPECT_EQ(fitted.fault, CurveFault::None);
+        ASSERT_FALSE(fitted.pieces.empty());
+        for (std::size_t i = 1; i < fitted.pieces.size(); ++i) {
+            EXPECT_TRUE(Same(fitted.pieces[i - 1].end, fitted.pieces[i].start));
+        }
+        EXPECT_LE(fitted.trials, 80 * fitted.pieces.size()) << fitted.pieces.size() << " pieces";
+    }
+}
+
 // A circle as CAD programs write it as a spline: nine control points round a square,
 // the corners weighted √2/2, double knots at the quarters.
 Spline CircleSpline(Point centre, double radius) {

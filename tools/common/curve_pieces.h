@@ -72,6 +72,8 @@ struct FittedCurve {
     std::vector<CurvePiece> pieces;
     double deviation = 0;
     CurveFault fault = CurveFault::None;  // when set, there are no pieces
+    // The fit's work: how many trial biarcs it measured against the curve.
+    std::size_t trials = 0;
 };
 
 // A full circle (radius above 0) as two counter-clockwise half arcs, the first starting at

@@ -3,6 +3,7 @@
 // in the order of the DXF file.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,6 +74,8 @@ struct DxfContent {
     std::map<std::string, int> leftOut;           // entity name → how many were not taken
     std::vector<std::string> refusals;            // why figures could not be taken
     int zeroLengthCurves = 0;                     // curves that stay on one point
+    // Figures, texts, inserts and array cells placed, each piece of a fitted curve counted.
+    std::size_t placedItems = 0;
 };
 
 enum class PathRole { Cutting, Rapid };

@@ -21,11 +21,12 @@ namespace kopa::tools {
 
 namespace {
 
-// Inserts nested deeper than this are taken for a block that inserts itself.
-constexpr int kMaximumInsertDepth = 16;
-// Blocks that insert each other, or themselves, in arrays multiply without bound; a hundred
-// times the figures the converter takes is a drawing that cannot be handed over.
+// Blocks that insert each other in arrays multiply without bound; a hundred times the
+// figures the converter takes is a drawing that cannot be handed over.
 constexpr std::size_t kMostPlacedItems = 100000;
+// Drawings nest blocks a few levels deep, rarely more than twenty. Each level costs the
+// expansion two calls on the stack, under a kilobyte: this bound keeps it within a megabyte.
+constexpr std::size_t kDeepestNesting = 1000;
 
 // Entities whose callbacks take them, and the records that only frame them.
 const std::set<std::string> kTakenEntities = {
@@ -104,8 +105,26 @@ struct Context {
     Transform transform;
     Attributes insertAttributes{"0", 7, "CONTINUOUS"};
     std::string blockName;  // empty at the top level
-    int depth = 0;
 };
+
+// Counts that stop one past the limit: a nesting of arrays multiplies past any integer.
+std::size_t CappedSum(std::size_t a, std::size_t b) {
+    return std::min(a + b, kMostPlacedItems + 1);
+}
+
+std::size_t CappedProduct(std::size_t a, std::size_t b) {
+    if (a != 0 && b > (kMostPlacedItems + 1) / a) return kMostPlacedItems + 1;
+    return std::min(a * b, kMostPlacedItems + 1);
+}
+
+std::string LinesText(const std::vector<std::size_t>& lines) {
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
+        text += std::to_string(lines[i]);
+    }
+    return text;
+}
 
 class DxfCollector : public DL_CreationAdapter {
   public:
@@ -114,15 +133,18 @@ class DxfCollector : public DL_CreationAdapter {
 
     void Finish() {
         FinishPending();
+        CheckBlocks();
         for (Item& item : topLevel_) Emit(item, Context{});
     }
 
     // Called before dxflib's own handling of the pair: a group 0 ends the entity before it,
     // whose callback dxflib then makes.
     void processCodeValuePair(unsigned int code, const std::string& value) override {
+        // dxflib reads a group as two lines, the code and the value.
+        ++groupsRead_;
         if (code == 0) {
             ended_ = current_;
-            current_ = {value, 0, 0};
+            current_ = {value, 0, 0, 2 * groupsRead_ - 1};
         } else if (code == 70) {
             current_.flags = std::atoi(value.c_str());
         } else if (code == 75) {
@@ -166,8 +188,14 @@ class DxfCollector : public DL_CreationAdapter {
 
     void addBlock(const DL_BlockData& data) override {
         FinishPending();
-        currentBlock_ = data.name;
-        blocks_[data.name].basePoint = {data.bpx, data.bpy};
+        // Block names compare as the CAD programs compare them, in any case.
+        currentBlock_ = UpperCase(data.name);
+        Block& block = blocks_[*currentBlock_];
+        if (block.definitionLines.empty()) {
+            block.name = data.name;
+            block.basePoint = {data.bpx, data.bpy};
+        }
+        block.definitionLines.push_back(ended_.line);
     }
 
     void endBlock() override {
@@ -347,15 +375,118 @@ class DxfCollector : public DL_CreationAdapter {
         std::string name;
         int flags = 0;
         int curveType = 0;
+        std::size_t line = 0;  // of its group 0
         // A spline's weights: dxflib gives a weight of 1 to each control point it has none
         // for, so that only this count tells too few weights from none.
         std::size_t weights = 0;
     };
 
     struct Block {
+        std::string name;  // as its first definition spells it
         Point basePoint;
         std::vector<Item> items;
+        std::vector<std::size_t> definitionLines;
     };
+
+    // What expanding a block costs, known before any of it is placed.
+    struct BlockCost {
+        std::size_t placements = 0;  // capped one past kMostPlacedItems
+        std::size_t levels = 1;      // the block and the blocks nested in it
+    };
+
+    // A block on the walk through the nesting, and the item of it the walk looks at next.
+    struct WalkStep {
+        const Block* block;
+        std::size_t nextItem;
+    };
+
+    // The block of that name, in any case; nothing when the file does not define it.
+    const Block* FindBlock(const std::string& name) const {
+        const auto block = blocks_.find(UpperCase(name));
+        return block == blocks_.end() ? nullptr : &block->second;
+    }
+
+    const Block* InsertedBlock(const Item& item) const {
+        const auto* insert = std::get_if<InsertItem>(&item.what);
+        return insert ? FindBlock(insert->data.name) : nullptr;
+    }
+
+    // What the item places, as Emit and EmitInsert count it, its blocks' costs known.
+    std::size_t ItemPlacements(const Item& item,
+                               const std::map<const Block*, BlockCost>& costs) const {
+        const Block* block = InsertedBlock(item);
+        if (!block) return 1;
+        const DL_InsertData& insert = std::get<InsertItem>(item.what).data;
+        Insertion cells;
+        cells.columns = insert.cols;
+        cells.rows = insert.rows;
+        return CappedSum(1,
+                         CappedProduct(CellCount(cells), CappedSum(1, costs.at(block).placements)));
+    }
+
+    // Before anything is placed: every block defined once, none reaching itself, nested no
+    // deeper than the stack allows, and the whole drawing within the placement limit. A walk
+    // with its own stack, since the nesting it checks may be deeper than the call stack takes.
+    void CheckBlocks() const {
+        for (const auto& [key, block] : blocks_) {
+            if (block.definitionLines.size() > 1) {
+                throw DrawingRefused("the block " + block.name + " is defined more than once, at " +
+                                     LinesText(block.definitionLines));
+            }
+        }
+        std::map<const Block*, BlockCost> costs;
+        for (const auto& [key, root] : blocks_) {
+            if (costs.count(&root)) continue;
+            std::vector<WalkStep> path{{&root, 0}};
+            std::set<const Block*> open{&root};
+            while (!path.empty()) {
+                WalkStep& step = path.back();
+                if (step.nextItem < step.block->items.size()) {
+                    const Block* inner = InsertedBlock(step.block->items[step.nextItem++]);
+                    if (!inner || costs.count(inner)) continue;
+                    if (open.count(inner)) throw DrawingRefused(CycleText(path, inner));
+                    path.push_back({inner, 0});
+                    open.insert(inner);
+                    continue;
+                }
+                BlockCost cost;
+                for (const Item& item : step.block->items) {
+                    cost.placements = CappedSum(cost.placements, ItemPlacements(item, costs));
+                    if (const Block* inner = InsertedBlock(item)) {
+                        cost.levels = std::max(cost.levels, costs.at(inner).levels + 1);
+                    }
+                }
+                if (cost.levels > kDeepestNesting) {
+                    throw DrawingRefused("the block " + step.block->name + " nests blocks " +
+                                         std::to_string(cost.levels) + " levels deep, more than " +
+                                         std::to_string(kDeepestNesting));
+                }
+                costs[step.block] = cost;
+                open.erase(step.block);
+                path.pop_back();
+            }
+        }
+        std::size_t placements = 0;
+        for (const Item& item : topLevel_) {
+            placements = CappedSum(placements, ItemPlacements(item, costs));
+        }
+        if (placements > kMostPlacedItems) throw TooManyPlacements();
+    }
+
+    static std::string CycleText(const std::vector<WalkStep>& path, const Block* repeated) {
+        std::string chain;
+        bool inCycle = false;
+        for (const WalkStep& step : path) {
+            inCycle = inCycle || step.block == repeated;
+            if (inCycle) chain += step.block->name + " -> ";
+        }
+        return "the block " + repeated->name + " inserts itself: " + chain + repeated->name;
+    }
+
+    static DrawingRefused TooManyPlacements() {
+        return DrawingRefused("its blocks and inserts place more than " +
+                              std::to_string(kMostPlacedItems) + " figures and texts");
+    }
 
     WrittenAttributes Written() {
         WrittenAttributes written;
@@ -583,15 +714,10 @@ class DxfCollector : public DL_CreationAdapter {
 
     void EmitInsert(const DL_InsertData& insert, const Attributes& resolved,
                     const Context& context) {
-        const auto block = blocks_.find(insert.name);
-        if (block == blocks_.end()) {
+        const Block* block = FindBlock(insert.name);
+        if (!block) {
             content_.refusals.push_back("an insert names the block " + insert.name +
                                         ", which the file does not define");
-            return;
-        }
-        if (context.depth >= kMaximumInsertDepth) {
-            content_.refusals.push_back("the block " + insert.name +
-                                        " is nested too deeply (does it insert itself?)");
             return;
         }
         Insertion insertion;
@@ -604,28 +730,23 @@ class DxfCollector : public DL_CreationAdapter {
         insertion.columnSpacing = insert.colSp;
         insertion.rowSpacing = insert.rowSp;
         CountPlaced(CellCount(insertion));
-        for (const Transform& cell : InsertTransforms(insertion, block->second.basePoint)) {
+        for (const Transform& cell : InsertTransforms(insertion, block->basePoint)) {
             Context inner;
             inner.transform = cell.Then(context.transform);
             inner.insertAttributes = resolved;
             inner.blockName = insert.name;
-            inner.depth = context.depth + 1;
-            for (const Item& item : block->second.items) Emit(item, inner);
+            for (const Item& item : block->items) Emit(item, inner);
         }
     }
 
     void CountPlaced(std::size_t count = 1) {
         // Compared before adding: an array's count may be near the largest size_t.
-        if (count > kMostPlacedItems - placedItems_) {
-            throw DrawingTooLarge("its blocks and inserts place more than " +
-                                  std::to_string(kMostPlacedItems) + " figures and texts");
-        }
-        placedItems_ += count;
+        if (count > kMostPlacedItems - content_.placedItems) throw TooManyPlacements();
+        content_.placedItems += count;
     }
 
     DxfContent& content_;
     double curveTolerance_;
-    std::size_t placedItems_ = 0;
     std::map<std::string, Layer> layers_;
     std::map<std::string, Block> blocks_;
     std::vector<Item> topLevel_;
@@ -641,6 +762,7 @@ class DxfCollector : public DL_CreationAdapter {
     std::string version_;
     std::string section_;
     bool sectionPending_ = false;
+    std::size_t groupsRead_ = 0;
 };
 
 }  // namespace

@@ -10,8 +10,9 @@
 
 namespace kopa::tools {
 
-// Thrown by ReadDxfFile for a drawing whose inserts place more than kopa-host takes.
-struct DrawingTooLarge : std::runtime_error {
+// Thrown by ReadDxfFile for a drawing whose blocks cannot be expanded: one defined twice, one
+// that inserts itself, or inserts that place more than kopa-host takes.
+struct DrawingRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 

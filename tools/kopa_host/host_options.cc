@@ -59,11 +59,12 @@ const char* const kHostUsage =
     "\n"
     "Exit status: kopa's (0 complete, 1 the path broke off, else its error number), but 1\n"
     "for a complete program of a drawing with ends that almost meet; 64 for a wrong command\n"
-    "line, 65 for a drawing that cannot be read or handed over, 73 when a file cannot be\n"
-    "written, 77 when a file would be written over an input or another output, or where a\n"
-    "text of the drawing must not choose (nothing is written then), 78 when the machining\n"
-    "information file lacks texts the run needs or a colour or layer gives no pen, 127 when\n"
-    "kopa cannot be started.\n";
+    "line, 65 for a drawing that cannot be read or handed over (among them a block defined\n"
+    "twice or inserting itself, blocks nested over 1000 levels deep, inserts placing over\n"
+    "100000 items), 73 when a file cannot be written, 77 when a file would be written over\n"
+    "an input or another output, or where a text of the drawing must not choose (nothing is\n"
+    "written then), 78 when the machining information file lacks texts the run needs or a\n"
+    "colour or layer gives no pen, 127 when kopa cannot be started.\n";
 
 namespace {
 

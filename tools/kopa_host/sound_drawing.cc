@@ -40,7 +40,7 @@ std::string ReadSoundDxfFile(const std::string& path, DxfContent& content, doubl
     }
     try {
         return ReadDxfFile(path, content, curveTolerance);
-    } catch (const DrawingTooLarge& error) {
+    } catch (const DrawingRefused& error) {
         return path + ": " + error.what();
     } catch (const std::bad_alloc&) {
         return path + ": the drawing needs more memory than there is";

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "support/dxf_builder.h"
 #include "support/machining_info.h"
@@ -19,6 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 
 const DxfStyle kPen1{"0", 1, ""};
+
+// The bytes of a drawing kept in the tree: inputs that once broke kopa-host.
+std::string KeptDrawing(const std::string& name) {
+    std::ifstream file(std::string(KOPA_TEST_DRAWINGS) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file) << name;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
 
 // A 10 mm square from the origin, with the texts given.
 DxfBuilder Square(const std::vector<std::string>& texts = {}) {
@@ -311,7 +322,7 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
         static_cast<std::size_t>(std::count(cutOff.begin(), cutOff.end(), '\n'));
     DxfBuilder far;
     far.Line(0, 0, 1e35, 0, kPen1);
-    // A block that inserts itself three times: three to the sixteenth figures.
+    // A block that inserts itself three times, which once multiplied without end.
     DxfBuilder swarm;
     swarm.BeginBlock("TAB").Line(0, 0, 1, 0, kPen1);
     for (int i = 0; i < 3; ++i) swarm.Insert("TAB", i, 1, 1, 1, 0, kPen1);
@@ -342,8 +353,11 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
          "\n",
          "part.dxf: line 8: the LWPOLYLINE counts 1073741824 vertices (group 90), more than the "
          "rest of the file holds"},
-        {"blocks without end", swarm.Build(),
-         "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
+        {"blocks without end", swarm.Build(), "part.dxf: the block TAB inserts itself: TAB -> TAB"},
+        // Found by the fuzzer: each INSERT of TAB placed a later definition of TAB, for
+        // minutes.
+        {"a block defined three times", KeptDrawing("dxf-nested-inserts-timeout.dxf"),
+         "part.dxf: the block TAB is defined more than once, at lines 67, 237 and 405"},
         {"an array without end", array.Build(),
          "part.dxf: its blocks and inserts place more than 100000 figures and texts"},
         {"beyond kopa's numbers", far.Build(),
@@ -355,6 +369,11 @@ TEST_F(HostSafety, RefusesBrokenDrawings) {
         ExpectRefusal(c.name, {"part.dxf", "--svg", "part.svg"}, 65,
                       "kopa-host: " + c.message + "\n");
     }
+    // The run the fuzzer's drawing hung.
+    folder_.Write("work/part.dxf", KeptDrawing("dxf-nested-inserts-timeout.dxf"));
+    ExpectRefusal("a block defined three times, listed", {"part.dxf", "--list"}, 65,
+                  "kopa-host: part.dxf: the block TAB is defined more than once, at lines 67, 237 "
+                  "and 405\n");
 }
 
 TEST_F(HostSafety, TakesOnlyFiniteDecimalNumbers) {

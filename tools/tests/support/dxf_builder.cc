@@ -190,6 +190,17 @@ DxfBuilder& DxfBuilder::Insert(const std::string& block, double x, double y, dou
     return *this;
 }
 
+DxfBuilder& DxfBuilder::ArrayInsert(const std::string& block, double x, double y, int columns,
+                                    int rows, double columnSpacing, double rowSpacing,
+                                    const DxfStyle& style) {
+    Insert(block, x, y, 1, 1, 0, style);
+    Group(70, columns);
+    Group(71, rows);
+    Group(44, columnSpacing);
+    Group(45, rowSpacing);
+    return *this;
+}
+
 DxfBuilder& DxfBuilder::Entity(const std::string& name,
                                const std::vector<std::pair<int, std::string>>& groups) {
     Group(0, name);

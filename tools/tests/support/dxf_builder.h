@@ -51,6 +51,9 @@ class DxfBuilder {
                       const DxfStyle& style = {});
     DxfBuilder& Insert(const std::string& block, double x, double y, double scaleX, double scaleY,
                        double angleDegrees, const DxfStyle& style = {});
+    // An insert of the block repeated over an array of cells (a MINSERT).
+    DxfBuilder& ArrayInsert(const std::string& block, double x, double y, int columns, int rows,
+                            double columnSpacing, double rowSpacing, const DxfStyle& style = {});
     // Any other entity, given as its group codes after the entity name.
     DxfBuilder& Entity(const std::string& name,
                        const std::vector<std::pair<int, std::string>>& groups = {});
