@@ -1,17 +1,21 @@
 #!/bin/sh
 # The Debian package as a user gets it: made by cpack from what the build made, its control
 # fields and its files listed, unpacked with dpkg-deb -x, and its kopa run on the example
-# drawings it ships, which must give exactly what the build's own kopa gives.
-# Use: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION KOPA PROGRAM...
-# KOPA: the build's converter; PROGRAM: kopa and the companion programs of the build, and
+# drawings it ships, which must give exactly what the build's own kopa gives. Debian's
+# package checker lintian must find no error in it; its warnings are listed.
+# Use: package_test.sh CPACK LINTIAN BUILD_DIR SOURCE_DIR VERSION DEBIAN_VERSION KOPA PROGRAM...
+# VERSION: the programs'; DEBIAN_VERSION: the package's, with its Debian revision; KOPA: the
+# build's converter; PROGRAM: kopa and the companion programs of the build, and
 # kopa-pictures when the PNG module was built (empty arguments are passed over).
 set -eu
 cpack=$1
-build_dir=$2
-source_dir=$3
-version=$4
-built_kopa=$5
-shift 5
+lintian=$2
+build_dir=$3
+source_dir=$4
+version=$5
+debian_version=$6
+built_kopa=$7
+shift 7
 programs=""
 png_module=false
 for program in "$@"; do
@@ -45,13 +49,13 @@ if ! "$cpack" --config "$build_dir/CPackConfig.cmake" -G DEB -B "$scratch/cpack"
     exit 1
 fi
 architecture=$(dpkg --print-architecture)
-package=$scratch/cpack/kopa_${version}_$architecture.deb
+package=$scratch/cpack/kopa_${debian_version}_$architecture.deb
 if [ ! -f "$package" ]; then
     fail "no $(basename "$package"); cpack made: $(ls "$scratch/cpack")"
     exit 1
 fi
 
-printf 'Package: kopa\nVersion: %s\nArchitecture: %s\n' "$version" "$architecture" \
+printf 'Package: kopa\nVersion: %s\nArchitecture: %s\n' "$debian_version" "$architecture" \
     >"$scratch/fields.expected"
 dpkg-deb -f "$package" Package Version Architecture >"$scratch/fields"
 same "control fields" "$scratch/fields.expected" "$scratch/fields"
@@ -84,6 +88,8 @@ rm -rf "$scratch/needed-root"
     done
     $png_module && echo "-rw-r--r-- ./usr/lib/kopa/kopa-pictures.so"
     echo "-rw-r--r-- ./usr/share/doc/kopa/LICENSE"
+    echo "-rw-r--r-- ./usr/share/doc/kopa/changelog.Debian.gz"
+    echo "-rw-r--r-- ./usr/share/doc/kopa/copyright"
     echo "-rw-r--r-- ./usr/share/doc/kopa/README.md"
     (cd "$source_dir/examples" && find . -type f ! -name run-demo.sh) |
         sed 's|^\./|-rw-r--r-- ./usr/share/doc/kopa/examples/|'
@@ -93,9 +99,30 @@ same "files of the package (mode, path)" "$scratch/files.expected" "$scratch/fil
 dpkg-deb -c "$package" | awk '$2 != "root/root" { print }' >"$scratch/not-root"
 if [ -s "$scratch/not-root" ]; then fail "not owned by root: $(cat "$scratch/not-root")"; fi
 
+# lintian: its errors (E:) fail, its warnings (W:) are listed. Status 1 means errors found;
+# any other but 0 means lintian itself could not check the package.
+lintian_status=0
+"$lintian" --allow-root "$package" >"$scratch/lintian" 2>&1 || lintian_status=$?
+if [ "$lintian_status" -gt 1 ]; then
+    fail "lintian could not check the package (status $lintian_status): $(cat "$scratch/lintian")"
+elif grep -q '^E: ' "$scratch/lintian"; then
+    fail "lintian finds errors in the package: $(grep '^[EW]: ' "$scratch/lintian")"
+elif grep -q '^W: ' "$scratch/lintian"; then
+    echo "lintian's warnings about the package:"
+    grep '^W: ' "$scratch/lintian"
+fi
+
 root=$scratch/root
 dpkg-deb -x "$package" "$root"
 doc=$root/usr/share/doc/kopa
+
+# The changelog's last entry is this package, signed by its maintainer.
+{
+    echo "kopa ($debian_version) unstable; urgency=medium"
+    echo " -- $(dpkg-deb -f "$package" Maintainer)"
+} >"$scratch/changelog.expected"
+gzip -dc "$doc/changelog.Debian.gz" | sed -n '1p; s/^\( -- .*>\)  .*/\1/p' >"$scratch/changelog"
+same "the entry of changelog.Debian.gz" "$scratch/changelog.expected" "$scratch/changelog"
 
 for program in $programs; do
     page=$root/usr/share/man/man1/$program.1.gz

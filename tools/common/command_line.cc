@@ -98,4 +98,13 @@ int RunReportingInternalErrors(const char* program, const std::function<int()>& 
     return kStatusInternalError;
 }
 
+std::optional<int> ParseMaxDigits(const std::optional<std::string>& text) {
+    constexpr int kMostDigits = 100;
+    const bool digitsOnly = text && !text->empty() && text->size() <= 3 &&
+                            text->find_first_not_of("0123456789") == std::string::npos;
+    const int digits = digitsOnly ? std::stoi(*text) : 0;
+    if (digits < 1 || digits > kMostDigits) return std::nullopt;
+    return digits;
+}
+
 }  // namespace kopa::tools

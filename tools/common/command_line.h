@@ -31,6 +31,11 @@ bool IsDecimalNumber(std::string_view text);
 // nan, inf, hexadecimal, blanks, values beyond the float range or too small to tell from 0.
 std::optional<double> ParseDecimalNumber(std::string_view text);
 
+// --max-digits: the most digits a word may have, a whole number from 1 to 100; nothing for
+// anything else.
+std::optional<int> ParseMaxDigits(const std::optional<std::string>& text);
+inline constexpr const char* kMaxDigitsRefusal = "--max-digits needs a whole number from 1 to 100";
+
 // The answer a program gives instead of running: its usage after a bad command line (with
 // usageStatus) or for --help, its version for --version. Nothing when it should run.
 std::optional<int> AnswerInsteadOfRunning(const char* program,

@@ -175,6 +175,87 @@ void Reverse(std::vector<Piece>& pieces) {
     for (Piece& piece : pieces) piece = Reversed(piece);
 }
 
+// ---- looking up what lies near a point --------------------------------------------------
+
+// Boxes filed by the cells of a grid laid over them all, so that what may lie near a point
+// is found among the boxes of its cell instead of among all: linear in the boxes where each
+// covers a few cells. The cells are about as many as the boxes, and never smaller than
+// `smallestCell`, the reach the boxes were widened by.
+class BoxGrid {
+  public:
+    BoxGrid(const std::vector<Bounds>& boxes, double smallestCell) {
+        for (const Bounds& box : boxes) {
+            if (box.empty) continue;
+            whole_.Add({box.minX, box.minY});
+            whole_.Add({box.maxX, box.maxY});
+        }
+        const double count = static_cast<double>(std::max<std::size_t>(boxes.size(), 1));
+        const double width = whole_.Width();
+        const double height = whole_.Height();
+        const double area = width * height;
+        double cell = area > 0 ? std::sqrt(area / count) : std::max(width, height) / count;
+        cell = std::max(cell, smallestCell);
+        columns_ = CellsAlong(width, cell, count);
+        rows_ = CellsAlong(height, cell, count);
+        cellWidth_ = width / static_cast<double>(columns_);
+        cellHeight_ = height / static_cast<double>(rows_);
+        cells_.resize(columns_ * rows_);
+        for (std::size_t item = 0; item < boxes.size(); ++item) {
+            const Bounds& box = boxes[item];
+            if (box.empty) continue;
+            const std::size_t lastColumn = Column(box.maxX);
+            const std::size_t lastRow = Row(box.maxY);
+            for (std::size_t row = Row(box.minY); row <= lastRow; ++row) {
+                for (std::size_t column = Column(box.minX); column <= lastColumn; ++column) {
+                    cells_[row * columns_ + column].push_back(static_cast<int>(item));
+                }
+            }
+        }
+    }
+
+    // The boxes of the cell that holds p, in the order they were given: every box that
+    // holds p is among them.
+    const std::vector<int>& Near(Point p) const {
+        static const std::vector<int> kNone;
+        if (whole_.empty || p.x < whole_.minX || p.x > whole_.maxX || p.y < whole_.minY ||
+            p.y > whole_.maxY) {
+            return kNone;
+        }
+        return cells_[Row(p.y) * columns_ + Column(p.x)];
+    }
+
+  private:
+    // At most as many cells along one side as there are boxes, and not so many that the
+    // whole grid outgrows a few cells a box.
+    static std::size_t CellsAlong(double length, double cell, double count) {
+        if (!(length > 0)) return 1;
+        const double cells = std::ceil(length / cell);
+        return static_cast<std::size_t>(std::clamp(cells, 1.0, std::ceil(4 * count)));
+    }
+    static std::size_t Index(double offset, double size, std::size_t cells) {
+        if (!(size > 0) || !(offset > 0)) return 0;
+        return std::min(static_cast<std::size_t>(offset / size), cells - 1);
+    }
+    std::size_t Column(double x) const { return Index(x - whole_.minX, cellWidth_, columns_); }
+    std::size_t Row(double y) const { return Index(y - whole_.minY, cellHeight_, rows_); }
+
+    Bounds whole_;
+    std::size_t columns_ = 1;
+    std::size_t rows_ = 1;
+    double cellWidth_ = 0;
+    double cellHeight_ = 0;
+    std::vector<std::vector<int>> cells_;
+};
+
+Bounds Widened(Bounds box, double reach) {
+    if (box.empty) return box;
+    box.minX -= reach;
+    box.minY -= reach;
+    box.maxX += reach;
+    box.maxY += reach;
+    return box;
+}
+
 // ---- contour finding -------------------------------------------------------------------
 
 // Piece ends, numbered 2 × piece (its start) and 2 × piece + 1 (its end), gathered into the
@@ -380,18 +461,29 @@ bool LiesInside(const Contour& inner, const Contour& outer, double tolerance) {
 void Nest(std::vector<Contour>& contours, double tolerance) {
     std::vector<double> area(contours.size(), 0.0);
     std::vector<Bounds> bounds(contours.size());
+    std::vector<Bounds> closedBounds(contours.size());  // widened by the tolerance
     for (std::size_t i = 0; i < contours.size(); ++i) {
-        if (contours[i].closed) area[i] = std::fabs(SignedArea(contours[i]));
         bounds[i] = ContourBounds(contours[i]);
+        if (!contours[i].closed) continue;
+        area[i] = std::fabs(SignedArea(contours[i]));
+        closedBounds[i] = Widened(bounds[i], tolerance);
     }
+    // A contour that encloses another holds the other's lowest corner in its widened box.
+    const BoxGrid closed(closedBounds, tolerance);
     for (std::size_t i = 0; i < contours.size(); ++i) {
+        // The parent is the smallest contour that holds this one, the first of equals.
+        std::vector<int> candidates = closed.Near({bounds[i].minX, bounds[i].minY});
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](int a, int b) { return area[a] < area[b]; });
         int parent = -1;
-        for (std::size_t j = 0; j < contours.size(); ++j) {
+        for (int j : candidates) {
             // Only a larger contour can hold another: two that overlap never hold each other.
-            if (j == i || !contours[j].closed || !(area[j] > area[i])) continue;
-            if (parent >= 0 && !(area[j] < area[parent])) continue;
+            if (j == static_cast<int>(i) || !(area[j] > area[i])) continue;
             if (!Encloses(bounds[j], bounds[i], tolerance)) continue;
-            if (LiesInside(contours[i], contours[j], tolerance)) parent = static_cast<int>(j);
+            if (LiesInside(contours[i], contours[j], tolerance)) {
+                parent = j;
+                break;
+            }
         }
         contours[i].parent = parent;
     }
@@ -1120,24 +1212,33 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         Point at;
     };
     std::vector<FreeEnd> freeEnds;
-    std::vector<Bounds> bounds;
     for (std::size_t i = 0; i < set.contours.size(); ++i) {
         const Contour& contour = set.contours[i];
         const int index = static_cast<int>(i);
         if (contour.startIsFree) freeEnds.push_back({index, true, contour.pieces.front().from});
         if (contour.endIsFree) freeEnds.push_back({index, false, contour.pieces.back().to});
-        bounds.push_back(ContourBounds(contour));
     }
     std::stable_sort(freeEnds.begin(), freeEnds.end(),
                      [](const FreeEnd& a, const FreeEnd& b) { return a.at.x < b.at.x; });
 
     std::vector<NearMiss> misses;
     std::vector<bool> reported(freeEnds.size(), false);
+    std::vector<Bounds> endReach;
+    for (const FreeEnd& end : freeEnds) {
+        Bounds box;
+        box.Add(end.at);
+        endReach.push_back(Widened(box, reach));
+    }
+    const BoxGrid endGrid(endReach, reach);
     for (std::size_t i = 0; i < freeEnds.size(); ++i) {
-        for (std::size_t j = i + 1;
-             j < freeEnds.size() && freeEnds[j].at.x - freeEnds[i].at.x < reach; ++j) {
+        // The ends after this one, in the order of x, that it may reach.
+        std::vector<int> later;
+        for (int j : endGrid.Near(freeEnds[i].at)) {
+            if (j > static_cast<int>(i)) later.push_back(j);
+        }
+        for (int j : later) {
             const FreeEnd& a = freeEnds[i];
-            const FreeEnd& b = freeEnds[j];
+            const FreeEnd& b = freeEnds[static_cast<std::size_t>(j)];
             const double distance = Distance(a.at, b.at);
             if (!(distance < reach) || MeetWithin(a.at, b.at, tolerance)) continue;
             // The two ends of one contour are a gap only in a loop that almost closes, not
@@ -1146,35 +1247,63 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
                 continue;
             }
             misses.push_back({NearMiss::Kind::Ends, a.at, b.at, distance, a.contour, b.contour});
-            reported[i] = reported[j] = true;
+            reported[i] = reported[static_cast<std::size_t>(j)] = true;
         }
     }
 
+    // Every piece, by its contour and its place there, filed by its box widened by the reach.
+    struct PieceAt {
+        int contour;
+        std::size_t index;
+    };
+    std::vector<PieceAt> pieceAt;
+    std::vector<Bounds> pieceReach;
+    for (std::size_t c = 0; c < set.contours.size(); ++c) {
+        const std::vector<Piece>& pieces = set.contours[c].pieces;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            pieceAt.push_back({static_cast<int>(c), k});
+            pieceReach.push_back(Widened(PieceBounds(pieces[k]), reach));
+        }
+    }
+    const BoxGrid pieceGrid(pieceReach, reach);
     for (std::size_t i = 0; i < freeEnds.size(); ++i) {
         if (reported[i]) continue;
         const FreeEnd& end = freeEnds[i];
+        // Along its own contour the first stretch of that reach leads away from the end.
+        const std::vector<Piece>& own = set.contours[end.contour].pieces;
+        std::vector<std::size_t> leadingAway;
+        double along = 0.0;
+        for (std::size_t k = 0; k < own.size() && along < reach; ++k) {
+            const std::size_t index = end.atStart ? k : own.size() - 1 - k;
+            leadingAway.push_back(index);
+            along += PieceLength(own[index]);
+        }
+        // The nearest piece within the reach; of equals the first by contour, then from the
+        // end's side of its contour.
         NearMiss nearest;
         nearest.distance = reach;
-        for (std::size_t c = 0; c < set.contours.size(); ++c) {
-            if (!(SquaredSpanToBounds(bounds[c], end.at) < reach * reach)) continue;
-            const std::vector<Piece>& pieces = set.contours[c].pieces;
-            // Along its own contour the first stretch of that reach leads away from the end.
-            double along = static_cast<int>(c) == end.contour ? 0.0 : HUGE_VAL;
-            for (std::size_t k = 0; k < pieces.size(); ++k) {
-                const Piece& piece = pieces[end.atStart ? k : pieces.size() - 1 - k];
-                const bool leadsAway = along < reach;
-                along += PieceLength(piece);
-                if (leadsAway) continue;
-                const NearestPoint point = NearestOnPiece(piece, end.at);
-                if (point.distance < nearest.distance) {
-                    nearest = {NearMiss::Kind::EndAndElement,
-                               end.at,
-                               point.at,
-                               point.distance,
-                               end.contour,
-                               static_cast<int>(c)};
-                }
+        std::size_t nearestOrder = 0;
+        for (int candidate : pieceGrid.Near(end.at)) {
+            const PieceAt& at = pieceAt[static_cast<std::size_t>(candidate)];
+            const std::vector<Piece>& pieces = set.contours[at.contour].pieces;
+            if (at.contour == end.contour &&
+                std::find(leadingAway.begin(), leadingAway.end(), at.index) != leadingAway.end()) {
+                continue;
             }
+            const NearestPoint point = NearestOnPiece(pieces[at.index], end.at);
+            const std::size_t order = end.atStart ? at.index : pieces.size() - 1 - at.index;
+            const bool nearer = point.distance < nearest.distance ||
+                                (point.distance == nearest.distance && nearest.contour >= 0 &&
+                                 (at.contour < nearest.contour ||
+                                  (at.contour == nearest.contour && order < nearestOrder)));
+            if (!nearer) continue;
+            nearest = {NearMiss::Kind::EndAndElement,
+                       end.at,
+                       point.at,
+                       point.distance,
+                       end.contour,
+                       at.contour};
+            nearestOrder = order;
         }
         if (nearest.contour >= 0) misses.push_back(nearest);
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -592,6 +593,149 @@ TEST(FindNearMisses, ReportsEndsThatAlmostMeet) {
                     " " + Text(miss.other) + " " + distance;
         }
         EXPECT_EQ(text, c.expected);
+    }
+}
+
+// The near misses of a drawing found by looking at every pair of free ends and every piece:
+// what FindNearMisses must give, in the same order, however it finds them.
+std::vector<NearMiss> EveryPairNearMisses(const ContourSet& set, double tolerance) {
+    const double reach = 10 * tolerance;
+    struct FreeEnd {
+        int contour;
+        bool atStart;
+        Point at;
+    };
+    std::vector<FreeEnd> ends;
+    for (std::size_t c = 0; c < set.contours.size(); ++c) {
+        const Contour& contour = set.contours[c];
+        const int index = static_cast<int>(c);
+        if (contour.startIsFree) ends.push_back({index, true, contour.pieces.front().from});
+        if (contour.endIsFree) ends.push_back({index, false, contour.pieces.back().to});
+    }
+    std::stable_sort(ends.begin(), ends.end(),
+                     [](const FreeEnd& a, const FreeEnd& b) { return a.at.x < b.at.x; });
+    auto length = [](const Contour& contour) {
+        double total = 0;
+        for (const Piece& piece : contour.pieces) total += PieceLength(piece);
+        return total;
+    };
+    std::vector<NearMiss> misses;
+    std::vector<bool> reported(ends.size(), false);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        for (std::size_t j = i + 1; j < ends.size(); ++j) {
+            const double distance = Distance(ends[i].at, ends[j].at);
+            if (!(distance < reach) || MeetWithin(ends[i].at, ends[j].at, tolerance)) continue;
+            if (ends[i].contour == ends[j].contour &&
+                !(length(set.contours[ends[i].contour]) > 4 * reach)) {
+                continue;
+            }
+            misses.push_back({NearMiss::Kind::Ends, ends[i].at, ends[j].at, distance,
+                              ends[i].contour, ends[j].contour});
+            reported[i] = reported[j] = true;
+        }
+    }
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (reported[i]) continue;
+        NearMiss nearest;
+        nearest.distance = reach;
+        for (std::size_t c = 0; c < set.contours.size(); ++c) {
+            const std::vector<Piece>& pieces = set.contours[c].pieces;
+            double along = static_cast<int>(c) == ends[i].contour ? 0.0 : HUGE_VAL;
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                const Piece& piece = pieces[ends[i].atStart ? k : pieces.size() - 1 - k];
+                const bool leadsAway = along < reach;
+                along += PieceLength(piece);
+                if (leadsAway) continue;
+                // The nearest point by sampling finely enough for lines, the only pieces here.
+                const Point d = {piece.to.x - piece.from.x, piece.to.y - piece.from.y};
+                const double squared = d.x * d.x + d.y * d.y;
+                double t = squared > 0 ? ((ends[i].at.x - piece.from.x) * d.x +
+                                          (ends[i].at.y - piece.from.y) * d.y) /
+                                             squared
+                                       : 0;
+                t = std::clamp(t, 0.0, 1.0);
+                const Point at = {piece.from.x + t * d.x, piece.from.y + t * d.y};
+                const double distance = Distance(at, ends[i].at);
+                if (distance < nearest.distance) {
+                    nearest = {NearMiss::Kind::EndAndElement,
+                               ends[i].at,
+                               at,
+                               distance,
+                               ends[i].contour,
+                               static_cast<int>(c)};
+                }
+            }
+        }
+        if (nearest.contour >= 0) misses.push_back(nearest);
+    }
+    return misses;
+}
+
+TEST(FindNearMisses, GivesWhatASearchOfEveryPairGives) {
+    // Short lines strewn over a few millimetres: many ends within the reach of others, some
+    // joined, some a little apart, some on an element.
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> place(0.0, 3.0);
+    std::uniform_real_distribution<double> step(-0.3, 0.3);
+    for (int drawing = 0; drawing < 20; ++drawing) {
+        SCOPED_TRACE("drawing " + std::to_string(drawing));
+        std::vector<Piece> pieces;
+        for (int i = 0; i < 150; ++i) {
+            const double x = std::round(place(random) * 50) / 50;
+            const double y = std::round(place(random) * 50) / 50;
+            pieces.push_back(Line(x, y, x + step(random), y + step(random)));
+        }
+        const ContourSet set = FindContours(Numbered(pieces), kTolerance);
+        const std::vector<NearMiss> found = FindNearMisses(set, kTolerance);
+        const std::vector<NearMiss> expected = EveryPairNearMisses(set, kTolerance);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            SCOPED_TRACE("miss " + std::to_string(i) + " at " + Text(expected[i].at));
+            EXPECT_EQ(found[i].kind, expected[i].kind);
+            EXPECT_EQ(found[i].at.x, expected[i].at.x);
+            EXPECT_EQ(found[i].at.y, expected[i].at.y);
+            EXPECT_NEAR(found[i].other.x, expected[i].other.x, 1e-12);
+            EXPECT_NEAR(found[i].other.y, expected[i].other.y, 1e-12);
+            EXPECT_EQ(found[i].contour, expected[i].contour);
+            EXPECT_EQ(found[i].otherContour, expected[i].otherContour);
+        }
+    }
+}
+
+TEST(FindContours, NestsManySquaresAsTheyWereDrawnInsideEachOther) {
+    // Squares inside squares, up to four in each and three deep, with short open lines
+    // between them: each square's parent is the one it was drawn in.
+    std::mt19937 random(16);
+    std::vector<Piece> pieces;
+    std::vector<int> parentSquare;  // by square, in drawing order
+    std::vector<int> firstPiece;
+    std::vector<Piece> strewn;
+    auto draw = [&](auto& self, double x, double y, double size, int parent, int level) -> void {
+        const int square = static_cast<int>(parentSquare.size());
+        parentSquare.push_back(parent);
+        firstPiece.push_back(static_cast<int>(pieces.size()));
+        for (const Piece& side : Rectangle(x, y, x + size, y + size)) pieces.push_back(side);
+        strewn.push_back(Line(x + size * 0.01, y + size * 0.01, x + size * 0.02, y + size * 0.01));
+        if (level == 3) return;
+        const double quarter = size / 2;
+        for (int corner = 0; corner < 4; ++corner) {
+            if (random() % 4 == 0) continue;
+            self(self, x + (corner % 2) * quarter + quarter * 0.1,
+                 y + (corner / 2) * quarter + quarter * 0.1, quarter * 0.8, square, level + 1);
+        }
+    };
+    for (int outline = 0; outline < 5; ++outline) draw(draw, outline * 200.0, 0, 150, -1, 0);
+    const int squares = static_cast<int>(parentSquare.size());
+    pieces.insert(pieces.end(), strewn.begin(), strewn.end());
+    const ContourSet set = FindContours(Numbered(pieces), kTolerance);
+    ASSERT_EQ(set.contours.size(), static_cast<std::size_t>(squares) + strewn.size());
+    // The contours come in the order of their first pieces: the squares first.
+    for (int square = 0; square < squares; ++square) {
+        SCOPED_TRACE("square " + std::to_string(square));
+        ASSERT_EQ(set.contours[square].pieces.front().source, firstPiece[square]);
+        EXPECT_EQ(set.contours[square].parent, parentSquare[square]);
+        // Each strewn line lies inside the square it was drawn in.
+        EXPECT_EQ(set.contours[squares + square].parent, square);
     }
 }
 

@@ -645,13 +645,15 @@ CurveFault NurbsFault(const Spline& spline) {
             return CurveFault::Knots;
         }
     }
-    if (!spline.weights.empty() &&
-        (spline.weights.size() != count ||
-         !std::all_of(spline.weights.begin(), spline.weights.end(),
-                      [](double w) { return Computable(w) && w >= 1e-100; }))) {
-        return std::all_of(spline.weights.begin(), spline.weights.end(), computable)
-                   ? CurveFault::Weights
-                   : CurveFault::NotFinite;
+    if (!std::all_of(spline.weights.begin(), spline.weights.end(), computable)) {
+        return CurveFault::NotFinite;
+    }
+    if (!spline.weights.empty() && spline.weights.size() != count) return CurveFault::WeightCount;
+    // A weight of zero puts the curve at infinity there; a tiny one is as good as zero.
+    constexpr double kSmallestWeight = 1e-100;
+    if (!std::all_of(spline.weights.begin(), spline.weights.end(),
+                     [&](double w) { return w >= kSmallestWeight; })) {
+        return CurveFault::WeightNotPositive;
     }
     return CurveFault::None;
 }

@@ -653,12 +653,22 @@ TEST(FitSpline, RefusesWhatIsNoSpline) {
          [](Spline& s) {
              s.weights = {1, 1, 1};
          },
-         CurveFault::Weights},
+         CurveFault::WeightCount},
         {"a zero weight",
          [](Spline& s) {
              s.weights = {1, 0, 1, 1};
          },
-         CurveFault::Weights},
+         CurveFault::WeightNotPositive},
+        {"a negative weight",
+         [](Spline& s) {
+             s.weights = {1, 1, -2, 1};
+         },
+         CurveFault::WeightNotPositive},
+        {"a weight short, and a zero one",
+         [](Spline& s) {
+             s.weights = {1, 0, 1};
+         },
+         CurveFault::WeightCount},
         {"a NaN weight",
          [](Spline& s) {
              s.weights = {1, kNaN, 1, 1};
@@ -671,7 +681,7 @@ TEST(FitSpline, RefusesWhatIsNoSpline) {
          [](Spline& s) {
              s.weights = {1, 1e-200, 1, 1};
          },
-         CurveFault::Weights},
+         CurveFault::WeightNotPositive},
         {"an infinite knot",
          [](Spline& s) { s.knots.back() = std::numeric_limits<double>::infinity(); },
          CurveFault::NotFinite},

@@ -101,8 +101,10 @@ const char* CurveFaultText(CurveFault fault) {
             return "it has too few points";
         case CurveFault::Knots:
             return "its knots do not fit its control points";
-        case CurveFault::Weights:
-            return "its weights do not fit its control points";
+        case CurveFault::WeightCount:
+            return "it has weights, but not one for each of its control points";
+        case CurveFault::WeightNotPositive:
+            return "a weight of it is zero, below zero or too near zero to give a curve";
     }
     return "";
 }

@@ -55,13 +55,14 @@ double DistanceToPiece(Point p, const CurvePiece& piece);
 // Why a curve could not become pieces; kopa-host reports it and leaves the curve out.
 enum class CurveFault {
     None,
-    NotFinite,     // a coordinate, parameter, weight or bulge is NaN, infinite or beyond 1e100
-    Degenerate,    // an ellipse without an axis length
-    Degree,        // a spline's degree is below 1 or unreasonably high
-    TooFewPoints,  // fewer control points than the degree needs, or fewer than two fit points
-    Knots,         // the knots do not match the control points, decrease, or repeat one
-                   // inside the curve beyond the degree (which would tear it apart)
-    Weights,       // not one weight from 1e-100 to 1e100 per control point
+    NotFinite,          // a coordinate, parameter, weight or bulge is NaN, infinite or beyond 1e100
+    Degenerate,         // an ellipse without an axis length
+    Degree,             // a spline's degree is below 1 or unreasonably high
+    TooFewPoints,       // fewer control points than the degree needs, or fewer than two fit points
+    Knots,              // the knots do not match the control points, decrease, or repeat one
+                        // inside the curve beyond the degree (which would tear it apart)
+    WeightCount,        // weights given, but not one per control point
+    WeightNotPositive,  // a weight of zero or below, or below 1e-100: no curve there
 };
 const char* CurveFaultText(CurveFault fault);
 

@@ -40,6 +40,7 @@ PathLengths MeasurePath(const NcProgram& program) {
 std::vector<NcProblem> CheckNcProgram(const NcProgram& program, double arcTolerance) {
     std::vector<NcProblem> problems = program.problems;
     problems.insert(problems.end(), program.wideWords.begin(), program.wideWords.end());
+    problems.insert(problems.end(), program.refusedBlocks.begin(), program.refusedBlocks.end());
     for (const NcMove& move : program.moves) {
         if (!IsArc(move.kind)) continue;
         auto report = [&](std::string message) {

@@ -21,7 +21,8 @@ PathLengths MeasurePath(const NcProgram& program);
 // Every problem of the program: the words that were not understood or that have more digits
 // than the controller takes (the limit the program was read with), arcs whose start and
 // end lie on different circles (radii differing by more than `arcTolerance`), arcs of zero
-// radius, and lathe arcs whose start words name another point than the tool's position.
+// radius, lathe arcs whose start words name another point than the tool's position, cutting
+// moves at feed 0 and sequence numbers after other words of their block.
 std::vector<NcProblem> CheckNcProgram(const NcProgram& program, double arcTolerance);
 
 }  // namespace kopa::tools

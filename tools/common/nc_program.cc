@@ -115,6 +115,10 @@ class ProgramReader {
         program_.problems.push_back({lineNumber_, block_, std::move(message)});
     }
 
+    void Refused(std::string message) {
+        program_.refusedBlocks.push_back({lineNumber_, block_, std::move(message)});
+    }
+
     bool SplitWords(std::vector<Word>& words) {
         const std::string& text = block_;
         std::size_t i = 0;
@@ -145,7 +149,6 @@ class ProgramReader {
             if (end < text.size() && (text[end] == '+' || text[end] == '-')) number += text[end++];
             while (end < text.size() && IsBlank(text[end])) ++end;
             std::size_t digits = 0;
-            int significantDigits = 0;  // from the first digit other than 0 on
             bool point = false;
             while (end < text.size() &&
                    (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
@@ -154,10 +157,10 @@ class ProgramReader {
                     point = true;
                 } else {
                     ++digits;
-                    if (significantDigits > 0 || text[end] != '0') ++significantDigits;
                 }
                 number += text[end++];
             }
+            const int significantDigits = SignificantDigits(number);
             if (digits == 0) {
                 Problem(std::string("the word ") + c + number + " has no number");
                 return false;
@@ -168,6 +171,13 @@ class ProgramReader {
                      std::string("the word ") + c + number + " has " +
                          std::to_string(significantDigits) + " digits, more than the " +
                          std::to_string(maxDigits_) + " a controller takes"});
+            }
+            if (c == 'N' && !words.empty()) {
+                Refused("the sequence number N" + number +
+                        " stands after other words of its block, where RS274 controllers "
+                        "refuse it (LinuxCNC: bad character used; Grbl: error 25); kopa writes "
+                        "such a block on the first motion line of a 2D program under -N (N0014 "
+                        "G90N0016 G00X...)");
             }
             Word word;
             word.letter = c;
@@ -190,6 +200,10 @@ class ProgramReader {
     void Execute(const std::vector<Word>& words) {
         std::map<char, double> coordinates;
         bool dwell = false;
+        for (const Word& word : words) {
+            // A feed word counts for the whole block it stands in, wherever it stands.
+            if (word.letter == 'F') feed_ = word.rawValue;
+        }
         for (const Word& word : words) {
             if (word.letter == 'G') {
                 if (!ApplyGCode(word)) return;
@@ -266,6 +280,11 @@ class ProgramReader {
             if (found == coordinates.end()) return std::nullopt;
             return found->second;
         };
+        if (kind != MoveKind::Rapid && feed_ == 0) {
+            Refused(
+                "a cutting move at feed 0 (F0 in force): a controller does not cut at feed 0 "
+                "(LinuxCNC refuses the block)");
+        }
         NcMove move;
         move.kind = kind;
         move.from = position_;
@@ -338,6 +357,8 @@ class ProgramReader {
     std::optional<MoveKind> motion_;
     bool incremental_ = false;
     bool positioned_ = false;
+    // Nothing until a block gives an F word: the controller's own feed is not known here.
+    std::optional<double> feed_;
     Point position_;
     double z_ = std::numeric_limits<double>::quiet_NaN();
 };
@@ -355,6 +376,15 @@ bool UsesLatheCodes(std::string_view text) {
 }
 
 }  // namespace
+
+int SignificantDigits(std::string_view number) {
+    int digits = 0;
+    for (const char c : number) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+        if (digits > 0 || c != '0') ++digits;
+    }
+    return digits;
+}
 
 NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
     ProgramReader reader(form, UsesLatheCodes(text), maxDigits);

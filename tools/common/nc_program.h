@@ -57,9 +57,16 @@ struct NcProgram {
     // Words with more digits than the controller takes: a problem for the check only, since
     // the path they give can still be drawn.
     std::vector<NcProblem> wideWords;
+    // Blocks a controller refuses though the path they give can be drawn: a cutting move at
+    // feed 0, a sequence number after other words of its block.
+    std::vector<NcProblem> refusedBlocks;
     bool lathe = false;
     int blockCount = 0;
 };
+
+// The digits of a word's number that a controller counts: from the first digit other than 0
+// on, sign and decimal point not counted ("-0012.50" has 4).
+int SignificantDigits(std::string_view number);
 
 // Blanks may stand between a word's letter and its number, as controllers take them.
 NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits = kDefaultMaxDigits);

@@ -167,7 +167,7 @@ std::optional<int> PenOf(const Attributes& attributes, const MappingOptions& opt
 Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
     Drawing drawing;
     std::map<std::pair<int, std::string>, int> badColours;  // colour, layer → figures
-    std::set<std::string> unmappedLayers;
+    std::map<std::string, int> unmappedLayers;              // layer → figures
     std::set<std::string> unknownLineTypes;
     for (const DrawingShape& figure : content.shapes) {
         PathShape path;
@@ -176,7 +176,7 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
         if (const std::optional<int> pen = PenOf(figure.attributes, options)) {
             path.pen = *pen;
         } else if (options.penFromLayer) {
-            unmappedLayers.insert(figure.attributes.layer);
+            ++unmappedLayers[figure.attributes.layer];
             usable = false;
         } else {
             ++badColours[{figure.attributes.colour, figure.attributes.layer}];
@@ -202,17 +202,10 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
         }
     }
     for (const auto& [what, count] : badColours) {
-        const std::string colour = std::to_string(what.first);
-        drawing.errors.push_back(std::to_string(count) +
-                                 (count == 1 ? " figure has " : " figures have ") + "colour " +
-                                 colour + " on layer " + what.second +
-                                 ": pens are the colours 1 to 9; give --colour-pen " + colour +
-                                 "=PEN (1 to 9), or use --pen-from layer");
+        drawing.withoutPen.push_back({std::to_string(what.first), what.second, count});
     }
-    for (const std::string& layer : unmappedLayers) {
-        drawing.errors.push_back("layer " + layer + " has no pen: give --layer-pen " + layer +
-                                 "=PEN (1 to 9)");
-    }
+    for (const auto& [layer, count] : unmappedLayers)
+        drawing.withoutPen.push_back({layer, layer, count});
     for (const std::string& lineType : unknownLineTypes) {
         drawing.errors.push_back("line type " + lineType +
                                  " is neither continuous nor dashed or dotted: give --line-type " +

@@ -119,8 +119,18 @@ struct DepthNote {
     std::string utf8;
 };
 
+// Figures that no pen takes: a colour beyond 9 that is not mapped, or a layer without a pen
+// when pens come from the layers. They stop the run as a missing pen of the machining
+// information file does.
+struct WithoutPen {
+    std::string source;  // the colour number, or the layer name
+    std::string layer;
+    int figures = 0;
+};
+
 struct Drawing {
     std::vector<PathShape> shapes;
+    std::vector<WithoutPen> withoutPen;
     std::vector<DrawingText> texts;
     std::vector<DepthNote> depthNotes;
     std::vector<std::string> warnings;

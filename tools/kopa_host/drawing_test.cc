@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace kopa::tools {
 namespace {
@@ -119,18 +120,24 @@ TEST(MapDrawing, RefusesFiguresWithoutPenOrRole) {
     content.shapes = {LineOn("0", 12, "CONTINUOUS"), LineOn("0", 12, "CONTINUOUS"),
                       LineOn("0", 1, "ZIGZAG")};
     const Drawing drawing = MapDrawing(content, MappingOptions{});
-    ASSERT_EQ(drawing.errors.size(), 2u);
+    // Figures without a pen are the machining information check's to name.
+    auto withoutPen = [](const Drawing& mapped) {
+        std::vector<std::tuple<std::string, std::string, int>> figures;
+        for (const WithoutPen& f : mapped.withoutPen)
+            figures.emplace_back(f.source, f.layer, f.figures);
+        return figures;
+    };
+    using Figures = std::vector<std::tuple<std::string, std::string, int>>;
+    EXPECT_EQ(withoutPen(drawing), (Figures{{"12", "0", 2}}));
+    ASSERT_EQ(drawing.errors.size(), 1u);
     EXPECT_EQ(drawing.errors[0],
-              "2 figures have colour 12 on layer 0: pens are the colours 1 to 9; give "
-              "--colour-pen 12=PEN (1 to 9), or use --pen-from layer");
-    EXPECT_EQ(drawing.errors[1],
               "line type ZIGZAG is neither continuous nor dashed or dotted: give --line-type "
               "ZIGZAG=cutting or =rapid");
 
     MappingOptions fromLayer;
     fromLayer.penFromLayer = true;
     const Drawing unmapped = MapDrawing(content, fromLayer);
-    EXPECT_EQ(unmapped.errors[0], "layer 0 has no pen: give --layer-pen 0=PEN (1 to 9)");
+    EXPECT_EQ(withoutPen(unmapped), (Figures{{"0", "0", 3}}));
 }
 
 TEST(MapDrawing, TakesTheTextsOfTheDepthLayerForDepthNotes) {

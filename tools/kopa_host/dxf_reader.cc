@@ -169,6 +169,8 @@ class DxfCollector : public DL_CreationAdapter {
             current_.curveType = std::atoi(value.c_str());
         } else if (code == 60) {
             current_.invisible = std::atoi(value.c_str()) == kInvisibleEntity;
+        } else if (code == 41) {
+            ++current_.weights;
         }
         ReadUnits(code, value);
         if (code == 0) {
@@ -293,6 +295,7 @@ class DxfCollector : public DL_CreationAdapter {
     void addSpline(const DL_SplineData& data) override {
         FinishPending();
         spline_ = Spline{};
+        splineWeights_ = ended_.weights;
         spline_->degree = static_cast<int>(data.degree);
         if (data.tangentStartX != 0 || data.tangentStartY != 0) {
             spline_->startTangent = Point{data.tangentStartX, data.tangentStartY};
@@ -437,6 +440,9 @@ class DxfCollector : public DL_CreationAdapter {
         int curveType = 0;
         std::size_t line = 0;  // of its group 0
         bool invisible = false;
+        // A spline's weights: dxflib gives a weight of 1 to each control point it has none
+        // for, so that only this count tells too few weights from none.
+        std::size_t weights = 0;
     };
 
     struct Block {
@@ -635,6 +641,9 @@ class DxfCollector : public DL_CreationAdapter {
         if (!spline_) return;
         Spline spline = std::move(*spline_);
         spline_.reset();
+        // Without weights the spline is not rational; with some, only those given count, and
+        // too few leave it out.
+        if (splineWeights_ < spline.weights.size()) spline.weights.resize(splineWeights_);
         StoreCurve(std::move(spline), "SPLINE", splineAttributes_);
     }
 
@@ -848,8 +857,9 @@ class DxfCollector : public DL_CreationAdapter {
     std::optional<PendingPolyline> polyline_;
     std::optional<Spline> spline_;
     WrittenAttributes splineAttributes_;
-    EntityGroups current_;  // the entity whose groups are being read
-    EntityGroups ended_;    // the one before it, whose callbacks dxflib is making
+    std::size_t splineWeights_ = 0;  // the weights the spline gave
+    EntityGroups current_;           // the entity whose groups are being read
+    EntityGroups ended_;             // the one before it, whose callbacks dxflib is making
     std::string mtextChunks_;
     std::string codePage_;
     std::string version_;

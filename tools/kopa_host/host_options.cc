@@ -39,6 +39,9 @@ const char* const kHostUsage =
     "  --depth-snap MM         a depth note this close to its contour, or to the centre of\n"
     "                          one of its arcs, belongs to it (default 0.01)\n"
     "  --note-size MM          character size of kopa's notes (default: from the drawing)\n"
+    "  --max-digits N          most digits a word of the program may have, sign, decimal\n"
+    "                          point and leading zeros not counted (default 8): a drawing\n"
+    "                          that would give a longer X, Y, Z, I or J word is refused\n"
     "  --circles cut|skip      full circles cut as two half arcs (default), or handed over as\n"
     "                          the host's full circles, which kopa does not cut\n"
     "  --curve-tolerance MM    how far the lines and arcs written for ellipses, splines and\n"
@@ -73,8 +76,8 @@ const char* const kHostUsage =
     "could not be taken (no program is written then), 73 when a file cannot be written, 77\n"
     "when a file would be written over an input or another output, or where a text of the\n"
     "drawing must not choose (nothing is written then), 78 when the machining information\n"
-    "file lacks texts the run needs, 70 for an internal error of kopa-host, 127 when kopa\n"
-    "cannot be started.\n";
+    "file lacks texts the run needs or a colour or layer gives no pen, 70 for an internal\n"
+    "error of kopa-host, 127 when kopa cannot be started.\n";
 
 namespace {
 
@@ -244,6 +247,10 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
             auto text = value();
             if (!text || !UnitOption(*text)) return "--units takes mm, cm, m, inch or foot";
             options.units = *text;
+        } else if (argument == "--max-digits") {
+            const std::optional<int> digits = ParseMaxDigits(value());
+            if (!digits) return kMaxDigitsRefusal;
+            options.maxDigits = *digits;
         } else if (argument == "--circles") {
             auto text = value();
             if (text != "cut" && text != "skip") return "--circles takes cut or skip";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/nc_program.h"
 #include "kopa_host/drawing.h"
 #include "kopa_host/selection.h"
 #include "kopa_host/tool_path.h"
@@ -21,7 +22,8 @@ struct HostOptions {
     ToolPathOptions path;  // its tolerance comes from the machining information file
     double curveTolerance = kDefaultCurveTolerance;
     std::optional<double> noteSize;
-    std::string units;  // --units, over the drawing's own; empty: the drawing's
+    std::string units;                  // --units, over the drawing's own; empty: the drawing's
+    int maxDigits = kDefaultMaxDigits;  // the longest word the controller takes
     std::string svgFile;
     std::string pngFile;
     std::string converter;        // --kopa

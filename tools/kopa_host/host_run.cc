@@ -30,6 +30,7 @@
 #include "kopa_host/selection.h"
 #include "kopa_host/sound_drawing.h"
 #include "kopa_host/tool_path.h"
+#include "kopa_host/word_digits.h"
 #include "kopa_host/write_back.h"
 #include "platform/console.h"
 #include "platform/dos_text_file.h"
@@ -131,7 +132,8 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
     const bool cuts = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const auto& s) {
         return s.role == PathRole::Cutting && s.shape.kind != Shape::Kind::Circle;
     });
-    if (cuts) return std::nullopt;
+    // Figures without a pen are for the machining information's advice, which says which to give.
+    if (cuts || !drawing.withoutPen.empty()) return std::nullopt;
     if (drawing.shapes.empty() && bySelection.figures > 0) {
         return "nothing to cut: the selection leaves out every figure";
     }
@@ -210,19 +212,34 @@ std::optional<RunOptions> ConverterSwitches(const std::vector<std::string>& conv
     return switches;
 }
 
-// What the machining information file lacks for the pens of the path, in
-// sentences with advice; nothing when it has all, or when the converter itself will say
-// what is wrong (its switches refused, the file missing or without its signature).
+// What the machining information file lacks for the pens of the path, and the figures that
+// no pen takes, in lines with advice; nothing when all is there, or when the converter itself
+// will say what is wrong (its switches refused, the file missing or without its signature).
 std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                              const std::optional<RunOptions>& switches,
-                                             const ToolPath& path, const PenSources& sources) {
-    if (!switches) return {};
+                                             const ToolPath& path, const Drawing& drawing,
+                                             const PenSources& sources) {
+    if (!switches) {
+        if (drawing.withoutPen.empty()) return {};
+        return DescribeMissingSections({}, drawing.withoutPen, names.shownMachiningInformation,
+                                       sources, std::nullopt);
+    }
     const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
     const std::string& file = names.machiningInformation;
-    const auto missing = MissingSections(file, SectionsOfRun(needs));
-    if (!missing || missing->empty()) return {};
-    return DescribeMissingSections(*missing, names.shownMachiningInformation, sources,
-                                   CompletePen(file, needs.depthPasses));
+    auto missing = MissingSections(file, SectionsOfRun(needs));
+    // Figures without a pen leave the path empty until they are given one: the end text of
+    // a program without elements is not what is missing then.
+    if (missing && !drawing.withoutPen.empty()) {
+        std::erase_if(*missing, [](const NeededSection& section) {
+            return section.code == kEndOfProgramWithoutElements;
+        });
+    }
+    if (drawing.withoutPen.empty() && (!missing || missing->empty())) return {};
+    std::optional<std::vector<DefinedPen>> definedPens;
+    if (missing) definedPens = DefinedPens(file, needs.depthPasses);
+    return DescribeMissingSections(missing.value_or(std::vector<NeededSection>{}),
+                                   drawing.withoutPen, names.shownMachiningInformation, sources,
+                                   definedPens);
 }
 
 }  // namespace
@@ -404,11 +421,25 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                       " gives kopa no tolerance: the contours are joined within " +
                       ExchangeNumber(pathOptions.tolerance) + " mm");
     }
+    // The listing counts the whole path; a run stops as soon as the count is too high.
+    if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
     const ToolPath path = PlanToolPath(drawing, pathOptions);
     // In the listing, what is left out and what to mend stand with the rest.
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend = drawing.errors;
     if (beyond) toMend.push_back(*beyond);
+    // --- Words longer than the controller takes, as the converter would write them.
+    WordForm wordForm;
+    if (switches) wordForm = {switches->decimalPoint, switches->lathe};
+    if (const std::optional<std::string> wide = WordLongerThan(
+            path.shapes, path.depthNotes, points.origin, wordForm, options.maxDigits)) {
+        if (!options.list) {
+            warnings.Line("kopa-host: " + *wide);
+            return kStatusDrawing;
+        }
+        toMend.push_back(*wide);
+    }
+    // ---
     auto report = [&](std::vector<std::string>& listed, const std::string& sentence) {
         if (options.list) {
             listed.push_back(sentence);
@@ -475,22 +506,25 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         listing.problems = toMend;
         listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
                                 exchange.errors.end());
-        listing.sectionAdvice = MachiningInfoAdvice(names, switches, path, penSources);
+        listing.sectionAdvice = MachiningInfoAdvice(names, switches, path, drawing, penSources);
         if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
         for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
         return 0;
     }
     if (path.ElementCount() > kConverterElementLimit) {
         warnings.Line("kopa-host: the drawing gives " + std::to_string(path.ElementCount()) +
-                      " elements (lines, arcs, rapid lines and depth notes as kopa-host writes "
-                      "them), and kopa takes at most " +
-                      std::to_string(kConverterElementLimit) +
+                      (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
+                                      "kopa-host writes them)"
+                                    : " elements (lines, arcs and depth notes as kopa-host "
+                                      "writes them, before the rapid lines between its "
+                                      "contours)") +
+                      ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
                       ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
-    if (runsConverter) {
+    if (runsConverter || !drawing.withoutPen.empty()) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(names, switches, path, penSources);
+                MachiningInfoAdvice(names, switches, path, drawing, penSources);
             !advice.empty()) {
             for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
             return kStatusMachiningInfo;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/stop.h"
+#include "common/text_encoding.h"
 #include "machining_info/machining_info_file.h"
 #include "platform/console.h"
 
@@ -53,8 +54,9 @@ std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
         need(5, 0, "the rapid height of depth machining");
         need(6, 0, "the approach height of depth machining");
     }
-    // The end text of pen 0 closes a program that has no element.
-    if (needs.pens.empty()) need(8, 0, "the end of a program without elements");
+    if (needs.pens.empty()) {
+        need(kEndOfProgramWithoutElements, 0, "the end of a program without elements");
+    }
     for (int pen = kFirstPen; pen <= kLastPenReadAtStart; ++pen) {
         need(pen * 10 + 3, pen, "its tail text");
     }
@@ -74,28 +76,49 @@ std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
     return needed;
 }
 
-std::optional<std::vector<NeededSection>> MissingSections(
-    const std::string& fileName, const std::vector<NeededSection>& needed) {
+namespace {
+
+// Runs `read` on the file opened as the converter opens it; false when it cannot be opened
+// or lacks its signature.
+template <typename Reading>
+bool ReadMachiningInfo(const std::string& fileName, Reading read) {
     platform::CapturingConsole console;
     MachiningInfo info(console);
     info.file = platform::DosTextReader::Open(fileName);
     std::string signature;
     if (!info.file || !info.file->ReadLine(signature) ||
         signature.find("KOPA") == std::string::npos) {
-        return std::nullopt;
+        return false;
     }
+    read(info);
+    return true;
+}
+
+bool HasSection(MachiningInfo& info, int code) {
+    try {
+        FetchSection(info, code);
+        return true;
+    } catch (const RunStop&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<NeededSection>> MissingSections(
+    const std::string& fileName, const std::vector<NeededSection>& needed) {
     std::vector<NeededSection> missing;
-    for (const NeededSection& section : needed) {
-        try {
-            FetchSection(info, section.code);
-        } catch (const RunStop&) {
-            missing.push_back(section);
+    const bool read = ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
+        for (const NeededSection& section : needed) {
+            if (!HasSection(info, section.code)) missing.push_back(section);
         }
-    }
+    });
+    if (!read) return std::nullopt;
     return missing;
 }
 
-std::optional<int> CompletePen(const std::string& fileName, bool depthPasses) {
+std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasses) {
+    std::vector<DefinedPen> defined;
     for (int pen = kFirstPen; pen <= kLastPen; ++pen) {
         RunNeeds needs;
         needs.pens[pen] = true;
@@ -103,52 +126,95 @@ std::optional<int> CompletePen(const std::string& fileName, bool depthPasses) {
         std::vector<NeededSection> ofPen = SectionsOfRun(needs);
         std::erase_if(ofPen, [&](const NeededSection& s) { return s.pen != pen; });
         const auto missing = MissingSections(fileName, ofPen);
-        if (missing && missing->empty()) return pen;
+        if (!missing || !missing->empty()) continue;
+        std::string startLine;
+        ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
+            if (HasSection(info, pen * 10 + 1)) {
+                startLine = info.sectionText.substr(0, info.sectionText.find_first_of("\r\n"));
+            }
+        });
+        defined.push_back({pen, ConvertText(startLine, kShiftJisEncoding, "UTF-8").text});
     }
-    return std::nullopt;
+    return defined;
 }
 
-std::vector<std::string> DescribeMissingSections(const std::vector<NeededSection>& missing,
-                                                 const std::string& fileName,
-                                                 const PenSources& sources,
-                                                 std::optional<int> completePen) {
-    std::vector<std::string> sentences;
+std::vector<std::string> DescribeMissingSections(
+    const std::vector<NeededSection>& missing, const std::vector<WithoutPen>& withoutPen,
+    const std::string& fileName, const PenSources& sources,
+    const std::optional<std::vector<DefinedPen>>& definedPens) {
+    std::vector<std::string> lines;
     std::map<int, std::vector<int>> byPen;
     for (const NeededSection& section : missing) {
         if (section.pen == 0) {
-            sentences.push_back(fileName + " has no section " + std::to_string(section.code) +
-                                ", " + section.what + ": add it");
+            lines.push_back(fileName + " has no section " + std::to_string(section.code) + ", " +
+                            section.what + ": add it");
         } else {
             byPen[section.pen].push_back(section.code);
         }
     }
+    const char* kind = sources.fromLayers ? "layer" : "colour";
+    std::vector<std::string> toChoose;  // the colours or layers that need another pen
+    auto choose = [&](const std::string& name) {
+        if (std::find(toChoose.begin(), toChoose.end(), name) == toChoose.end()) {
+            toChoose.push_back(name);
+        }
+    };
     for (const auto& [pen, codes] : byPen) {
         const std::string penName = "pen " + std::to_string(pen);
         const auto source = sources.names.find(pen);
         if (source == sources.names.end() || source->second.empty()) {
             // A tail text the converter reads at its start, for a pen the drawing does not use.
-            sentences.push_back(fileName + " has no " + SectionList(codes) + ", the tail text of " +
-                                penName + ", which kopa reads at its start even when nothing " +
-                                "has " + penName + ": add it (an empty text will do)");
+            lines.push_back(fileName + " has no " + SectionList(codes) + ", the tail text of " +
+                            penName + ", which kopa reads at its start even when nothing has " +
+                            penName + ": add it (an empty text will do)");
             continue;
         }
         const std::vector<std::string>& names = source->second;
-        const char* kind = sources.fromLayers ? "layer" : "colour";
-        std::string sentence = std::string(kind) + (names.size() == 1 ? " " : "s ") +
-                               Joined(names) + (names.size() == 1 ? " becomes " : " become ") +
-                               penName + ", and " + fileName + " has no " + SectionList(codes);
-        if (completePen && *completePen != pen) {
-            sentence += ": give";
-            for (const std::string& name : names) {
-                sentence += (sources.fromLayers ? " --layer-pen " : " --colour-pen ") + name + "=" +
-                            std::to_string(*completePen);
-            }
-        } else {
-            sentence += codes.size() == 1 ? ": add it" : ": add them";
-        }
-        sentences.push_back(sentence);
+        lines.push_back(std::string(kind) + (names.size() == 1 ? " " : "s ") + Joined(names) +
+                        (names.size() == 1 ? " becomes " : " become ") + penName + ", and " +
+                        fileName + " has no " + SectionList(codes));
+        for (const std::string& name : names) choose(name);
     }
-    return sentences;
+    for (const WithoutPen& figures : withoutPen) {
+        const std::string count =
+            std::to_string(figures.figures) + (figures.figures == 1 ? " figure" : " figures");
+        if (sources.fromLayers) {
+            lines.push_back("layer " + figures.source + " (" + count +
+                            ") becomes no pen: only the layers 1 to 9 give their pen by name");
+        } else {
+            lines.push_back("colour " + figures.source + " (" + count + " on layer " +
+                            figures.layer + ") becomes no pen: kopa's pens are 1 to 9");
+        }
+        choose(figures.source);
+    }
+    if (toChoose.empty()) return lines;
+
+    const char* option = sources.fromLayers ? " --layer-pen " : " --colour-pen ";
+    const bool onePen = definedPens && definedPens->size() == 1;
+    std::string give = "give";
+    for (const std::string& name : toChoose) {
+        give += option + name + "=" + (onePen ? std::to_string(definedPens->front().pen) : "PEN");
+    }
+    if (!definedPens) {
+        lines.push_back(give + " (1 to 9)");
+    } else if (definedPens->empty()) {
+        lines.push_back(fileName + " defines no pen with all its texts: add the sections" +
+                        (withoutPen.empty() ? "" : " of one and " + give));
+    } else {
+        lines.push_back("the pen chooses the tool, the feed and the depth step; " + fileName +
+                        (onePen ? " defines one pen:" : " defines these pens:"));
+        std::vector<std::string> numbers;
+        for (const DefinedPen& defined : *definedPens) {
+            lines.push_back("  pen " + std::to_string(defined.pen) + ": " +
+                            (defined.startLine.empty() ? "(its start text begins with an empty "
+                                                         "line)"
+                                                       : defined.startLine));
+            numbers.push_back(std::to_string(defined.pen));
+        }
+        lines.push_back(give + (onePen ? "" : " with PEN one of " + Joined(numbers)) +
+                        (byPen.empty() ? "" : ", or add the sections"));
+    }
+    return lines;
 }
 
 }  // namespace kopa::tools

@@ -22,6 +22,9 @@ struct RunNeeds {
 // The pens of the lines and arcs of a path (full circles are not cut).
 RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses);
 
+// The end text of pen 0, which closes a program that has no element.
+inline constexpr int kEndOfProgramWithoutElements = 8;
+
 struct NeededSection {
     int code = 0;
     int pen = 0;  // 0: a section of the whole program
@@ -45,15 +48,24 @@ struct PenSources {
     std::map<int, std::vector<std::string>> names;  // pen → colours or layers
 };
 
-// One sentence per pen that lacks sections and per section of the program that is
-// missing, with the advice to give another pen: the lowest of 1 to 9 that the file has all
-// texts for (`completePen`), if any.
-std::vector<std::string> DescribeMissingSections(const std::vector<NeededSection>& missing,
-                                                 const std::string& fileName,
-                                                 const PenSources& sources,
-                                                 std::optional<int> completePen);
+// A pen whose texts the file holds all of, as a pen that cuts, with the first line of its
+// start text: what tells the user which tool and feed it stands for.
+struct DefinedPen {
+    int pen = 0;
+    std::string startLine;  // UTF-8
+};
 
-// The lowest pen of 1 to 9 whose sections the file holds all of, as a pen that cuts.
-std::optional<int> CompletePen(const std::string& fileName, bool depthPasses);
+// The pens of 1 to 9 that the file holds every section of, lowest first; under -Z with the
+// sections of depth passes too.
+std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasses);
+
+// The lines that tell what stops the run: one per section of the program that is missing,
+// per pen of the path that lacks sections, and per colour or layer that gives no pen; then
+// the pens the file does define and how to choose one of them, never a pen it lacks.
+// `definedPens` is nothing when the file cannot be read: the converter says why itself.
+std::vector<std::string> DescribeMissingSections(
+    const std::vector<NeededSection>& missing, const std::vector<WithoutPen>& withoutPen,
+    const std::string& fileName, const PenSources& sources,
+    const std::optional<std::vector<DefinedPen>>& definedPens);
 
 }  // namespace kopa::tools

@@ -166,6 +166,15 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         }
     }
 
+    if (pieces.size() + drawing.depthNotes.size() > options.elementLimit) {
+        for (const Piece& piece : pieces) {
+            path.shapes.push_back(*figureOf[static_cast<std::size_t>(piece.source)]);
+        }
+        path.depthNotes = drawing.depthNotes;
+        path.planned = false;
+        return path;
+    }
+
     // 3. The contours, and the likely faults of the drawing among their ends.
     const ContourSet set = FindContours(pieces, options.tolerance);
     const std::vector<NearMiss> nearMisses = FindNearMisses(set, options.tolerance);

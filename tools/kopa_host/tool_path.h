@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ToolPathOptions {
     CutOrder order = CutOrder::Nearest;
     CutDirection direction = CutDirection::Climb;
     Point start;  // where the tool stands before the first contour
+    // More lines, arcs and depth notes than this, before any rapid line is added, stop the
+    // plan there: the converter takes no more, and the path of a drawing of many thousand
+    // pieces need not be found to refuse it.
+    std::size_t elementLimit = SIZE_MAX;
 };
 
 // A contour as the picture shows it.
@@ -42,6 +47,9 @@ struct ToolPath {
     double duplicateLength = 0;
     std::size_t zeroLength = 0;  // left out
     std::vector<std::string> warnings;
+    // False when the pieces alone were more than the element limit: `shapes` holds them as
+    // the drawing gave them, without contours or rapid lines.
+    bool planned = true;
 
     // As the converter counts its elements: lines, arcs and depth notes, not full circles.
     std::size_t ElementCount() const;

@@ -81,13 +81,9 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
             }
             options.arcTolerance = *tolerance;
         } else if (argument == "--max-digits") {
-            auto text = value();
-            const bool digitsOnly = text && !text->empty() && text->size() <= 3 &&
-                                    text->find_first_not_of("0123456789") == std::string::npos;
-            const int digits = digitsOnly ? std::stoi(*text) : 0;
-            if (digits < 1 || digits > 100)
-                return "--max-digits needs a whole number from 1 to 100";
-            options.maxDigits = digits;
+            const std::optional<int> digits = ParseMaxDigits(value());
+            if (!digits) return kMaxDigitsRefusal;
+            options.maxDigits = *digits;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (options.program.empty()) {

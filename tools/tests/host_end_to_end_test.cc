@@ -353,11 +353,17 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
     std::remove(folder_.PathOf("jwc_temp.txt").c_str());
     DxfBuilder noPen;
     noPen.Line(0, 0, 10, 0, {"0", 12, ""});
+    // A colour beyond the pens: the same advice as for a pen without its texts, with the pens
+    // the file has.
     const ProcessResult refused = Host(noPen, {"--", "part.nc"});
-    EXPECT_EQ(refused.status, 65);
+    EXPECT_EQ(refused.status, 78);
     EXPECT_EQ(refused.err,
-              "kopa-host: 1 figure has colour 12 on layer 0: pens are the colours 1 to 9; give "
-              "--colour-pen 12=PEN (1 to 9), or use --pen-from layer\n");
+              "kopa-host: colour 12 (1 figure on layer 0) becomes no pen: kopa's pens are 1 to 9\n"
+              "kopa-host: the pen chooses the tool, the feed and the depth step; kopa.cfg defines "
+              "these pens:\n"
+              "kopa-host:   pen 1: S1000M03\n"
+              "kopa-host:   pen 2: T02\n"
+              "kopa-host: give --colour-pen 12=PEN with PEN one of 1 and 2\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
 }
 
@@ -419,6 +425,116 @@ TEST_F(HostRun, WritesNoProgramWhenThereIsNothingToCut) {
         const ProcessResult exchange = Host(c.drawing, exchangeOnly);
         EXPECT_EQ(exchange.status, 66);
         EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+    }
+}
+
+// The converter writes a word of any length; a controller stops at one longer than it takes.
+TEST_F(HostRun, RefusesWordsLongerThanTheControllerTakesBeforeWriting) {
+    DxfBuilder far;
+    far.Line(0, 0, 1e29, 0, kPen1);
+    DxfBuilder wide;  // 100 m: X100000000 in thousandths, X100000. with -J
+    wide.Line(0, 0, 100000, 0, kPen1);
+    DxfBuilder lathe;  // 60 m: X60000000, but the diameter X120000000 under -G
+    lathe.Line(0, 0, 60000, 0, kPen1);
+    DxfBuilder deep = wide;
+    deep.Text(0, 0, 2.5, "0,-1000000", {"DEPTH", 7, ""});
+    const char* const kAdvice = " a controller takes (--max-digits gives another limit)\n";
+    const HostCase cases[] = {
+        {"a line to 1e29",
+         &far,
+         {"--", "part.nc"},
+         65,
+         "kopa-host: the line from (0.000, 0.000) to (99999999999999991433150857216.000, "
+         "0.000) would give kopa the word X100000001504746621987668885504000 (33 digits), more "
+         "than the 8" +
+             std::string(kAdvice)},
+        {"nine digits in thousandths",
+         &wide,
+         {"--", "part.nc"},
+         65,
+         "kopa-host: the line from (0.000, 0.000) to (100000.000, 0.000) would give kopa the "
+         "word X100000000 (9 digits), more than the 8" +
+             std::string(kAdvice)},
+        {"measured from the origin", &wide, {"--origin", "50000,0", "--", "part.nc"}, 0, ""},
+        {"six with the decimal point", &wide, {"--", "-J", "part.nc"}, 0, ""},
+        {"a controller that takes nine", &wide, {"--max-digits", "9", "--", "part.nc"}, 0, ""},
+        {"the lathe's diameter",
+         &lathe,
+         {"--", "-G", "part.nc"},
+         65,
+         "kopa-host: the line from (0.000, 0.000) to (60000.000, 0.000) would give kopa the "
+         "word X120000000 (9 digits), more than the 8" +
+             std::string(kAdvice)},
+        {"a depth note's Z",
+         &deep,
+         {"--max-digits", "9", "--", "-Z", "part.nc"},
+         65,
+         "kopa-host: the depth note \"0,-1000000\" at (100000.000, 0.000) would give kopa the word "
+         "Z-1000000000 (10 digits), more than the 9" +
+             std::string(kAdvice)},
+    };
+    for (const auto& c : cases) {
+        std::remove(folder_.PathOf("part.nc").c_str());
+        const ProcessResult run = Host(*c.drawing, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_EQ(folder_.Exists("part.nc"), c.status == 0) << c.name;
+    }
+    EXPECT_EQ(Host(wide, {"--max-digits", "0"}).status, 64);
+}
+
+constexpr const char* kNothingTaken =
+    "kopa-host: nothing handed over to kopa: the figures above could not be taken, and the part "
+    "would be cut without them\n";
+
+// A spline's weights: none, one for each control point, or it is left out and said why.
+TEST_F(HostRun, LeavesOutSplinesWhoseWeightsGiveNoCurve) {
+    auto spline = [](const std::vector<const char*>& weights) {
+        std::vector<std::pair<int, std::string>> groups = {
+            {62, "1"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}};
+        for (const char* knot : {"0", "0", "0", "0", "1", "1", "1", "1"})
+            groups.push_back({40, knot});
+        const char* points[][2] = {{"0", "0"}, {"10", "10"}, {"20", "10"}, {"30", "0"}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            groups.push_back({10, points[i][0]});
+            groups.push_back({20, points[i][1]});
+            groups.push_back({30, "0"});
+            if (i < weights.size()) groups.push_back({41, weights[i]});
+        }
+        return groups;
+    };
+    const struct {
+        const char* name;
+        std::vector<const char*> weights;
+        std::string err;
+    } cases[] = {
+        {"no weights", {}, ""},
+        {"a weight of 2 for each point", {"2", "2", "2", "2"}, ""},
+        {"two weights for four points",
+         {"1", "2"},
+         "kopa-host: not taken: a SPLINE (it has weights, but not one for each of its control "
+         "points)\n"},
+        {"a weight of 0",
+         {"1", "0", "1", "1"},
+         "kopa-host: not taken: a SPLINE (a weight of it is zero, below zero or too near zero to "
+         "give a curve)\n"},
+        {"a weight below 0",
+         {"1", "1", "-1", "1"},
+         "kopa-host: not taken: a SPLINE (a weight of it is zero, below zero or too near zero to "
+         "give a curve)\n"},
+    };
+    for (const auto& c : cases) {
+        DxfBuilder drawing;
+        drawing.Entity("SPLINE", spline(c.weights));
+        std::remove(folder_.PathOf("jwc_temp.txt").c_str());
+        const ProcessResult run = Host(drawing, {"--exchange-only"});
+        // What is taken is cut; a drawing with a figure left out is not handed over at all.
+        EXPECT_EQ(run.status, c.err.empty() ? 0 : 66) << c.name;
+        EXPECT_EQ(run.err, c.err.empty() ? c.err : c.err + kNothingTaken) << c.name;
+        EXPECT_EQ(folder_.Exists("jwc_temp.txt"), c.err.empty()) << c.name;
+        if (c.err.empty()) {
+            EXPECT_NE(folder_.Read("jwc_temp.txt").find("\nci "), std::string::npos) << c.name;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/dxf_builder.h"
+#include "support/host_fixture.h"
 #include "support/machining_info.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
@@ -83,7 +84,13 @@ TEST_F(HostSelection, ListsLayersAndColoursWithWhatIsLeftOut) {
                              "handed over: 6 figures (180.000 mm) and 3 texts; kopa-host writes "
                              "3 contours, 11 elements of the 1000 kopa takes\n"
                              "to mend: colour 7 becomes pen 7, and kopa.cfg has no sections 71, "
-                             "73 and 78: give --colour-pen 7=1\n"),
+                             "73 and 78\n"
+                             "to mend: the pen chooses the tool, the feed and the depth step; "
+                             "kopa.cfg defines these pens:\n"
+                             "to mend:   pen 1: S1000M03\n"
+                             "to mend:   pen 2: T02\n"
+                             "to mend: give --colour-pen 7=PEN with PEN one of 1 and 2, or add "
+                             "the sections\n"),
               std::string::npos)
         << whole.out;
 }
@@ -113,8 +120,12 @@ TEST_F(HostSelection, ColoursBecomePensTheMachiningInformationFileHasTextsFor) {
     const ProcessResult refused = Run(drawing, {"--", "part.nc"});
     EXPECT_EQ(refused.status, 78);
     EXPECT_EQ(refused.err,
-              "kopa-host: colour 7 becomes pen 7, and kopa.cfg has no sections 71, 73 and 78: give "
-              "--colour-pen 7=1\n");
+              "kopa-host: colour 7 becomes pen 7, and kopa.cfg has no sections 71, 73 and 78\n"
+              "kopa-host: the pen chooses the tool, the feed and the depth step; kopa.cfg defines "
+              "these pens:\n"
+              "kopa-host:   pen 1: S1000M03\n"
+              "kopa-host:   pen 2: T02\n"
+              "kopa-host: give --colour-pen 7=PEN with PEN one of 1 and 2, or add the sections\n");
     EXPECT_EQ(refused.out, "");
     EXPECT_FALSE(folder_.Exists("part.nc"));
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
@@ -142,32 +153,35 @@ TEST_F(HostSelection, ChecksTheMachiningInformationFileTheConverterWillRead) {
     drawing.Line(0, 0, 10, 0, {"0", 2, ""});
     DxfBuilder named = drawing;
     named.Text(0, 20, 2.5, "_CFG=other.cfg", {"0", 2, ""});
-    const struct {
-        const char* name;
-        const DxfBuilder* drawing;
-        std::vector<std::string> arguments;
-        int status;
-        std::string err;
-    } cases[] = {
+    const HostCase cases[] = {
         {"pen 2 without depth passes", &drawing, {"--", "part.nc"}, 0, ""},
         {"its depth step under -Z",
          &drawing,
          {"--", "-Z", "part.nc"},
          78,
-         "kopa-host: colour 2 becomes pen 2, and kopa.cfg has no section 26: give --colour-pen "
-         "2=1\n"},
+         "kopa-host: colour 2 becomes pen 2, and kopa.cfg has no section 26\n"
+         "kopa-host: the pen chooses the tool, the feed and the depth step; kopa.cfg defines one "
+         "pen:\n"
+         "kopa-host:   pen 1: S1000M03\n"
+         "kopa-host: give --colour-pen 2=1, or add the sections\n"},
         {"-C names the file",
          &drawing,
          {"--colour-pen", "2=1", "--", "-Cother.cfg", "part.nc"},
          78,
-         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11: give --colour-pen "
-         "2=2\n"},
+         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11\n"
+         "kopa-host: the pen chooses the tool, the feed and the depth step; other.cfg defines one "
+         "pen:\n"
+         "kopa-host:   pen 2: T02\n"
+         "kopa-host: give --colour-pen 2=2, or add the sections\n"},
         {"a drawing text names it",
          &named,
          {"--colour-pen", "2=1", "--", "-Ckopa.cfg", "part.nc"},
          78,
-         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11: give --colour-pen "
-         "2=2\n"},
+         "kopa-host: colour 2 becomes pen 1, and other.cfg has no section 11\n"
+         "kopa-host: the pen chooses the tool, the feed and the depth step; other.cfg defines one "
+         "pen:\n"
+         "kopa-host:   pen 2: T02\n"
+         "kopa-host: give --colour-pen 2=2, or add the sections\n"},
     };
     for (const auto& c : cases) {
         const ProcessResult run = Run(*c.drawing, c.arguments);
@@ -177,8 +191,8 @@ TEST_F(HostSelection, ChecksTheMachiningInformationFileTheConverterWillRead) {
 }
 
 TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
-    // A zigzag of 1001 lines, and ten more lines on a layer of their own: cut first, so that
-    // two rapid lines join them to the start point and the zigzag.
+    // A zigzag of 1001 lines, and ten more lines on a layer of their own: counted before the
+    // path is planned, without the rapid lines that would join them.
     std::vector<DxfVertex> zigzag;
     for (int i = 0; i <= 1001; ++i) zigzag.push_back({static_cast<double>(i), i % 2 * 5.0});
     DxfBuilder drawing;
@@ -187,9 +201,10 @@ TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
     const ProcessResult refused = Run(drawing, {"--", "part.nc"});
     EXPECT_EQ(refused.status, 65);
     EXPECT_EQ(refused.err,
-              "kopa-host: the drawing gives 1013 elements (lines, arcs, rapid lines and depth "
-              "notes as kopa-host writes them), and kopa takes at most 1000: hand over a part of "
-              "it with --layers or --colours (--list shows them)\n");
+              "kopa-host: the drawing gives 1011 elements (lines, arcs and depth notes as "
+              "kopa-host writes them, before the rapid lines between its contours), and kopa "
+              "takes at most 1000: hand over a part of it with --layers or --colours (--list "
+              "shows them)\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
     EXPECT_FALSE(folder_.Exists("part.nc"));
 

@@ -1,6 +1,7 @@
 // kopa-view as a user runs it: programs written by hand, checked, measured and drawn.
 #include <gtest/gtest.h>
 
+#include "support/machining_info.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 
@@ -11,11 +12,12 @@ ProcessResult View(const ScratchFolder& folder, const std::vector<std::string>& 
     return RunProcess(KOPA_VIEW_BINARY, arguments, folder.Path());
 }
 
-// A rapid move, a line, a quarter arc each way, as kopa writes them with -N.
+// A rapid move, a line, a quarter arc each way, as kopa writes them with -N, but with one N
+// word to the block, as controllers take it.
 const char* const kGoodProgram =
     "N0002 G00X10000Y0\r\n"
     "N0004 S1000M03\r\n"
-    "N0006 G90N0008 G01X20000Y0F300\r\n"
+    "N0006 G90G01X20000Y0F300\r\n"
     "N0010 G03X30000Y10000I0J10000F300\r\n"
     "N0012 G02X40000Y20000I10000J0F300\r\n"
     "N0014 G00X10000Y20000\r\n"
@@ -67,6 +69,47 @@ TEST(KopaView, FailsTheCheckOfWordsItDoesNotUnderstand) {
     const ProcessResult checked = View(folder, {"odd.nc", "--check"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.err.find("odd.nc:2: the word Q7 is not understood"), std::string::npos);
+}
+
+// What the path allows but a controller refuses, in programs kopa writes and in hand-made
+// ones.
+TEST(KopaView, FailsTheCheckOfBlocksAControllerRefuses) {
+    ScratchFolder folder;
+    folder.Write("kopa.cfg", MachiningInformationFile());
+    folder.Write("jwc_temp.txt",
+                 "hq\r\nhp1-   0 0\r\nhp2ln   0 0\r\nhp3   0 -10\r\nlc1\r\nlt1\r\n"
+                 " 0 0 10 0\r\n 10 0 10 10\r\n");
+    ASSERT_EQ(RunProcess(KOPA_CONVERTER_BINARY, {"-N", "numbered.nc"}, folder.Path()).status, 0);
+    folder.Write("feed.nc", "G00X0Y0\r\nG01X10000F0\r\nG00X0\r\nG02X0Y0I5000J0\r\n");
+    folder.Write("feed-in-block.nc", "G00X0Y0F0\r\nG01X10000F300\r\nG01Y10000\r\n");
+    const char* const kSequenceAfterWords =
+        ": the sequence number N0008 stands after other words of its block, where RS274 "
+        "controllers refuse it (LinuxCNC: bad character used; Grbl: error 25); kopa writes "
+        "such a block on the first motion line of a 2D program under -N (N0014 G90N0016 "
+        "G00X...)\n";
+    const char* const kFeedZero =
+        ": a cutting move at feed 0 (F0 in force): a controller does not cut at feed 0 "
+        "(LinuxCNC refuses the block)\n";
+    const struct {
+        const char* program;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"numbered.nc", 1,
+         std::string("numbered.nc:3") + kSequenceAfterWords +
+             "    N0006 G90N0008 G01X10000Y0F300\n"
+             "kopa-view: numbered.nc: 1 problem\n"},
+        {"feed.nc", 1,
+         std::string("feed.nc:2") + kFeedZero + "    G01X10000F0\n" + "feed.nc:4" + kFeedZero +
+             "    G02X0Y0I5000J0\n" + "kopa-view: feed.nc: 2 problems\n"},
+        // The F word of the block counts, wherever it stands; a rapid move needs no feed.
+        {"feed-in-block.nc", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult checked = View(folder, {c.program, "--check"});
+        EXPECT_EQ(checked.status, c.status) << c.program;
+        EXPECT_EQ(checked.err, c.err) << c.program;
+    }
 }
 
 TEST(KopaView, CommandLine) {
