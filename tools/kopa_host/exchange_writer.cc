@@ -11,7 +11,7 @@
 #include "common/text_encoding.h"
 #include "exchange/exchange_records.h"
 #include "kopa_host/converter_file_names.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 
 namespace kopa::tools {
 

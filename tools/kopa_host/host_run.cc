@@ -33,7 +33,7 @@
 #include "kopa_host/word_digits.h"
 #include "kopa_host/write_back.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/staged_output.h"
 
 namespace kopa::tools {
 
