@@ -9,6 +9,8 @@
 #include <random>
 #include <utility>
 
+#include "geometry/plane_vector.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -37,9 +39,6 @@ constexpr std::int64_t kKickMovesPerContour = 1'500;
 constexpr std::size_t kKickStretch = 30;
 constexpr int kFruitlessKicks = 30;
 
-Point Minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-double Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-
 Point Unit(Point v) {
     const double length = std::hypot(v.x, v.y);
     return length > 0 ? Point{v.x / length, v.y / length} : Point{};
@@ -52,7 +51,7 @@ Point Along(Point centre, double radius, double degrees) {
 
 // The point of the arc `sweep` degrees on from its start, the way it runs.
 Point ArcPointAfter(const Piece& arc, double sweep) {
-    const double start = DirectionDegrees(arc.centre, arc.from);
+    const double start = DirectionDegrees(arc.centre, arc.start);
     return Along(arc.centre, arc.radius, arc.clockwise ? start - sweep : start + sweep);
 }
 
@@ -67,14 +66,14 @@ bool MightMeet(Point a, Point b, double tolerance) {
 std::pair<Piece, Piece> SplitAt(const Piece& piece, Point at) {
     Piece first = piece;
     Piece second = piece;
-    first.to = at;
-    second.from = at;
+    first.end = at;
+    second.start = at;
     return {first, second};
 }
 
 Point Midpoint(const Piece& piece) {
     if (piece.kind == Piece::Kind::Arc) return ArcPointAfter(piece, SweepDegrees(piece) / 2);
-    return {(piece.from.x + piece.to.x) / 2, (piece.from.y + piece.to.y) / 2};
+    return {(piece.start.x + piece.end.x) / 2, (piece.start.y + piece.end.y) / 2};
 }
 
 struct NearestPoint {
@@ -84,23 +83,24 @@ struct NearestPoint {
 
 NearestPoint NearestOnPiece(const Piece& piece, Point p) {
     if (piece.kind == Piece::Kind::Line) {
-        const Point run = Minus(piece.to, piece.from);
+        const Point run = Difference(piece.end, piece.start);
         const double lengthSquared = Dot(run, run);
         const double share =
-            lengthSquared > 0 ? std::clamp(Dot(Minus(p, piece.from), run) / lengthSquared, 0.0, 1.0)
-                              : 0.0;
-        const Point at = share == 0.0 ? piece.from
+            lengthSquared > 0
+                ? std::clamp(Dot(Difference(p, piece.start), run) / lengthSquared, 0.0, 1.0)
+                : 0.0;
+        const Point at = share == 0.0 ? piece.start
                          : share == 1.0
-                             ? piece.to
-                             : Point{piece.from.x + share * run.x, piece.from.y + share * run.y};
+                             ? piece.end
+                             : Point{piece.start.x + share * run.x, piece.start.y + share * run.y};
         return {at, Distance(at, p)};
     }
-    NearestPoint best{piece.from, Distance(piece.from, p)};
-    if (const double toEnd = Distance(piece.to, p); toEnd < best.distance) {
-        best = {piece.to, toEnd};
+    NearestPoint best{piece.start, Distance(piece.start, p)};
+    if (const double toEnd = Distance(piece.end, p); toEnd < best.distance) {
+        best = {piece.end, toEnd};
     }
     if (Distance(p, piece.centre) > 0 &&
-        ArcSweepDegrees(piece.centre, piece.from, p, piece.clockwise) < SweepDegrees(piece)) {
+        ArcSweepDegrees(piece.centre, piece.start, p, piece.clockwise) < SweepDegrees(piece)) {
         const Point at = Along(piece.centre, piece.radius, DirectionDegrees(piece.centre, p));
         if (const double radial = Distance(at, p); radial < best.distance) best = {at, radial};
     }
@@ -125,19 +125,20 @@ NearestOnContour NearestOn(const Contour& contour, Point p) {
 // The direction in which the piece leaves one of its ends.
 Point Leaving(const Piece& piece, bool atFrom) {
     if (piece.kind == Piece::Kind::Line) {
-        return Unit(atFrom ? Minus(piece.to, piece.from) : Minus(piece.from, piece.to));
+        return Unit(atFrom ? Difference(piece.end, piece.start)
+                           : Difference(piece.start, piece.end));
     }
-    const Point radial = Minus(atFrom ? piece.from : piece.to, piece.centre);
+    const Point radial = Difference(atFrom ? piece.start : piece.end, piece.centre);
     const Point travel = piece.clockwise ? Point{radial.y, -radial.x} : Point{-radial.y, radial.x};
     return Unit(atFrom ? travel : Point{-travel.x, -travel.y});
 }
 
 Bounds PieceBounds(const Piece& piece) {
     Bounds bounds;
-    bounds.Add(piece.from);
-    bounds.Add(piece.to);
+    bounds.Add(piece.start);
+    bounds.Add(piece.end);
     if (piece.kind == Piece::Kind::Arc) {
-        const Point counterClockwiseStart = piece.clockwise ? piece.to : piece.from;
+        const Point counterClockwiseStart = piece.clockwise ? piece.end : piece.start;
         bounds.AddArc(piece.centre, piece.radius,
                       DirectionDegrees(piece.centre, counterClockwiseStart), SweepDegrees(piece));
     }
@@ -280,7 +281,7 @@ class MeetingPoints {
 
     Point EndPoint(int end) const {
         const Piece& piece = pieces_[end / 2];
-        return end % 2 == 0 ? piece.from : piece.to;
+        return end % 2 == 0 ? piece.start : piece.end;
     }
     int Root(int end) {
         while (root_[end] != end) end = root_[end] = root_[root_[end]];
@@ -513,13 +514,6 @@ void Flip(Stop& stop) {
     stop.reversed = !stop.reversed;
 }
 
-// std::hypot guards against overflow, which no drawing comes near, at many times the cost.
-double Span(Point a, Point b) {
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 // The square of the distance from p to the nearest point of the box.
 double SquaredSpanToBounds(const Bounds& bounds, Point p) {
     const double dx = std::max({bounds.minX - p.x, p.x - bounds.maxX, 0.0});
@@ -594,9 +588,9 @@ class TourSearch {
             stop.in = stop.out = NearestOn(c, tool).point.at;
             return stop;
         }
-        stop.in = c.pieces.front().from;
-        stop.out = c.pieces.back().to;
-        if (Span(tool, stop.out) < Span(tool, stop.in)) Flip(stop);
+        stop.in = c.pieces.front().start;
+        stop.out = c.pieces.back().end;
+        if (Separation(tool, stop.out) < Separation(tool, stop.in)) Flip(stop);
         return stop;
     }
 
@@ -617,7 +611,7 @@ class TourSearch {
                     continue;
                 }
                 const Stop candidate = Place(ready[i], tool);
-                if (const double span = Span(tool, candidate.in); span < bestSpan) {
+                if (const double span = Separation(tool, candidate.in); span < bestSpan) {
                     best = candidate;
                     bestSpan = span;
                     nearest = i;
@@ -679,7 +673,7 @@ class TourSearch {
             Stop& stop = stops_[i];
             if (contours_[stop.contour].closed) {
                 const Stop placed = Place(stop.contour, tool);
-                if (Span(placed.in, stop.in) > kEntryShift) WakeAround(i, i);
+                if (Separation(placed.in, stop.in) > kEntryShift) WakeAround(i, i);
                 stop = placed;
             }
             tool = stop.out;
@@ -690,7 +684,7 @@ class TourSearch {
 
     double Cost() const {
         double cost = 0;
-        for (std::size_t i = 0; i < stops_.size(); ++i) cost += Span(Before(i), stops_[i].in);
+        for (std::size_t i = 0; i < stops_.size(); ++i) cost += Separation(Before(i), stops_[i].in);
         return cost;
     }
 
@@ -804,9 +798,10 @@ class TourSearch {
         if (i > j || j >= stops_.size()) return false;
         CountMove();
         const Point before = Before(i);
-        double gain = Span(before, stops_[i].in) - Span(before, stops_[j].out);
+        double gain = Separation(before, stops_[i].in) - Separation(before, stops_[j].out);
         if (j + 1 < stops_.size()) {
-            gain += Span(stops_[j].out, stops_[j + 1].in) - Span(stops_[i].in, stops_[j + 1].in);
+            gain += Separation(stops_[j].out, stops_[j + 1].in) -
+                    Separation(stops_[i].in, stops_[j + 1].in);
         }
         if (!(gain > smallestGain_) || HoldsChildAndParent(i, j)) return false;
         std::reverse(stops_.begin() + Offset(i), stops_.begin() + Offset(j) + 1);
@@ -881,10 +876,10 @@ class TourSearch {
     bool TryMoving(std::size_t first, std::size_t last) {
         const std::size_t n = stops_.size();
         const Point before = Before(first);
-        double removed = Span(before, stops_[first].in);
+        double removed = Separation(before, stops_[first].in);
         if (last + 1 < n) {
-            removed +=
-                Span(stops_[last].out, stops_[last + 1].in) - Span(before, stops_[last + 1].in);
+            removed += Separation(stops_[last].out, stops_[last + 1].in) -
+                       Separation(before, stops_[last + 1].in);
         }
         double bestGain = smallestGain_;
         std::size_t bestGap = 0;
@@ -899,9 +894,10 @@ class TourSearch {
                     for (const bool turned : {false, true}) {
                         const Point in = turned ? stops_[last].out : stops_[first].in;
                         const Point out = turned ? stops_[first].in : stops_[last].out;
-                        double added = Span(from, in);
+                        double added = Separation(from, in);
                         if (gap < n)
-                            added += Span(out, stops_[gap].in) - Span(from, stops_[gap].in);
+                            added +=
+                                Separation(out, stops_[gap].in) - Separation(from, stops_[gap].in);
                         if (removed - added > bestGain && MayMove(first, last, gap, turned)) {
                             bestGain = removed - added;
                             bestGap = gap;
@@ -949,9 +945,9 @@ std::vector<Piece> EnteredAt(const Contour& contour, Point entry, double toleran
     std::size_t begin = nearest.piece;
     const Piece& split = contour.pieces[begin];
     std::vector<Piece> pieces;
-    if (MightMeet(nearest.point.at, split.to, tolerance)) {
+    if (MightMeet(nearest.point.at, split.end, tolerance)) {
         begin = (begin + 1) % count;
-    } else if (!MightMeet(nearest.point.at, split.from, tolerance)) {
+    } else if (!MightMeet(nearest.point.at, split.start, tolerance)) {
         const auto [first, second] = SplitAt(split, nearest.point.at);
         pieces.push_back(second);
         for (std::size_t i = 1; i < count; ++i)
@@ -973,19 +969,19 @@ std::vector<Piece> EnteredAt(const Contour& contour, Point entry, double toleran
 void AppendWritable(std::vector<Piece>& path, const Piece& piece, Point tool, double tolerance,
                     int halvings = 0) {
     if (piece.kind == Piece::Kind::Arc &&
-        (MightMeet(piece.from, piece.to, tolerance) ||
-         (piece.clockwise && MightMeet(piece.to, tool, tolerance)))) {
+        (MightMeet(piece.start, piece.end, tolerance) ||
+         (piece.clockwise && MightMeet(piece.end, tool, tolerance)))) {
         const double sweep = SweepDegrees(piece);
         // Two halvings leave quarter turns; a circle too small for them is a point.
         if (sweep > 180.0 && halvings < 2) {
             const auto [first, second] = SplitAt(piece, ArcPointAfter(piece, sweep / 2));
             AppendWritable(path, first, tool, tolerance, halvings + 1);
-            AppendWritable(path, second, path.back().to, tolerance, halvings + 1);
+            AppendWritable(path, second, path.back().end, tolerance, halvings + 1);
             return;
         }
         Piece chord;
-        chord.from = piece.from;
-        chord.to = piece.to;
+        chord.start = piece.start;
+        chord.end = piece.end;
         chord.source = piece.source;
         path.push_back(chord);
         return;
@@ -1004,17 +1000,12 @@ bool WantsClockwise(int depth, CutDirection direction) {
 
 Piece Reversed(const Piece& piece) {
     Piece reversed = piece;
-    std::swap(reversed.from, reversed.to);
-    if (piece.kind == Piece::Kind::Arc) reversed.clockwise = !piece.clockwise;
+    static_cast<Segment&>(reversed) = Reversed(static_cast<const Segment&>(piece));
     return reversed;
 }
 
-double SweepDegrees(const Piece& arc) {
-    return ArcSweepDegrees(arc.centre, arc.from, arc.to, arc.clockwise);
-}
-
 double PieceLength(const Piece& piece) {
-    if (piece.kind == Piece::Kind::Line) return Distance(piece.from, piece.to);
+    if (piece.kind == Piece::Kind::Line) return Distance(piece.start, piece.end);
     return piece.radius * SweepDegrees(piece) * kRadiansPerDegree;
 }
 
@@ -1048,7 +1039,7 @@ ContourSet FindContours(const std::vector<Piece>& input, double tolerance) {
         for (int member : members) {
             Piece& piece = pieces[member / 2];
             if (piece.kind != Piece::Kind::Line) continue;
-            (member % 2 == 0 ? piece.from : piece.to) = shared;
+            (member % 2 == 0 ? piece.start : piece.end) = shared;
         }
         if (members.size() >= 2) PairEnds(pieces, members, partner);
     }
@@ -1086,7 +1077,7 @@ ContourSet FindContours(const std::vector<Piece>& input, double tolerance) {
 double SignedArea(const Contour& contour) {
     double area = 0;
     for (const Piece& piece : contour.pieces) {
-        area += (piece.from.x * piece.to.y - piece.to.x * piece.from.y) / 2;
+        area += (piece.start.x * piece.end.y - piece.end.x * piece.start.y) / 2;
         if (piece.kind == Piece::Kind::Arc) {
             // The circular segment between the chord and the arc.
             const double angle = SweepDegrees(piece) * kRadiansPerDegree;
@@ -1106,15 +1097,15 @@ bool ContainsPoint(const Contour& contour, Point p) {
     };
     for (const Piece& piece : contour.pieces) {
         if (piece.kind == Piece::Kind::Line) {
-            cross(piece.from, piece.to, [&] {
-                return piece.from.x + (p.y - piece.from.y) * (piece.to.x - piece.from.x) /
-                                          (piece.to.y - piece.from.y);
+            cross(piece.start, piece.end, [&] {
+                return piece.start.x + (p.y - piece.start.y) * (piece.end.x - piece.start.x) /
+                                           (piece.end.y - piece.start.y);
             });
             continue;
         }
         // The arc taken counter-clockwise, cut where it turns in y (at 90 and 270 degrees).
-        const Point start = piece.clockwise ? piece.to : piece.from;
-        const Point end = piece.clockwise ? piece.from : piece.to;
+        const Point start = piece.clockwise ? piece.end : piece.start;
+        const Point end = piece.clockwise ? piece.start : piece.end;
         const double from = DirectionDegrees(piece.centre, start);
         const double to = from + SweepDegrees(piece);
         const double halfWidth = std::sqrt(std::fmax(
@@ -1154,8 +1145,8 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
     std::int64_t tourMoves = 0;
     if (options.order == CutOrder::Drawing) {
         for (std::size_t i = 0; i < contours.size(); ++i) {
-            stops.push_back({static_cast<int>(i), false, contours[i].pieces.front().from,
-                             contours[i].pieces.back().to});
+            stops.push_back({static_cast<int>(i), false, contours[i].pieces.front().start,
+                             contours[i].pieces.back().end});
         }
     } else {
         TourSearch search(contours, options.start);
@@ -1175,15 +1166,15 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
         if (stop.reversed) Reverse(pieces);
         PlacedContour placed;
         placed.contour = stop.contour;
-        placed.entry = pieces.front().from;
+        placed.entry = pieces.front().start;
         // The converter takes the first contour from the start point when it begins inside
         // the window there (an arc's end, computed from its angles, is seldom exact).
         const bool atStart =
             path.pieces.empty() && MeetWithin(placed.entry, options.start, options.tolerance);
         if (!atStart) {
             Piece rapid;
-            rapid.from = tool;
-            rapid.to = placed.entry;
+            rapid.start = tool;
+            rapid.end = placed.entry;
             rapid.rapid = true;
             path.pieces.push_back(rapid);
             path.rapidLength += Distance(tool, placed.entry);
@@ -1192,11 +1183,11 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
         placed.firstPiece = path.pieces.size();
         for (const Piece& piece : pieces) {
             AppendWritable(path.pieces, piece, tool, options.tolerance);
-            tool = path.pieces.back().to;
+            tool = path.pieces.back().end;
         }
         placed.pieceCount = path.pieces.size() - placed.firstPiece;
         const Piece& last = path.pieces.back();
-        placed.noteAt = last.kind == Piece::Kind::Arc ? last.centre : last.to;
+        placed.noteAt = last.kind == Piece::Kind::Arc ? last.centre : last.end;
         path.contours.push_back(placed);
     }
     return path;
@@ -1215,8 +1206,8 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
     for (std::size_t i = 0; i < set.contours.size(); ++i) {
         const Contour& contour = set.contours[i];
         const int index = static_cast<int>(i);
-        if (contour.startIsFree) freeEnds.push_back({index, true, contour.pieces.front().from});
-        if (contour.endIsFree) freeEnds.push_back({index, false, contour.pieces.back().to});
+        if (contour.startIsFree) freeEnds.push_back({index, true, contour.pieces.front().start});
+        if (contour.endIsFree) freeEnds.push_back({index, false, contour.pieces.back().end});
     }
     std::stable_sort(freeEnds.begin(), freeEnds.end(),
                      [](const FreeEnd& a, const FreeEnd& b) { return a.at.x < b.at.x; });

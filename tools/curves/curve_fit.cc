@@ -280,27 +280,27 @@ class BiarcFitter {
 
     // The piece that leaves `from` heading `tangent` and reaches `to`; `reaching` turns it
     // round: the piece arrives at `to` heading `tangent`.
-    CurvePiece TangentArc(Point from, Point tangent, Point to, bool reaching) const {
+    Segment TangentArc(Point from, Point tangent, Point to, bool reaching) const {
         const Point anchor = reaching ? to : from;
         const Point chord = Difference(reaching ? from : to, anchor);
         const Point normal = LeftNormal(tangent);
         const double across = 2 * Dot(normal, chord);
         const double chordLength = Length(chord);
-        if (!(std::fabs(across) > 1e-12 * chordLength)) return LinePiece(from, to);
+        if (!(std::fabs(across) > 1e-12 * chordLength)) return LineSegment(from, to);
         const double signedRadius = Dot(chord, chord) / across;
         const double radius = std::fabs(signedRadius);
-        if (radius > kMaxArcRadius || chordLength < kMinArcChord) return LinePiece(from, to);
-        return ArcPiece(Sum(anchor, Scaled(normal, signedRadius)), radius, from, to,
-                        signedRadius < 0);
+        if (radius > kMaxArcRadius || chordLength < kMinArcChord) return LineSegment(from, to);
+        return ArcSegment(Sum(anchor, Scaled(normal, signedRadius)), radius, from, to,
+                          signedRadius < 0);
     }
 
     // Two arcs tangent to the curve at both nodes and to each other. The joints of all such
     // biarcs lie on one circle through both nodes; the one taken is the point of it nearest
     // to the curve's middle, so that the biarc passes close by the curve there.
-    std::vector<CurvePiece> Biarc(const Node& a, const Node& b) const {
+    std::vector<Segment> Biarc(const Node& a, const Node& b) const {
         const Point v = Difference(b.p, a.p);
         const double vv = Dot(v, v);
-        if (std::sqrt(vv) <= kZeroLength) return {LinePiece(a.p, b.p)};
+        if (std::sqrt(vv) <= kZeroLength) return {LineSegment(a.p, b.p)};
         const double vt = Dot(v, Sum(a.tangent, b.tangent));
         const double parallel = 2 * (1 - Dot(a.tangent, b.tangent));
         // The joint of equally long tangent legs d, d solving parallel·d² + 2·vt·d − vv = 0
@@ -312,10 +312,10 @@ class BiarcFitter {
             joint = Scaled(Sum(Sum(a.p, b.p), Scaled(Difference(a.tangent, b.tangent), leg)), 0.5);
             joint = NearestJoint(a, b, joint);
         }
-        const CurvePiece first = TangentArc(a.p, a.tangent, joint, false);
-        const CurvePiece second = TangentArc(joint, b.tangent, b.p, true);
-        if (first.kind == CurvePiece::Kind::Line && second.kind == CurvePiece::Kind::Line) {
-            return {LinePiece(a.p, b.p)};
+        const Segment first = TangentArc(a.p, a.tangent, joint, false);
+        const Segment second = TangentArc(joint, b.tangent, b.p, true);
+        if (first.kind == Segment::Kind::Line && second.kind == Segment::Kind::Line) {
+            return {LineSegment(a.p, b.p)};
         }
         return {first, second};
     }
@@ -344,11 +344,11 @@ class BiarcFitter {
     // The largest distance between the curve from a to b and the pieces, both ways: from
     // points of the curve to the nearest piece, and from points of each piece (its midpoint
     // among them) to the nearest point of the curve. Stops early above `limit`.
-    double Deviation(const Node& a, const Node& b, const std::vector<CurvePiece>& pieces,
+    double Deviation(const Node& a, const Node& b, const std::vector<Segment>& pieces,
                      double limit) const {
         auto toPieces = [&](Point p) {
             double nearest = kInfinity;
-            for (const CurvePiece& piece : pieces) {
+            for (const Segment& piece : pieces) {
                 nearest = std::fmin(nearest, DistanceToPiece(p, piece));
             }
             return nearest;
@@ -377,7 +377,7 @@ class BiarcFitter {
                 largest, GoldenMaximum([&](double t) { return toPieces(curve_.At(t, false)); },
                                        parameter(i - 1), parameter(i + 1)));
         }
-        for (const CurvePiece& piece : pieces) {
+        for (const Segment& piece : pieces) {
             for (double fraction : kPieceSamples) {
                 const Point q = PointAlong(piece, fraction);
                 std::size_t nearest = 0;
@@ -395,13 +395,13 @@ class BiarcFitter {
 
     struct Trial {
         Node end;
-        std::vector<CurvePiece> pieces;
+        std::vector<Segment> pieces;
         double deviation;
     };
 
     Trial Try(const Node& from, const Node& end) {
         ++trials_;
-        std::vector<CurvePiece> pieces = Biarc(from, end);
+        std::vector<Segment> pieces = Biarc(from, end);
         const double deviation = Deviation(from, end, pieces, fitTolerance_);
         return {end, std::move(pieces), deviation};
     }
@@ -469,7 +469,7 @@ class BiarcFitter {
     void Accept(const Node& from, Trial& trial) {
         if (trial.deviation > fitTolerance_) {
             // No biarc follows the curve here: the chord, if it comes closer.
-            const std::vector<CurvePiece> chord{LinePiece(from.p, trial.end.p)};
+            const std::vector<Segment> chord{LineSegment(from.p, trial.end.p)};
             const double chordDeviation = Deviation(from, trial.end, chord, kInfinity);
             if (chordDeviation < trial.deviation) {
                 trial.pieces = chord;
@@ -478,30 +478,30 @@ class BiarcFitter {
         }
         deviation_ = std::fmax(deviation_, trial.deviation);
         ++accepted_;
-        for (const CurvePiece& piece : trial.pieces) Append(piece);
+        for (const Segment& piece : trial.pieces) Append(piece);
     }
 
     // Pieces join end to start exactly; a zero-length one is left out and the next one
     // starts where the path has got to.
-    void Append(CurvePiece piece) {
+    void Append(Segment piece) {
         if (!pieces_.empty()) piece.start = pieces_.back().end;
-        if (PieceLength(piece) <= kZeroLength) return;
+        if (Length(piece) <= kZeroLength) return;
         pieces_.push_back(piece);
     }
 
     // Neighbours that are one line or one arc (up to a half turn) become one piece.
-    static std::vector<CurvePiece> MergeNeighbours(const std::vector<CurvePiece>& pieces) {
-        std::vector<CurvePiece> merged;
-        for (const CurvePiece& piece : pieces) {
+    static std::vector<Segment> MergeNeighbours(const std::vector<Segment>& pieces) {
+        std::vector<Segment> merged;
+        for (const Segment& piece : pieces) {
             if (merged.empty() || merged.back().kind != piece.kind) {
                 merged.push_back(piece);
                 continue;
             }
-            CurvePiece& last = merged.back();
-            CurvePiece joined = last;
+            Segment& last = merged.back();
+            Segment joined = last;
             joined.end = piece.end;
             bool same = false;
-            if (piece.kind == CurvePiece::Kind::Line) {
+            if (piece.kind == Segment::Kind::Line) {
                 same =
                     DistanceToPiece(last.end, joined) <= kZeroLength &&
                     Dot(Difference(last.end, last.start), Difference(piece.end, piece.start)) > 0;
@@ -525,7 +525,7 @@ class BiarcFitter {
     // The tolerance the stretch being fitted is held to: the caller's, or where the curve's
     // coordinates are too large for it, what their doubles can tell apart.
     double fitTolerance_;
-    std::vector<CurvePiece> pieces_;
+    std::vector<Segment> pieces_;
     // Scratch room for the curve's points and their distances in Deviation.
     mutable std::vector<Point> samplePoints_;
     mutable std::vector<double> sampleDistances_;

@@ -763,10 +763,10 @@ class DxfCollector : public DL_CreationAdapter {
             return;
         }
         FittedCurve placed;
-        for (const CurvePiece& piece : split.pieces) {
-            if (piece.kind == CurvePiece::Kind::Line) {
+        for (const Segment& piece : split.pieces) {
+            if (piece.kind == Segment::Kind::Line) {
                 placed.pieces.push_back(
-                    LinePiece(transform.Apply(piece.start), transform.Apply(piece.end)));
+                    LineSegment(transform.Apply(piece.start), transform.Apply(piece.end)));
                 continue;
             }
             FittedCurve arc =
@@ -778,7 +778,7 @@ class DxfCollector : public DL_CreationAdapter {
             // The arc was fitted counter-clockwise; the polyline may run it the other way.
             if (piece.clockwise) {
                 std::reverse(arc.pieces.begin(), arc.pieces.end());
-                for (CurvePiece& fitted : arc.pieces) fitted = Reversed(fitted);
+                for (Segment& fitted : arc.pieces) fitted = Reversed(fitted);
             }
             placed.pieces.insert(placed.pieces.end(), arc.pieces.begin(), arc.pieces.end());
         }
@@ -798,7 +798,7 @@ class DxfCollector : public DL_CreationAdapter {
         }
         if (fitted.pieces.empty()) ++content_.zeroLengthCurves;
         if (!fitted.pieces.empty()) CountPlaced(fitted.pieces.size() - 1);
-        for (const CurvePiece& piece : fitted.pieces) {
+        for (const Segment& piece : fitted.pieces) {
             content_.shapes.push_back({ShapeOfPiece(piece), resolved});
         }
     }
