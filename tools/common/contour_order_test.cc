@@ -532,6 +532,18 @@ TEST(OrderContours, WritesNoArcTheConverterWouldTakeTheWrongWay) {
          {0, 0},
          CutDirection::Drawing,
          "(0, 0)-(10, 0)\n(10, 0)-(10.004, 0)\n(10.004, 0)-(20, 0)\n"},
+        {"a clockwise half circle joined across a gap, its far end in the window: its chord",
+         {ArcBetween({5, 0}, {0, 0}, {10, 0}, true),
+          ArcBetween({9.9975, 0}, {10.003, 0}, {9.992, 0}, true)},
+         {0, 0},
+         CutDirection::Drawing,
+         "cw (0, 0)-(10, 0)\n(10.003, 0)-(9.992, 0)\n"},
+        {"a clockwise arc joined across a gap, its far end in the window: halved",
+         {ArcBetween({5, 0}, {0, 0}, {10, 0}, true),
+          ArcBetween({9.9975, -5}, {10.003, 0}, {9.992, 0}, true)},
+         {0, 0},
+         CutDirection::Drawing,
+         "cw (0, 0)-(10, 0)\ncw (10.003, 0)-(9.9975, -10)\ncw (9.9975, -10)-(9.992, 0)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -893,6 +905,12 @@ TEST(OrderedPath, IsFollowedByTheConvertersChainingAsOneUnbrokenPath) {
         {"tiny arcs between lines",
          Numbered({Line(0, 0, 10, 0), Arc({10.002, 0}, 0.002, 180, 0, true), Line(10.004, 0, 20, 0),
                    Arc({20, 0.003}, 0.003, 270, 90, false)}),
+         {0, 0}},
+        {"clockwise arcs joined across a gap, their far ends in the window",
+         Numbered({ArcBetween({5, 0}, {0, 0}, {10, 0}, true),
+                   ArcBetween({9.9975, 0}, {10.003, 0}, {9.992, 0}, true),
+                   ArcBetween({-5, 0}, {-10, 0}, {0, 0}, true),
+                   ArcBetween({-10.0025, -5}, {-10.008, 0}, {-9.997, 0}, true)}),
          {0, 0}},
     };
     for (const auto& d : drawings) {
