@@ -10,7 +10,7 @@
 
 #include "machining_info/sections.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 
 namespace kopa {
 

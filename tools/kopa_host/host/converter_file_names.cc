@@ -7,7 +7,7 @@
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 #include "text/text_encoding.h"
 
 namespace kopa::tools {

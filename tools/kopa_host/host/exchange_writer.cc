@@ -10,7 +10,7 @@
 
 #include "exchange/exchange_records.h"
 #include "kopa_host/host/converter_file_names.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 #include "text/text_encoding.h"
 
 namespace kopa::tools {

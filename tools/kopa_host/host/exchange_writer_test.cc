@@ -13,7 +13,7 @@
 #include "exchange/element_table.h"
 #include "exchange/exchange_reader.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 #include "support/scratch_folder.h"
 #include "text/text_encoding.h"
 

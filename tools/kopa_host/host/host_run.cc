@@ -32,7 +32,7 @@
 #include "pictures/picture.h"
 #include "pictures/picture_files.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/staged_output.h"
 #include "text/text_encoding.h"
 
 namespace kopa::tools {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "kopa_host/host/signal_cleanup.h"
-#include "platform/dos_text_file.h"
+#include "platform/staged_output.h"
 
 namespace kopa::tools {
 
