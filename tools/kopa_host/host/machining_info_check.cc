@@ -30,7 +30,7 @@ std::string SectionList(const std::vector<int>& codes) {
     return (codes.size() == 1 ? "section " : "sections ") + Joined(numbers);
 }
 
-const char* ValueRead(sections::StartValue value) {
+const char* WhatTheSectionHolds(sections::StartValue value) {
     switch (value) {
         case sections::StartValue::Tolerance:
             return "the chaining tolerance";
@@ -68,7 +68,7 @@ std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
     need(sections::kProgramEnd, 0, "the end of the program");
     for (const sections::SectionReadAtStart& section :
          sections::SectionsReadAtStart(needs.depthPasses)) {
-        need(section.code, section.pen, ValueRead(section.value));
+        need(section.code, section.pen, WhatTheSectionHolds(section.value));
     }
     if (needs.pens.empty()) {
         need(kEndOfProgramWithoutElements, 0, "the end of a program without elements");
