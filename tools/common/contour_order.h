@@ -90,6 +90,9 @@ struct OrderedPath {
     // The moves the tour search tried to shorten the tour: its work, which the number of
     // contours bounds.
     std::int64_t tourMoves = 0;
+    // The points the search for each contour's nearest neighbours looked at: linear in the
+    // contours where they lie apart, however far the drawing reaches.
+    std::int64_t neighbourLooks = 0;
 };
 
 // Orders and directs the contours. Nearest: a contour inside another is cut before it (the
