@@ -706,8 +706,8 @@ class TourSearch {
 
     // The moves tried: the search's work.
     std::int64_t MovesTried() const { return movesTried_; }
-    // The contours the first tour's search for the nearest one looked at, and the points of
-    // other stops the search for each stop's nearest ones looked at.
+    // The contours the searches for the nearest ones looked at: the first tour's, and each
+    // contour's for its neighbours.
     std::int64_t NeighbourLooks() const { return neighbourLooks_; }
 
     std::vector<Stop> Run() {
@@ -811,42 +811,26 @@ class TourSearch {
         auto squared = [](Point a, Point b) {
             return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
         };
-        // Every stop's entry and exit by x: the nearest stops of a point are looked for
-        // outwards from it, until the gap in x alone is wider than the farthest one kept.
-        struct Mark {
-            double x;
-            Point at;
-            std::size_t stop;
-        };
-        std::vector<Mark> marks;
-        for (std::size_t i = 0; i < stops_.size(); ++i) {
-            marks.push_back({stops_[i].in.x, stops_[i].in, i});
-            marks.push_back({stops_[i].out.x, stops_[i].out, i});
-        }
-        std::stable_sort(marks.begin(), marks.end(),
-                         [](const Mark& a, const Mark& b) { return a.x < b.x; });
-        std::vector<double> spanOf(stops_.size(), HUGE_VAL);
-        std::vector<std::size_t> seen;
-        // The stops kept so far, nearest first: a stop's span only shrinks as more of its
-        // points are met, and the farthest kept bounds the search.
+        WaitingTree tree(bounds_);
+        for (const Stop& stop : stops_) tree.SetWaiting(stop.contour, true);
+        std::vector<double> spanOf(contours_.size(), HUGE_VAL);
+        std::vector<int> seen;
+        // The contours kept so far, nearest first: a contour's span only shrinks as more of
+        // its points are met, and the farthest kept bounds the search.
         std::vector<std::pair<double, int>> kept;
-        auto meet = [&](const Mark& mark, Point from, bool isStop, int contour) {
-            ++neighbourLooks_;
-            const Stop& other = stops_[mark.stop];
-            if (isStop && other.contour == contour) return;
-            const double span = squared(from, mark.at);
-            if (!(span < spanOf[mark.stop])) return;
-            if (spanOf[mark.stop] == HUGE_VAL) seen.push_back(mark.stop);
-            spanOf[mark.stop] = span;
+        auto meet = [&](int contour, double span) {
+            if (!(span < spanOf[contour])) return;
+            if (spanOf[contour] == HUGE_VAL) seen.push_back(contour);
+            spanOf[contour] = span;
             const auto at = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
-                return entry.second == other.contour;
+                return entry.second == contour;
             });
             if (at != kept.end()) {
                 at->first = span;
             } else if (kept.size() < keep) {
-                kept.push_back({span, other.contour});
-            } else if (std::pair{span, other.contour} < kept.back()) {
-                kept.back() = {span, other.contour};
+                kept.push_back({span, contour});
+            } else if (std::pair{span, contour} < kept.back()) {
+                kept.back() = {span, contour};
             }
             std::sort(kept.begin(), kept.end());
         };
@@ -854,25 +838,20 @@ class TourSearch {
         auto nearest = [&](const Stop& stop, bool isStop) {
             kept.clear();
             for (const Point from : {stop.in, stop.out}) {
-                const auto first =
-                    std::lower_bound(marks.begin(), marks.end(), from.x,
-                                     [](const Mark& mark, double x) { return mark.x < x; });
-                for (auto mark = first; mark != marks.end(); ++mark) {
-                    const double gap = mark->x - from.x;
-                    if (gap * gap > farthestKept()) break;
-                    meet(*mark, from, isStop, stop.contour);
-                }
-                for (auto mark = first; mark != marks.begin();) {
-                    --mark;
-                    const double gap = from.x - mark->x;
-                    if (gap * gap > farthestKept()) break;
-                    meet(*mark, from, isStop, stop.contour);
-                }
+                tree.Search(
+                    from,
+                    [&](int contour) {
+                        ++neighbourLooks_;
+                        if (isStop && contour == stop.contour) return;
+                        const Stop& other = stops_[position_[contour]];
+                        meet(contour, std::min(squared(from, other.in), squared(from, other.out)));
+                    },
+                    farthestKept);
             }
             std::vector<std::pair<double, int>> found;
-            for (std::size_t i : seen) {
-                found.push_back({spanOf[i], stops_[i].contour});
-                spanOf[i] = HUGE_VAL;
+            for (int contour : seen) {
+                found.push_back({spanOf[contour], contour});
+                spanOf[contour] = HUGE_VAL;
             }
             seen.clear();
             const std::size_t taken = std::min(keep, found.size());
@@ -1429,7 +1408,8 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
 
 // ---- drawing faults and notes ----------------------------------------------------------
 
-std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
+std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance, std::int64_t* looks) {
+    std::int64_t looked = 0;
     const double reach = kNearMissReach * tolerance;
     struct FreeEnd {
         int contour;
@@ -1459,6 +1439,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         // The ends after this one, in the order of x, that it may reach.
         std::vector<int> later;
         for (int j : endGrid.Near(freeEnds[i].at)) {
+            ++looked;
             if (j > static_cast<int>(i)) later.push_back(j);
         }
         for (int j : later) {
@@ -1509,6 +1490,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         nearest.distance = reach;
         std::size_t nearestOrder = 0;
         for (int candidate : pieceGrid.Near(end.at)) {
+            ++looked;
             const PieceAt& at = pieceAt[static_cast<std::size_t>(candidate)];
             const std::vector<Piece>& pieces = set.contours[at.contour].pieces;
             if (at.contour == end.contour &&
@@ -1532,6 +1514,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         }
         if (nearest.contour >= 0) misses.push_back(nearest);
     }
+    if (looks != nullptr) *looks = looked;
     return misses;
 }
 
