@@ -10,7 +10,7 @@
 #include "driver/run_sequence.h"
 #include "exchange/exchange_reader.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/staged_output.h"
 
 // Every harness runs in a scratch folder of its own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
