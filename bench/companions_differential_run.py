@@ -318,6 +318,12 @@ def run(folder, environment, program, arguments):
         return ("timeout", b"", b"")
 
 
+def write_file(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as handle:
+        handle.write(content)
+
+
 def folder_files(folder):
     files = {}
     for root, _folders, names in os.walk(folder):
@@ -336,8 +342,7 @@ def one_build(build, scratch, inputs, host_arguments):
     os.makedirs(work)
     os.makedirs(temporary)
     for name, content in inputs.items():
-        with open(os.path.join(work, name), "wb") as handle:
-            handle.write(content)
+        write_file(os.path.join(work, name), content)
     environment = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": scratch,
                    "TMPDIR": temporary}
     runs = []
@@ -411,29 +416,21 @@ def keep_difference(keep, count, kind, payload, results):
         title = "%s %s" % (payload[0], " ".join(payload[1]))
     else:
         drawing_name, drawing_bytes, (name, arguments, info) = payload
-        with open(os.path.join(folder, drawing_name), "wb") as handle:
-            handle.write(drawing_bytes)
-        title = "%s, option set %s: kopa-host %s %s (machining information: %s)" % (
-            drawing_name, name, drawing_name, " ".join(arguments), info)
+        write_file(os.path.join(folder, drawing_name), drawing_bytes)
+        title = "%s, option set %s: kopa-host %s (machining information: %s)" % (
+            drawing_name, name, " ".join([drawing_name] + arguments), info)
     with open(os.path.join(folder, "what.txt"), "w") as handle:
         handle.write(title + "\n" + "".join("  differs: %s\n" % w for w in differences(results)))
     for side, result in zip(("old", "new"), results):
         for number, (program, arguments, (status, stdout, stderr)) in enumerate(result["runs"]):
             base = os.path.join(folder, side, "run-%d-%s" % (number, program))
-            os.makedirs(os.path.dirname(base), exist_ok=True)
-            with open(base + ".txt", "wb") as handle:
-                handle.write(("%s %s\nstatus %s\n" % (program, " ".join(arguments), status))
-                             .encode())
-            with open(base + ".stdout", "wb") as handle:
-                handle.write(stdout)
-            with open(base + ".stderr", "wb") as handle:
-                handle.write(stderr)
+            what_ran = "%s %s\nstatus %s\n" % (program, " ".join(arguments), status)
+            write_file(base + ".txt", what_ran.encode())
+            write_file(base + ".stdout", stdout)
+            write_file(base + ".stderr", stderr)
         for place in ("work", "tmp"):
             for name, content in result.get(place, {}).items():
-                path = os.path.join(folder, side, place, name)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "wb") as handle:
-                    handle.write(content)
+                write_file(os.path.join(folder, side, place, name), content)
     return title
 
 
@@ -465,9 +462,7 @@ def main():
     os.makedirs(options.keep)
     for name, content in drawings:  # the drawings compared, for a run by hand
         if name.startswith("generated-"):
-            os.makedirs(os.path.join(options.keep, "generated"), exist_ok=True)
-            with open(os.path.join(options.keep, "generated", name), "wb") as handle:
-                handle.write(content)
+            write_file(os.path.join(options.keep, "generated", name), content)
 
     with tempfile.TemporaryDirectory(prefix="kopa-companions-") as scratch_root:
         items = [(i, builds, scratch_root, "plain", run) for i, run in enumerate(PLAIN_RUNS)]

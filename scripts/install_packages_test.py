@@ -30,7 +30,9 @@ echo "Package: $package"
 """,
     "apt-get": """echo "${DEBIAN_FRONTEND:--} apt-get $*" >> "$FAKE_STATE/log"
 [ -f "$FAKE_STATE/fail-apt-get" ] && exit 100
-case " $* " in *" install "*) [ -f "$FAKE_STATE/stale" ] && [ ! -f "$FAKE_STATE/updated" ] && exit 100 ;; esac
+case " $* " in
+*" install "*) [ -f "$FAKE_STATE/stale" ] && [ ! -f "$FAKE_STATE/updated" ] && exit 100 ;;
+esac
 case " $* " in
 *" update "*) touch "$FAKE_STATE/updated" ;;
 *" install "*)
