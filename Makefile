@@ -27,6 +27,10 @@ $(MISSING_PACKAGES): FORCE
 	@mkdir -p $(@D)
 	@sh scripts/install-packages.sh --record $@
 
+# Said again at the end, where a reader of a long build looks.
+SAY_MISSING_PACKAGES = @! grep -q . $(MISSING_PACKAGES) || echo "Built and tested without what needs \
+	the missing Debian packages $$(cat $(MISSING_PACKAGES)); the command that installs them is above."
+
 $(BUILD_DIR)/CMakeCache.txt: $(CONFIGURED_FLAGS) $(MISSING_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
@@ -35,6 +39,7 @@ build: $(BUILD_DIR)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(SAY_MISSING_PACKAGES)
 
 # Installs under /usr/local, or PREFIX; DESTDIR stages the files in another root.
 install: build
@@ -52,6 +57,7 @@ format-check:
 
 demo: build
 	sh examples/run-demo.sh $(BUILD_DIR)
+	$(SAY_MISSING_PACKAGES)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer. A report
 # stops the process with a status of its own (86 to 88), which no expected status matches, so

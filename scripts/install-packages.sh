@@ -73,7 +73,9 @@ command_line() {
 # Prints the command, keeps the record, and lets the build go on.
 advise() {
     echo "Missing Debian packages: $missing"
-    echo "The build goes on without what needs them. To install them, run"
+    as_root=""
+    [ -n "$1" ] || [ "$(id -u)" -eq 0 ] || as_root=" as root"
+    echo "The build goes on without what needs them. To install them, run$as_root"
     echo "    $(command_line "$1")"
     echo "and then make again."
     record_missing $missing

@@ -56,9 +56,9 @@ UPDATE = "noninteractive apt-get -o DPkg::Lock::Timeout=300 update -qq"
 TWO = ["libdxflib-dev", "hyperfine"]
 
 
-def advice(command):
+def advice(command, who=""):
     return ("Missing Debian packages: libdxflib-dev hyperfine\n"
-            "The build goes on without what needs them. To install them, run\n"
+            "The build goes on without what needs them. To install them, run" + who + "\n"
             "    " + command + "\n"
             "and then make again.\n")
 
@@ -88,11 +88,12 @@ CASES = [
      0, advice("sudo apt-get update && sudo apt-get install -y libdxflib-dev hyperfine"), "",
      "libdxflib-dev hyperfine\n"),
     ("a user without sudo: the command for root", 1000, "", ["sudo"], TWO, False, 0,
-     advice("apt-get install -y libdxflib-dev hyperfine"), "", "libdxflib-dev hyperfine\n"),
+     advice("apt-get install -y libdxflib-dev hyperfine", " as root"), "",
+     "libdxflib-dev hyperfine\n"),
     ("CI as another user without sudo: the command, the build goes on", 1000, "true", ["sudo"],
      TWO, False, 0,
      "CI is set, but this user is not root and there is no sudo.\n" +
-     advice("apt-get install -y libdxflib-dev hyperfine"), "", "libdxflib-dev hyperfine\n"),
+     advice("apt-get install -y libdxflib-dev hyperfine", " as root"), "", "libdxflib-dev hyperfine\n"),
     ("root, installing fails: the command, the build goes on", 0, "", [], TWO, True, 0,
      "installing: libdxflib-dev hyperfine\nInstalling failed.\n" +
      advice("apt-get install -y libdxflib-dev hyperfine"),
