@@ -43,10 +43,10 @@ std::size_t LineOfBlockRecord(const std::string& bytes, int nth) {
 DxfBuilder Nesting(int levels, int inserts) {
     DxfBuilder drawing;
     for (int level = 1; level <= levels; ++level) {
-        drawing.BeginBlock("L" + std::to_string(level));
+        drawing.BeginBlock(testing::ChainBlockName(level));
         if (level == levels) drawing.Line(0, 0, 1, 0);
         for (int i = 0; level < levels && i < inserts; ++i) {
-            drawing.Insert("L" + std::to_string(level + 1), i, 0, 1, 1, 0);
+            drawing.Insert(testing::ChainBlockName(level + 1), i, 0, 1, 1, 0);
         }
         drawing.EndBlock();
     }
