@@ -12,7 +12,8 @@ fuzz/regressions/dxf), the example, the real drawings of openscad-testing-data, 
 generated ones (lines, arcs, circles, polylines with bulges, blocks inserted turned, scaled
 and mirrored, ellipses, splines, depth notes, hidden layers, dashed rapid lines). Each run has
 a scratch folder of its own, the same path and the same TMPDIR for the old and the new build,
-so that the names they print agree. The first differences (--keep-count, default 20) are kept
+so that the names they print agree; in GLib's own log lines the process number and the time
+are masked. The first differences (--keep-count, default 20) are kept
 in --keep (default /tmp/kopa-companions-differential): the drawing, the arguments, and what
 each build printed and left.
 """
@@ -23,6 +24,7 @@ import math
 import os
 import pathlib
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -307,13 +309,20 @@ def found_drawings():
     return drawings
 
 
+# GLib's own log lines (librsvg's warnings when a picture is too large for cairo) begin with
+# the process number and the time: the one part of a run that differs from run to run.
+GLIB_LOG_PREFIX = re.compile(rb"^\(([^():\n]+):\d+\): ([\w-]+) \*\*: \d\d:\d\d:\d\d\.\d\d\d: ",
+                             re.MULTILINE)
+
+
 def run(folder, environment, program, arguments):
     """One run: its status, stdout and stderr; a timeout is a status of its own."""
     try:
         result = subprocess.run([program] + arguments, cwd=folder, env=environment,
                                 stdin=subprocess.DEVNULL, capture_output=True,
                                 timeout=RUN_SECONDS)
-        return (result.returncode, result.stdout, result.stderr)
+        stderr = GLIB_LOG_PREFIX.sub(rb"(\1:PID): \2 **: TIME: ", result.stderr)
+        return (result.returncode, result.stdout, stderr)
     except subprocess.TimeoutExpired:
         return ("timeout", b"", b"")
 
