@@ -32,6 +32,7 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
 
     std::vector<Stop> stops;
     std::int64_t tourMoves = 0;
+    std::int64_t neighbourLooks = 0;
     if (options.order == CutOrder::Drawing) {
         for (std::size_t i = 0; i < contours.size(); ++i) {
             stops.push_back({static_cast<int>(i), false, contours[i].pieces.front().start,
@@ -41,10 +42,12 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
         Tour tour = SearchTour(contours, options.start);
         stops = std::move(tour.stops);
         tourMoves = tour.movesTried;
+        neighbourLooks = tour.neighbourLooks;
     }
 
     OrderedPath path;
     path.tourMoves = tourMoves;
+    path.neighbourLooks = neighbourLooks;
     Point tool = options.start;
     for (const Stop& stop : stops) {
         const Contour& contour = contours[stop.contour];

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "contours/box_grid.h"
 #include "contours/piece_geometry.h"
 #include "geometry/plane_vector.h"
 

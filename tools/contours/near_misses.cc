@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "contours/box_grid.h"
@@ -15,7 +16,8 @@ constexpr double kNearMissReach = 10.0;
 
 }  // namespace
 
-std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
+std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance, std::int64_t* looks) {
+    std::int64_t looked = 0;
     const double reach = kNearMissReach * tolerance;
     struct FreeEnd {
         int contour;
@@ -45,6 +47,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         // The ends after this one, in the order of x, that it may reach.
         std::vector<int> later;
         for (int j : endGrid.Near(freeEnds[i].at)) {
+            ++looked;
             if (j > static_cast<int>(i)) later.push_back(j);
         }
         for (int j : later) {
@@ -95,6 +98,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         nearest.distance = reach;
         std::size_t nearestOrder = 0;
         for (int candidate : pieceGrid.Near(end.at)) {
+            ++looked;
             const PieceAt& at = pieceAt[static_cast<std::size_t>(candidate)];
             const std::vector<Piece>& pieces = set.contours[at.contour].pieces;
             if (at.contour == end.contour &&
@@ -118,6 +122,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         }
         if (nearest.contour >= 0) misses.push_back(nearest);
     }
+    if (looks != nullptr) *looks = looked;
     return misses;
 }
 

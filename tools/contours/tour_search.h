@@ -19,6 +19,8 @@ struct Tour {
     std::vector<Stop> stops;  // in cut order
     // The moves tried: the search's work, which the number of contours bounds.
     std::int64_t movesTried = 0;
+    // The points the search for each contour's nearest neighbours looked at.
+    std::int64_t neighbourLooks = 0;
 };
 Tour SearchTour(const std::vector<Contour>& contours, Point start);
 
