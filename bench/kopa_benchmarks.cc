@@ -155,7 +155,7 @@ void BM_ExpandTwoThousandPasses(benchmark::State& benchmarkState) {
             platform::DosTextWriter::Create("out.nc");
         NcWriter nc(*output, bench.console, NcSettings{});
         std::unique_ptr<platform::DosTextReader> intermediateInput;
-        PassExpansion expansion{nc, *output, bench.info, bench.console, intermediateInput};
+        PassExpansion expansion{nc, bench.info, bench.console, intermediateInput};
         ExpandDepthPasses(expansion);
         output->Close();
     }

@@ -20,8 +20,7 @@ std::string ToRapidLine(platform::Console& console, std::string_view text);
 
 struct PassExpansion {
     // What the expansion works with.
-    NcWriter& nc;                     // writes into the output file
-    platform::DosTextWriter& output;  // the stream of nc, for the passes in large writes
+    NcWriter& nc;  // writes into the output file
     MachiningInfo& info;
     platform::Console& console;
     std::unique_ptr<platform::DosTextReader>& intermediateInput;  // opened here, closed at the end

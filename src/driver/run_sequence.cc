@@ -225,8 +225,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (intermediateFile.ExpandedIntoPasses(broken)) {
         WritePathEndLine(*files.intermediate);
         CloseWriterOrFail(run, files.intermediate);
-        PassExpansion expansion{nc,      files.output->Writer(),  run.info,
-                                console, files.intermediateInput, chain.currentPen};
+        PassExpansion expansion{nc, run.info, console, files.intermediateInput, chain.currentPen};
         ExpandDepthPasses(expansion);
         endPen = expansion.currentPen;
     }
