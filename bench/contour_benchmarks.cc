@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "common/contour_order.h"
+#include "contours/contour_order.h"
 
 namespace {
 

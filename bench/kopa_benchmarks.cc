@@ -30,7 +30,8 @@
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
+#include "platform/dos_text_writer.h"
 #include "writeback/marks_and_notes.h"
 
 namespace kopa {
@@ -154,8 +155,7 @@ void BM_ExpandTwoThousandPasses(benchmark::State& benchmarkState) {
         const std::unique_ptr<platform::DosTextWriter> output =
             platform::DosTextWriter::Create("out.nc");
         NcWriter nc(*output, bench.console, NcSettings{});
-        std::unique_ptr<platform::DosTextReader> intermediateInput;
-        PassExpansion expansion{nc, bench.info, bench.console, intermediateInput};
+        PassExpansion expansion{nc, bench.info, bench.console};
         ExpandDepthPasses(expansion);
         output->Close();
     }

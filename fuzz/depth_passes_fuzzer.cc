@@ -10,7 +10,8 @@
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
+#include "platform/dos_text_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kopa::fuzzing;
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.numberForm =
         (data[0] & 2) != 0 ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
     kopa::NcWriter nc(*output, console, settings);
-    std::unique_ptr<kopa::platform::DosTextReader> intermediateInput;
-    kopa::PassExpansion expansion{nc, *info, console, intermediateInput};
+    kopa::PassExpansion expansion{nc, *info, console};
     try {
         kopa::ExpandDepthPasses(expansion);
     } catch (const kopa::RunStop& stop) {

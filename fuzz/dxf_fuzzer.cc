@@ -8,11 +8,11 @@
 #include <exception>
 
 #include "fuzz_support.h"
-#include "kopa_host/converter_file_names.h"
-#include "kopa_host/drawing.h"
-#include "kopa_host/exchange_writer.h"
-#include "kopa_host/sound_drawing.h"
-#include "kopa_host/tool_path.h"
+#include "kopa_host/dxf/drawing.h"
+#include "kopa_host/dxf/sound_drawing.h"
+#include "kopa_host/host/converter_file_names.h"
+#include "kopa_host/host/exchange_writer.h"
+#include "kopa_host/host/tool_path.h"
 
 namespace {
 

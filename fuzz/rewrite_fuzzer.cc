@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
+#include "platform/dos_text_writer.h"
 #include "rewrite/rewrite_output.h"
 
 namespace {

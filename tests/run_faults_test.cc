@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/test_host.h"
+#include "support/unprivileged_run.h"
 
 namespace kopa::testing {
 namespace {
@@ -102,75 +103,6 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
         ++count;
     }
     return count;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Running as an ordinary user. Tests run as root in CI, and root ignores file permissions; the
-// converter is then started as "nobody", from a copy of the binary that user can reach, in a
-// folder given to that user.
-
-constexpr uid_t kUnprivilegedUser = 65534;
-constexpr gid_t kUnprivilegedGroup = 65534;
-
-bool RunningAsRoot() { return geteuid() == 0; }
-
-const std::string& ReachableBinary() {
-    // Kept until the exit handler has removed the folder, so never destroyed.
-    static const std::string* const folder = [] {
-        std::string name = (fs::temp_directory_path() / "kopa-binary-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        fs::permissions(name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-        fs::copy_file(ConverterBinary(), fs::path(name) / "kopa");
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(*folder, error);
-        });
-        return new std::string(name);
-    }();
-    static const std::string binary = (fs::path(*folder) / "kopa").string();
-    return binary;
-}
-
-// Gives the folder and everything in it to the unprivileged user (as root; otherwise the
-// folder is already ours).
-void GiveToUnprivilegedUser(const TestHost& host) {
-    if (!RunningAsRoot()) return;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host.Folder())) {
-        if (lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedGroup) != 0) {
-            throw std::runtime_error("lchown failed");
-        }
-    }
-    if (chown(host.Folder().c_str(), kUnprivilegedUser, kUnprivilegedGroup) != 0) {
-        throw std::runtime_error("chown failed");
-    }
-}
-
-void SetMode(const TestHost& host, const std::string& name, mode_t mode) {
-    const std::string path = name.empty() ? host.Folder() : host.Folder() + "/" + name;
-    if (chmod(path.c_str(), mode) != 0) throw std::runtime_error("chmod failed: " + path);
-}
-
-// Runs the binary in the host's folder as the unprivileged user; console and files as
-// TestHost::RunProgram hands them back.
-HostRun RunUnprivileged(const TestHost& host, const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{ReachableBinary()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    TestHost::ChildIdentity identity;
-    if (RunningAsRoot()) {
-        identity = {static_cast<int>(kUnprivilegedUser), static_cast<int>(kUnprivilegedGroup)};
-    }
-    HostRun result = host.RunCommand(command, identity);
-    // Let root read and later remove everything again.
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host.Folder())) {
-        if (entry.is_directory()) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-        }
-    }
-    fs::permissions(host.Folder(), fs::perms::owner_all, fs::perm_options::add, error);
-    result.files = host.Files();
-    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "nc/nc_words.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_writer.h"
 
 namespace kopa {
 

@@ -1,6 +1,7 @@
 #include "depth/depth_passes.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,12 +38,6 @@ struct ReaderState {
 void StartContourAfterThisLine(ReaderState& reader) {
     reader.contourLines.clear();
     reader.contourLinesRead = 0;
-}
-
-platform::FilePosition RememberPosition(PassExpansion& expansion) {
-    const std::optional<platform::FilePosition> position = expansion.intermediateInput->Tell();
-    if (!position) StopWithError(expansion.console, kErrorFile);
-    return *position;
 }
 
 void ReturnTo(PassExpansion& expansion, platform::FilePosition position) {
@@ -231,15 +226,17 @@ std::string ToRapidLine(platform::Console& console, std::string_view text) {
 }
 
 void ExpandDepthPasses(PassExpansion& expansion) {
-    expansion.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
-    if (!expansion.intermediateInput) StopWithError(expansion.console, kErrorTemporaryFile);
+    const std::unique_ptr<platform::DosTextReader> intermediateInput =
+        platform::DosTextReader::Open(kIntermediateFileName);
+    if (!intermediateInput) StopWithError(expansion.console, kErrorTemporaryFile);
+    expansion.intermediateInput = intermediateInput.get();
     ReaderState reader;
     std::string line;
     while (expansion.intermediateInput->ReadLine(line)) {
         ++reader.contourLinesRead;
         switch (path_file::KindOfLine(line)) {
             case path_file::LineKind::Start:
-                reader.contourStartPos = RememberPosition(expansion);
+                reader.contourStartPos = expansion.intermediateInput->Tell();
                 StartContourAfterThisLine(reader);
                 // The start line read as the rapid line to the start point.
                 reader.contourStartLine = "G0" + line.substr(2);
@@ -247,7 +244,7 @@ void ExpandDepthPasses(PassExpansion& expansion) {
                 reader.rapidSeen = true;
                 break;
             case path_file::LineKind::Pen:
-                reader.contourStartPos = RememberPosition(expansion);
+                reader.contourStartPos = expansion.intermediateInput->Tell();
                 StartContourAfterThisLine(reader);
                 expansion.currentPen = static_cast<std::int16_t>(path_file::PenOfLine(line));
                 WritePenChange(expansion);
@@ -255,7 +252,7 @@ void ExpandDepthPasses(PassExpansion& expansion) {
             case path_file::LineKind::Rapid:
                 reader.contourStartLine = line;
                 WriteRapidBlock(expansion, line);
-                reader.contourStartPos = RememberPosition(expansion);
+                reader.contourStartPos = expansion.intermediateInput->Tell();
                 StartContourAfterThisLine(reader);
                 reader.rapidSeen = true;
                 break;
@@ -277,13 +274,13 @@ void ExpandDepthPasses(PassExpansion& expansion) {
                     reader.contourStartLine =
                         ToRapidLine(expansion.console, reader.previousMotionLine);
                 }
-                const platform::FilePosition afterDepthLine = RememberPosition(expansion);
+                const platform::FilePosition afterDepthLine = expansion.intermediateInput->Tell();
                 WriteContourPasses(expansion, reader);
                 // Every pass returned to the contour's start; the lines go on after this one.
                 ReturnTo(expansion, afterDepthLine);
                 reader.previousMotionLine = reader.lastMotionLine;
                 reader.rapidSeen = false;
-                reader.contourStartPos = RememberPosition(expansion);
+                reader.contourStartPos = expansion.intermediateInput->Tell();
                 StartContourAfterThisLine(reader);
                 break;
             }
@@ -291,7 +288,7 @@ void ExpandDepthPasses(PassExpansion& expansion) {
                 break;
         }
     }
-    expansion.intermediateInput.reset();
+    expansion.intermediateInput = nullptr;
 }
 
 }  // namespace kopa

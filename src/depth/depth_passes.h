@@ -2,14 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 
 namespace kopa {
 
@@ -23,13 +22,13 @@ struct PassExpansion {
     NcWriter& nc;  // writes into the output file
     MachiningInfo& info;
     platform::Console& console;
-    std::unique_ptr<platform::DosTextReader>& intermediateInput;  // opened here, closed at the end
 
-    // Its own record: the pen of the contour being expanded (at the end, of the last one), and
-    // the heights of the contour from its marker lines.
+    // Its own record: the pen of the contour being expanded (at the end, of the last one), the
+    // heights of the contour from its marker lines, and the intermediate file while it is read.
     std::int16_t currentPen = 0;
     float startHeight = 0.0f;
     float zDepth = 0.0f;
+    platform::DosTextReader* intermediateInput = nullptr;
 };
 
 // Reads the intermediate file from its start and writes the program body into the output

@@ -24,8 +24,6 @@ class IntermediateFileLife {
     // Under -G and -D the NC program is generated into it and rewritten into the output file
     // at the end.
     bool HoldsProgram() const { return holdsProgram_; }
-    // Under -Z it holds the chained path, which is expanded into passes after chaining.
-    bool HoldsPath() const { return holdsPath_; }
     // A path that broke off is neither read back nor deleted: the file shows what was written.
     bool ExpandedIntoPasses(bool pathBroken) const { return holdsPath_ && !pathBroken; }
     bool RewrittenIntoOutput(bool pathBroken) const { return holdsProgram_ && !pathBroken; }
@@ -34,7 +32,7 @@ class IntermediateFileLife {
 
   private:
     bool holdsProgram_;
-    bool holdsPath_;
+    bool holdsPath_;  // under -Z: the chained path, expanded into passes after chaining
     bool deletedAtEnd_;
 };
 

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
+#include "platform/dos_text_writer.h"
 #include "support/test_host.h"
 
 namespace kopa {

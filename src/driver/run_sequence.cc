@@ -1,5 +1,6 @@
 #include "driver/run_sequence.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/stop.h"
@@ -16,6 +17,8 @@
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
+#include "platform/dos_text_reader.h"
+#include "platform/file_names.h"
 #include "platform/format.h"
 #include "rewrite/rewrite_output.h"
 #include "writeback/marks_and_notes.h"
@@ -83,9 +86,8 @@ void OpenOutputFile(Run& run) {
 }
 
 // From here on jwc_temp.txt receives only what the run writes back; the host's data stays
-// in kopa.$$2 until the drawing scale has been read from it.
-void ReplaceExchangeFile(Run& run) {
-    run.files.exchangeInput.reset();
+// in kopa.$$2 until the drawing scale has been read from it. Returns the reader of kopa.$$2.
+std::unique_ptr<platform::DosTextReader> ReplaceExchangeFile(Run& run) {
     platform::RemoveFile(kKeptExchangeFileName);
     // When the name cannot be changed, a kopa.$$2 that could not be deleted (an old copy, or
     // a folder of that name) may still open, and creating jwc_temp.txt anew would then empty
@@ -93,10 +95,12 @@ void ReplaceExchangeFile(Run& run) {
     if (!platform::RenameFile(kExchangeFileName, kKeptExchangeFileName)) {
         StopWithError(run.console, kErrorFileName);
     }
-    run.files.exchangeInput = platform::DosTextReader::Open(kKeptExchangeFileName);
-    if (!run.files.exchangeInput) StopWithError(run.console, kErrorFileName);
+    std::unique_ptr<platform::DosTextReader> keptCopy =
+        platform::DosTextReader::Open(kKeptExchangeFileName);
+    if (!keptCopy) StopWithError(run.console, kErrorFileName);
     run.files.writeBack = platform::DosTextWriter::Create(kExchangeFileName);
     if (!run.files.writeBack) StopWithError(run.console, kErrorFileName);
+    return keptCopy;
 }
 
 NcSettings NcSettingsOf(const RunOptions& options, Point origin) {
@@ -177,14 +181,14 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     ParseCommandLine(options, console, arguments);
     run.outputArgument = arguments.back();
 
-    files.exchangeInput = platform::DosTextReader::Open(kExchangeFileName);
-    if (!files.exchangeInput) StopWithError(console, kErrorFileName);
+    std::unique_ptr<platform::DosTextReader> drawingInput =
+        platform::DosTextReader::Open(kExchangeFileName);
+    if (!drawingInput) StopWithError(console, kErrorFileName);
     if (EqualIgnoringAsciiCase(run.outputArgument, kExchangeFileName)) {
         StopWithError(console, kErrorOutputName);
     }
     std::string firstLine;
-    if (!files.exchangeInput->ReadLine(firstLine) ||
-        firstLine != std::string(kFirstRecord) + "\n") {
+    if (!drawingInput->ReadLine(firstLine) || firstLine != std::string(kFirstRecord) + "\n") {
         StopWithError(console, kErrorInputFormat);
     }
     const IntermediateFileLife intermediateFile(options.lathe,
@@ -195,15 +199,16 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         if (!files.intermediate) StopWithError(console, kErrorTemporaryFile);
     }
     console.Write(texts::kWaitMessage);
-    ReadExchangeFile(*files.exchangeInput, run.table, run.drawing, console);
+    ReadExchangeFile(*drawingInput, run.table, run.drawing, console);
+    drawingInput.reset();  // closed before its name changes
     TakeFileNamesOfNotes(options, run.drawing);
 
     OpenOutputFile(run);
     OpenMachiningInfo(run.info, ConfigFileName(options), options.depthMode);
 
-    ReplaceExchangeFile(run);
-    ScanDrawingScale(*files.exchangeInput, run.drawing, console);
-    files.exchangeInput.reset();
+    std::unique_ptr<platform::DosTextReader> keptCopy = ReplaceExchangeFile(run);
+    ScanDrawingScale(*keptCopy, run.drawing, console);
+    keptCopy.reset();  // closed before it is deleted
     if (!options.testMode) platform::RemoveFile(kKeptExchangeFileName);
 
     MarksAndNotes marks(*files.writeBack, MarkRadius(ComputeBoundingBox(run.table)), run.drawing);
@@ -225,7 +230,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (intermediateFile.ExpandedIntoPasses(broken)) {
         WritePathEndLine(*files.intermediate);
         CloseWriterOrFail(run, files.intermediate);
-        PassExpansion expansion{nc, run.info, console, files.intermediateInput, chain.currentPen};
+        PassExpansion expansion{nc, run.info, console, chain.currentPen};
         ExpandDepthPasses(expansion);
         endPen = expansion.currentPen;
     }
@@ -236,10 +241,10 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 
     if (intermediateFile.RewrittenIntoOutput(broken)) {
         CloseWriterOrFail(run, files.intermediate);
-        files.intermediateInput = platform::DosTextReader::Open(kIntermediateFileName);
-        if (!files.intermediateInput) StopWithError(console, kErrorTemporaryFile);
-        RewriteOutput(*files.intermediateInput, files.output->Writer(), RewriteRulesOf(options));
-        files.intermediateInput.reset();
+        const std::unique_ptr<platform::DosTextReader> intermediateInput =
+            platform::DosTextReader::Open(kIntermediateFileName);
+        if (!intermediateInput) StopWithError(console, kErrorTemporaryFile);
+        RewriteOutput(*intermediateInput, files.output->Writer(), RewriteRulesOf(options));
     }
     if (!files.output->Close()) StopWithError(console, kErrorFile);
     run.info.file.reset();
@@ -261,20 +266,6 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (options.testMode) console.WaitForKey();
 }
 
-// The stop path: every open file flushed and closed. Only an unfinished program is deleted, so
-// that the output file stays as it was before the run.
-void CloseEverything(Run& run) {
-    RunFiles& files = run.files;
-    files.output.reset();
-    for (auto* writer : {&files.intermediate, &files.writeBack}) {
-        if (*writer) (*writer)->Close();
-        writer->reset();
-    }
-    files.exchangeInput.reset();
-    files.intermediateInput.reset();
-    run.info.file.reset();
-}
-
 }  // namespace
 
 int RunKopa(const std::vector<std::string>& arguments, platform::Console& console) {
@@ -294,7 +285,10 @@ int RunKopa(const std::vector<std::string>& arguments, platform::Console& consol
         } catch (...) {
         }
     }
-    if (run) CloseEverything(*run);
+    // The stop path: every file still open is closed by its owner, a writer flushing what it
+    // holds; only an unfinished program is deleted, so that the output file stays as it was
+    // before the run.
+    run.reset();
     return status;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/texts.h"
 #include "platform/console.h"
+#include "support/current_folder.h"
 #include "support/test_host.h"
 
 namespace kopa {
@@ -56,9 +57,9 @@ TEST(RunKopa, TestModeKeepsTheFilesAndWaitsForAKeyOnlyAfterACompleteRun) {
         host.WriteHostText("kopa.cfg", SharedFixture("milling.cfg"));
         platform::CapturingConsole console;
         const std::string previous = platform::CurrentFolder();
-        ASSERT_TRUE(platform::ChangeCurrentFolder(host.Folder()));
+        ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(host.Folder()));
         const int status = RunKopa({"-T", "-G", "out.nc"}, console);
-        ASSERT_TRUE(platform::ChangeCurrentFolder(previous));
+        ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(previous));
         EXPECT_EQ(status, broken ? 1 : 0);
         EXPECT_EQ(console.KeyWaits(), broken ? 0 : 1);
         const auto files = host.Files();
@@ -115,11 +116,11 @@ TEST(RunKopa, AnExceptionOfTheLibraryClosesEveryFileAndKeepsTheOldProgram) {
     host.WriteFile("out.nc", "the program of an earlier run\r\n");
     ConsoleThatRunsOutOfMemory console;
     const std::string previous = platform::CurrentFolder();
-    ASSERT_TRUE(platform::ChangeCurrentFolder(host.Folder()));
+    ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(host.Folder()));
     const int openBefore = OpenFileDescriptors();
     const int status = RunKopa({"-G", "out.nc"}, console);
     const int openAfter = OpenFileDescriptors();
-    ASSERT_TRUE(platform::ChangeCurrentFolder(previous));
+    ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(previous));
 
     EXPECT_EQ(status, 98);
     EXPECT_EQ(openAfter, openBefore);

@@ -14,7 +14,7 @@
 #include "exchange/exchange_records.h"
 #include "exchange/fields.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 #include "platform/format.h"
 
 namespace kopa {

@@ -5,7 +5,7 @@
 #include "exchange/drawing_data.h"
 #include "exchange/element_table.h"
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 #include "support/run_fixture.h"
 
 namespace kopa {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 
 namespace kopa {
 

@@ -58,10 +58,6 @@ void StandardConsole::WaitForKey() {
     _getch();
 }
 
-bool ChangeCurrentFolder(const std::string& folder) {
-    return SetCurrentDirectoryA(folder.c_str()) != 0;
-}
-
 // The ANSI code page, as the C library reads file names, rather than std::filesystem's own
 // conversion of narrow names.
 std::string CurrentFolder() {
@@ -107,12 +103,6 @@ void StandardConsole::WaitForKey() {
         [[maybe_unused]] ssize_t got = read(STDIN_FILENO, &key, 1);
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     }
-}
-
-bool ChangeCurrentFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    return !error;
 }
 
 std::string CurrentFolder() {

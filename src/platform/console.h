@@ -72,8 +72,7 @@ class CapturingConsole : public Console {
 // character is a control character.
 std::string ControlCharactersShown(std::string_view text, std::string_view kept = "");
 
-// Changes the current folder; false when it cannot.
-bool ChangeCurrentFolder(const std::string& folder);
+// The current folder; empty when it cannot be told.
 std::string CurrentFolder();
 
 }  // namespace kopa::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_text_file.h"
+#include "platform/dos_text_reader.h"
 #include "platform/text_sink.h"
 
 namespace kopa {

@@ -17,9 +17,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/text_encoding.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
+#include "text/text_encoding.h"
 
 namespace kopa::testing {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "kopa_view/view_run.h"
 
 int main(int argc, char** argv) {

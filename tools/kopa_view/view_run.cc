@@ -5,13 +5,13 @@
 #include <optional>
 #include <sstream>
 
-#include "common/command_line.h"
-#include "common/nc_check.h"
-#include "common/nc_picture.h"
-#include "common/nc_program.h"
-#include "common/output_safety.h"
-#include "common/picture.h"
-#include "common/picture_files.h"
+#include "cli/command_line.h"
+#include "files/output_safety.h"
+#include "nc_read/nc_check.h"
+#include "nc_read/nc_program.h"
+#include "pictures/nc_picture.h"
+#include "pictures/picture.h"
+#include "pictures/picture_files.h"
 
 namespace kopa::tools {
 

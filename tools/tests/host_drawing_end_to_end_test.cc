@@ -294,9 +294,9 @@ TEST_F(HostDrawing, CutsBlocksNestedSeventeenLevelsDeep) {
     constexpr int kLevels = 17;
     DxfBuilder drawing;
     for (int level = 1; level <= kLevels; ++level) {
-        drawing.BeginBlock("L" + std::to_string(level));
+        drawing.BeginBlock(ChainBlockName(level));
         if (level == kLevels) drawing.Line(0, 0, 10, 0, kPen1);
-        if (level < kLevels) drawing.Insert("L" + std::to_string(level + 1), 1, 0, 1, 1, 0, kPen1);
+        if (level < kLevels) drawing.Insert(ChainBlockName(level + 1), 1, 0, 1, 1, 0, kPen1);
         drawing.EndBlock();
     }
     drawing.Insert("L1", 0, 0, 1, 1, 0, kPen1);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/text_encoding.h"
 #include "support/host_fixture.h"
+#include "text/text_encoding.h"
 
 namespace kopa::tools::testing {
 namespace {

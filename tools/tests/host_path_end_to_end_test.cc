@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry.h"
-#include "common/nc_program.h"
+#include "geometry/geometry.h"
+#include "nc_read/nc_program.h"
 #include "support/host_fixture.h"
 
 namespace kopa::tools::testing {

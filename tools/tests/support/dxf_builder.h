@@ -83,4 +83,12 @@ class DxfBuilder {
     bool inBlock_ = false;
 };
 
+// The name of the block at `level` of a chain of blocks: L1, L2, … Appended, not joined with
+// +, which GCC 12 takes for an overlapping copy in release builds.
+inline std::string ChainBlockName(int level) {
+    std::string name = "L";
+    name.append(std::to_string(level));
+    return name;
+}
+
 }  // namespace kopa::tools::testing

@@ -1,0 +1,26 @@
+// Points taken as vectors: the arithmetic the curve geometry is written in.
+#pragma once
+
+#include <cmath>
+
+#include "geometry/geometry.h"
+
+namespace kopa::tools {
+
+inline Point Sum(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+inline Point Difference(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+inline Point Scaled(Point a, double s) { return {a.x * s, a.y * s}; }
+inline double Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+inline double Cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+// Without hypot's care for overflow, which numbers below 1e100 do not need (see Computable):
+// the fit measures millions of distances.
+inline double Length(Point a) { return std::sqrt(Dot(a, a)); }
+inline double Separation(Point a, Point b) { return Length(Difference(a, b)); }
+inline Point LeftNormal(Point a) { return {-a.y, a.x}; }
+
+// A number the geometry can compute with: finite, and small enough that its products and
+// sums cannot overflow (a drawing in millimetres never comes near).
+inline bool Computable(double v) { return std::isfinite(v) && std::fabs(v) <= 1e100; }
+inline bool Computable(Point p) { return Computable(p.x) && Computable(p.y); }
+
+}  // namespace kopa::tools

@@ -1,0 +1,48 @@
+// The command line of kopa-host.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "kopa_host/dxf/drawing.h"
+#include "kopa_host/host/selection.h"
+#include "kopa_host/host/tool_path.h"
+#include "nc_read/nc_program.h"
+
+namespace kopa::tools {
+
+struct HostOptions {
+    std::string drawing;
+    Point origin;
+    std::optional<Point> start;
+    std::optional<Point> note;
+    MappingOptions mapping;
+    ToolPathOptions path;  // its tolerance comes from the machining information file
+    double curveTolerance = kDefaultCurveTolerance;
+    std::optional<double> noteSize;
+    std::string units;                  // --units, over the drawing's own; empty: the drawing's
+    int maxDigits = kDefaultMaxDigits;  // the longest word the controller takes
+    std::string svgFile;
+    std::string pngFile;
+    std::string converter;        // --kopa
+    std::string consoleEncoding;  // empty: the terminal's
+    bool exchangeOnly = false;
+    bool keepExchange = false;    // run the converter in the working folder itself
+    bool allowTextPaths = false;  // _OUT= and _CFG= names may leave the working folder
+    bool takeHidden = false;      // figures on layers off or frozen, and invisible ones
+    std::vector<std::string> converterArguments;  // everything after "--"
+    // What is handed over, and the listing of the drawing instead of a run.
+    Selection selection;
+    bool list = false;
+    StandardOptions standard;
+};
+
+// Returns an error text, or nothing when the arguments are good.
+std::optional<std::string> ParseHostOptions(const std::vector<std::string>& arguments,
+                                            HostOptions& options);
+
+extern const char* const kHostUsage;
+
+}  // namespace kopa::tools

@@ -1,0 +1,220 @@
+#include "kopa_host/host/machining_info_check.h"
+
+#include <algorithm>
+
+#include "base/stop.h"
+#include "machining_info/machining_info_file.h"
+#include "platform/console.h"
+#include "text/text_encoding.h"
+
+namespace kopa::tools {
+
+namespace {
+
+constexpr int kFirstPen = 1;
+constexpr int kLastPen = 9;
+// The converter reads the tail texts of these pens at its start.
+constexpr int kLastPenReadAtStart = 6;
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+std::string SectionList(const std::vector<int>& codes) {
+    std::vector<std::string> numbers;
+    for (int code : codes) numbers.push_back(std::to_string(code));
+    return (codes.size() == 1 ? "section " : "sections ") + Joined(numbers);
+}
+
+}  // namespace
+
+RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses) {
+    RunNeeds needs;
+    needs.depthPasses = depthPasses;
+    for (const PathShape& element : path) {
+        if (element.shape.kind == Shape::Kind::Circle) continue;
+        bool& cuts = needs.pens[element.pen];
+        cuts = cuts || element.role == PathRole::Cutting;
+    }
+    return needs;
+}
+
+std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
+    std::map<int, NeededSection> byCode;
+    auto need = [&](int code, int pen, const char* what) { byCode[code] = {code, pen, what}; };
+    need(1, 0, "the chaining tolerance");
+    need(4, 0, "the start of the program");
+    need(98, 0, "the end of the program");
+    if (needs.depthPasses) {
+        need(5, 0, "the rapid height of depth machining");
+        need(6, 0, "the approach height of depth machining");
+    }
+    if (needs.pens.empty()) {
+        need(kEndOfProgramWithoutElements, 0, "the end of a program without elements");
+    }
+    for (int pen = kFirstPen; pen <= kLastPenReadAtStart; ++pen) {
+        need(pen * 10 + 3, pen, "its tail text");
+    }
+    for (const auto& [pen, cuts] : needs.pens) {
+        if (pen < kFirstPen || pen > kLastPen) continue;
+        need(pen * 10 + 1, pen, "its start text");
+        need(pen * 10 + 3, pen, "its tail text");
+        need(pen * 10 + 8, pen, "its end text");
+        if (needs.depthPasses && cuts) {
+            need(pen * 10 + 4, pen, "its plunge text");
+            need(pen * 10 + 5, pen, "its retract text");
+            need(pen * 10 + 6, pen, "its depth step");
+        }
+    }
+    std::vector<NeededSection> needed;
+    for (const auto& [code, section] : byCode) needed.push_back(section);
+    return needed;
+}
+
+namespace {
+
+// Runs `read` on the file opened as the converter opens it; false when it cannot be opened
+// or lacks its signature.
+template <typename Reading>
+bool ReadMachiningInfo(const std::string& fileName, Reading read) {
+    platform::CapturingConsole console;
+    MachiningInfo info(console);
+    info.file = platform::DosTextReader::Open(fileName);
+    std::string signature;
+    if (!info.file || !info.file->ReadLine(signature) ||
+        signature.find("KOPA") == std::string::npos) {
+        return false;
+    }
+    read(info);
+    return true;
+}
+
+bool HasSection(MachiningInfo& info, int code) {
+    try {
+        FetchSection(info, code);
+        return true;
+    } catch (const RunStop&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<NeededSection>> MissingSections(
+    const std::string& fileName, const std::vector<NeededSection>& needed) {
+    std::vector<NeededSection> missing;
+    const bool read = ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
+        for (const NeededSection& section : needed) {
+            if (!HasSection(info, section.code)) missing.push_back(section);
+        }
+    });
+    if (!read) return std::nullopt;
+    return missing;
+}
+
+std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasses) {
+    std::vector<DefinedPen> defined;
+    for (int pen = kFirstPen; pen <= kLastPen; ++pen) {
+        RunNeeds needs;
+        needs.pens[pen] = true;
+        needs.depthPasses = depthPasses;
+        std::vector<NeededSection> ofPen = SectionsOfRun(needs);
+        std::erase_if(ofPen, [&](const NeededSection& s) { return s.pen != pen; });
+        const auto missing = MissingSections(fileName, ofPen);
+        if (!missing || !missing->empty()) continue;
+        std::string startLine;
+        ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
+            if (HasSection(info, pen * 10 + 1)) {
+                startLine = info.sectionText.substr(0, info.sectionText.find_first_of("\r\n"));
+            }
+        });
+        defined.push_back({pen, ConvertText(startLine, kShiftJisEncoding, "UTF-8").text});
+    }
+    return defined;
+}
+
+std::vector<std::string> DescribeMissingSections(
+    const std::vector<NeededSection>& missing, const std::vector<WithoutPen>& withoutPen,
+    const std::string& fileName, const PenSources& sources,
+    const std::optional<std::vector<DefinedPen>>& definedPens) {
+    std::vector<std::string> lines;
+    std::map<int, std::vector<int>> byPen;
+    for (const NeededSection& section : missing) {
+        if (section.pen == 0) {
+            lines.push_back(fileName + " has no section " + std::to_string(section.code) + ", " +
+                            section.what + ": add it");
+        } else {
+            byPen[section.pen].push_back(section.code);
+        }
+    }
+    const char* kind = sources.fromLayers ? "layer" : "colour";
+    std::vector<std::string> toChoose;  // the colours or layers that need another pen
+    auto choose = [&](const std::string& name) {
+        if (std::find(toChoose.begin(), toChoose.end(), name) == toChoose.end()) {
+            toChoose.push_back(name);
+        }
+    };
+    for (const auto& [pen, codes] : byPen) {
+        const std::string penName = "pen " + std::to_string(pen);
+        const auto source = sources.names.find(pen);
+        if (source == sources.names.end() || source->second.empty()) {
+            // A tail text the converter reads at its start, for a pen the drawing does not use.
+            lines.push_back(fileName + " has no " + SectionList(codes) + ", the tail text of " +
+                            penName + ", which kopa reads at its start even when nothing has " +
+                            penName + ": add it (an empty text will do)");
+            continue;
+        }
+        const std::vector<std::string>& names = source->second;
+        lines.push_back(std::string(kind) + (names.size() == 1 ? " " : "s ") + Joined(names) +
+                        (names.size() == 1 ? " becomes " : " become ") + penName + ", and " +
+                        fileName + " has no " + SectionList(codes));
+        for (const std::string& name : names) choose(name);
+    }
+    for (const WithoutPen& figures : withoutPen) {
+        const std::string count =
+            std::to_string(figures.figures) + (figures.figures == 1 ? " figure" : " figures");
+        if (sources.fromLayers) {
+            lines.push_back("layer " + figures.source + " (" + count +
+                            ") becomes no pen: only the layers 1 to 9 give their pen by name");
+        } else {
+            lines.push_back("colour " + figures.source + " (" + count + " on layer " +
+                            figures.layer + ") becomes no pen: kopa's pens are 1 to 9");
+        }
+        choose(figures.source);
+    }
+    if (toChoose.empty()) return lines;
+
+    const char* option = sources.fromLayers ? " --layer-pen " : " --colour-pen ";
+    const bool onePen = definedPens && definedPens->size() == 1;
+    std::string give = "give";
+    for (const std::string& name : toChoose) {
+        give += option + name + "=" + (onePen ? std::to_string(definedPens->front().pen) : "PEN");
+    }
+    if (!definedPens) {
+        lines.push_back(give + " (1 to 9)");
+    } else if (definedPens->empty()) {
+        lines.push_back(fileName + " defines no pen with all its texts: add the sections" +
+                        (withoutPen.empty() ? "" : " of one and " + give));
+    } else {
+        lines.push_back("the pen chooses the tool, the feed and the depth step; " + fileName +
+                        (onePen ? " defines one pen:" : " defines these pens:"));
+        std::vector<std::string> numbers;
+        for (const DefinedPen& defined : *definedPens) {
+            lines.push_back("  pen " + std::to_string(defined.pen) + ": " +
+                            (defined.startLine.empty() ? "(its start text begins with an empty "
+                                                         "line)"
+                                                       : defined.startLine));
+            numbers.push_back(std::to_string(defined.pen));
+        }
+        lines.push_back(give + (onePen ? "" : " with PEN one of " + Joined(numbers)) +
+                        (byPen.empty() ? "" : ", or add the sections"));
+    }
+    return lines;
+}
+
+}  // namespace kopa::tools

@@ -1,0 +1,71 @@
+// The sections of the machining information file that a run will fetch, checked before the
+// converter runs. A pen without its texts stops the converter halfway with "error 20, cfg
+// code 71", long after a colour silently became that pen; here the user hears which colour
+// or layer it was and what to give instead.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kopa_host/dxf/drawing.h"
+
+namespace kopa::tools {
+
+// What the path handed over asks of the file.
+struct RunNeeds {
+    std::map<int, bool> pens;  // the pens of the path → whether any of its elements cuts
+    bool depthPasses = false;  // -Z
+};
+
+// The pens of the lines and arcs of a path (full circles are not cut).
+RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses);
+
+// The end text of pen 0, which closes a program that has no element.
+inline constexpr int kEndOfProgramWithoutElements = 8;
+
+struct NeededSection {
+    int code = 0;
+    int pen = 0;  // 0: a section of the whole program
+    const char* what = "";
+};
+
+// Every section the run fetches: the program's own, the tail texts of pens 1 to 6 read at
+// the start whatever the drawing holds, and the start, tail and end texts of every pen of
+// the path, under -Z also the plunge, retract and step of the pens that cut.
+std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs);
+
+// Those of `needed` that the file lacks, by the converter's own section reading. Nothing
+// when the file cannot be opened or lacks its signature: the converter says so itself.
+std::optional<std::vector<NeededSection>> MissingSections(const std::string& fileName,
+                                                          const std::vector<NeededSection>& needed);
+
+// Where the pens of the drawing come from: the colour numbers, or the layer names, that
+// became each pen.
+struct PenSources {
+    bool fromLayers = false;
+    std::map<int, std::vector<std::string>> names;  // pen → colours or layers
+};
+
+// A pen whose texts the file holds all of, as a pen that cuts, with the first line of its
+// start text: what tells the user which tool and feed it stands for.
+struct DefinedPen {
+    int pen = 0;
+    std::string startLine;  // UTF-8
+};
+
+// The pens of 1 to 9 that the file holds every section of, lowest first; under -Z with the
+// sections of depth passes too.
+std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasses);
+
+// The lines that tell what stops the run: one per section of the program that is missing,
+// per pen of the path that lacks sections, and per colour or layer that gives no pen; then
+// the pens the file does define and how to choose one of them, never a pen it lacks.
+// `definedPens` is nothing when the file cannot be read: the converter says why itself.
+std::vector<std::string> DescribeMissingSections(
+    const std::vector<NeededSection>& missing, const std::vector<WithoutPen>& withoutPen,
+    const std::string& fileName, const PenSources& sources,
+    const std::optional<std::vector<DefinedPen>>& definedPens);
+
+}  // namespace kopa::tools

@@ -1,0 +1,277 @@
+#include "kopa_host/host/tool_path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <optional>
+
+namespace kopa::tools {
+
+namespace {
+
+// An arc whose ends lie on one direction runs a whole turn, as the converter reads it.
+bool FullTurn(const Shape& shape) {
+    const double sweep = std::fmod(shape.endDegrees - shape.startDegrees, 360.0);
+    return std::fabs(sweep) < 1e-9 || std::fabs(std::fabs(sweep) - 360.0) < 1e-9;
+}
+
+Piece ContourPiece(const CurvePiece& curve, int source) {
+    Piece piece;
+    piece.kind = curve.kind == CurvePiece::Kind::Arc ? Piece::Kind::Arc : Piece::Kind::Line;
+    piece.from = curve.start;
+    piece.to = curve.end;
+    piece.centre = curve.centre;
+    piece.radius = curve.radius;
+    piece.clockwise = curve.clockwise;
+    piece.source = source;
+    return piece;
+}
+
+// How the exchange file holds a piece: every arc counter-clockwise by its angles.
+Shape WrittenShape(const Piece& piece) {
+    return ShapeOfPiece(
+        piece.kind == Piece::Kind::Line
+            ? LinePiece(piece.from, piece.to)
+            : ArcPiece(piece.centre, piece.radius, piece.from, piece.to, piece.clockwise));
+}
+
+Point Heading(const Piece& piece) {
+    Point d{piece.to.x - piece.from.x, piece.to.y - piece.from.y};
+    if (piece.kind == Piece::Kind::Arc) {
+        const Point radial{piece.from.x - piece.centre.x, piece.from.y - piece.centre.y};
+        d = piece.clockwise ? Point{radial.y, -radial.x} : Point{-radial.y, radial.x};
+    }
+    const double length = std::hypot(d.x, d.y);
+    return length > 0 ? Point{d.x / length, d.y / length} : Point{1, 0};
+}
+
+// The contours taken from the set, their parents among them kept and the others dropped;
+// nesting depths stay those of the whole drawing, so that directions do not change.
+ContourSet Subset(const ContourSet& set, const std::vector<int>& chosen) {
+    std::map<int, int> index;
+    for (std::size_t i = 0; i < chosen.size(); ++i) index[chosen[i]] = static_cast<int>(i);
+    ContourSet subset;
+    for (int contour : chosen) {
+        Contour copy = set.contours[static_cast<std::size_t>(contour)];
+        const auto parent = index.find(copy.parent);
+        copy.parent = parent == index.end() ? -1 : parent->second;
+        subset.contours.push_back(std::move(copy));
+    }
+    return subset;
+}
+
+// The contours in stages of one pen each. A tool change costs more than any rapid move, so
+// the contours of one pen are cut together, pens in the order the drawing first uses them;
+// but a contour that holds others is cut after them whatever their pens, so that no part is
+// cut free before its holes.
+std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector<int>& pens) {
+    const std::size_t count = set.contours.size();
+    std::vector<std::vector<int>> children(count);
+    std::vector<int> penOrder;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (set.contours[i].parent >= 0) {
+            children[static_cast<std::size_t>(set.contours[i].parent)].push_back(
+                static_cast<int>(i));
+        }
+        if (std::find(penOrder.begin(), penOrder.end(), pens[i]) == penOrder.end()) {
+            penOrder.push_back(pens[i]);
+        }
+    }
+    std::vector<bool> cut(count, false);
+    std::vector<std::vector<int>> stages;
+    // Each stage takes the first pen that has a contour ready; the innermost contours always
+    // are, so every round finds one.
+    for (std::size_t left = count; left > 0;) {
+        for (const int pen : penOrder) {
+            std::vector<bool> ready(count, false);
+            for (std::size_t i = 0; i < count; ++i) ready[i] = !cut[i] && pens[i] == pen;
+            // A contour waits for those inside it that another pen cuts later.
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (!ready[i]) continue;
+                    for (const int child : children[i]) {
+                        const auto c = static_cast<std::size_t>(child);
+                        if (!cut[c] && !ready[c]) {
+                            ready[i] = false;
+                            changed = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            std::vector<int> stage;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (ready[i]) stage.push_back(static_cast<int>(i));
+            }
+            if (stage.empty()) continue;
+            for (const int contour : stage) cut[static_cast<std::size_t>(contour)] = true;
+            left -= stage.size();
+            stages.push_back(std::move(stage));
+            break;
+        }
+    }
+    return stages;
+}
+
+}  // namespace
+
+std::size_t ToolPath::ElementCount() const {
+    const auto circles = std::count_if(shapes.begin(), shapes.end(), [](const PathShape& shape) {
+        return shape.shape.kind == Shape::Kind::Circle;
+    });
+    return shapes.size() - static_cast<std::size_t>(circles) + depthNotes.size();
+}
+
+ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
+    ToolPath path;
+
+    // 1. The pieces, each knowing its figure; full circles stay the host's records.
+    std::vector<CurvePiece> curves;
+    std::vector<const PathShape*> figureOf;
+    std::vector<PathShape> fullCircles;
+    for (const PathShape& figure : drawing.shapes) {
+        const Shape& shape = figure.shape;
+        if (shape.kind == Shape::Kind::Circle) {
+            fullCircles.push_back(figure);
+            continue;
+        }
+        if (shape.kind == Shape::Kind::Arc && FullTurn(shape)) {
+            for (const CurvePiece& half :
+                 HalfCircles(shape.centre, shape.radius, shape.startDegrees)) {
+                curves.push_back(half);
+                figureOf.push_back(&figure);
+            }
+            continue;
+        }
+        curves.push_back(PieceOfShape(shape));
+        figureOf.push_back(&figure);
+    }
+
+    // 2. Repeats and pieces of no length left out: a repeat would be cut twice, and the
+    // converter's chaining might take it for the way on.
+    std::vector<Piece> pieces;
+    const std::vector<PieceRedundancy> redundancy =
+        options.keepDuplicates ? std::vector<PieceRedundancy>(curves.size())
+                               : FindRedundantPieces(curves);
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        if (redundancy[i].kind == PieceRedundancy::Kind::Duplicate) {
+            ++path.duplicates;
+            path.duplicateLength += PieceLength(curves[i]);
+        } else if (redundancy[i].kind == PieceRedundancy::Kind::ZeroLength) {
+            ++path.zeroLength;
+        } else {
+            pieces.push_back(ContourPiece(curves[i], static_cast<int>(i)));
+        }
+    }
+
+    if (pieces.size() + drawing.depthNotes.size() > options.elementLimit) {
+        for (const Piece& piece : pieces) {
+            path.shapes.push_back(*figureOf[static_cast<std::size_t>(piece.source)]);
+        }
+        path.depthNotes = drawing.depthNotes;
+        path.planned = false;
+        return path;
+    }
+
+    // 3. The contours, and the likely faults of the drawing among their ends.
+    const ContourSet set = FindContours(pieces, options.tolerance);
+    const std::vector<NearMiss> nearMisses = FindNearMisses(set, options.tolerance);
+    auto penOf = [&](int contour) {
+        return figureOf[static_cast<std::size_t>(
+                            set.contours[static_cast<std::size_t>(contour)].pieces.front().source)]
+            ->pen;
+    };
+
+    // 4. The order, stage by stage.
+    const std::size_t count = set.contours.size();
+    std::vector<int> pens(count);
+    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(static_cast<int>(i));
+    std::vector<std::vector<int>> stages;
+    if (options.order == CutOrder::Drawing) {
+        stages.emplace_back(count);
+        std::iota(stages.back().begin(), stages.back().end(), 0);
+    } else {
+        stages = PenStages(set, pens);
+    }
+
+    // 5. The path: each stage's tour from where the last one ended.
+    std::vector<int> numberOf(count, 0);
+    std::vector<std::vector<Point>> notePlaces(count);
+    Point tool = options.start;
+    for (const std::vector<int>& stage : stages) {
+        const OrderedPath ordered = OrderContours(
+            Subset(set, stage), {options.tolerance, tool, options.order, options.direction});
+        path.rapidLength += ordered.rapidLength;
+        std::size_t next = 0;
+        for (const PlacedContour& placed : ordered.contours) {
+            const int contour = stage[static_cast<std::size_t>(placed.contour)];
+            const int pen = pens[static_cast<std::size_t>(contour)];
+            for (; next < placed.firstPiece; ++next) {
+                path.shapes.push_back({WrittenShape(ordered.pieces[next]), pen, PathRole::Rapid});
+                ++path.rapidLines;
+            }
+            // Under -Z a contour ends where a rapid move or another pen follows: the note of
+            // each such run is looked for at the end of its last piece, or at the centre of
+            // that piece when it is an arc.
+            std::optional<Point> runEnd;
+            int runPen = 0;
+            for (; next < placed.firstPiece + placed.pieceCount; ++next) {
+                const Piece& piece = ordered.pieces[next];
+                const PathShape& figure = *figureOf[static_cast<std::size_t>(piece.source)];
+                if (runEnd && (figure.role == PathRole::Rapid || figure.pen != runPen)) {
+                    notePlaces[static_cast<std::size_t>(contour)].push_back(*runEnd);
+                    runEnd.reset();
+                }
+                if (figure.role == PathRole::Cutting) {
+                    runEnd = piece.kind == Piece::Kind::Arc ? piece.centre : piece.to;
+                    runPen = figure.pen;
+                }
+                path.shapes.push_back({WrittenShape(piece), figure.pen, figure.role});
+            }
+            if (runEnd) notePlaces[static_cast<std::size_t>(contour)].push_back(*runEnd);
+            path.contours.push_back({placed.entry, Heading(ordered.pieces[placed.firstPiece]),
+                                     set.contours[static_cast<std::size_t>(contour)].closed});
+            numberOf[static_cast<std::size_t>(contour)] = static_cast<int>(path.contours.size());
+        }
+        if (!ordered.pieces.empty()) tool = ordered.pieces.back().to;
+    }
+    path.shapes.insert(path.shapes.end(), fullCircles.begin(), fullCircles.end());
+
+    for (NearMiss miss : nearMisses) {
+        miss.contour = numberOf[static_cast<std::size_t>(miss.contour)];
+        miss.otherContour = numberOf[static_cast<std::size_t>(miss.otherContour)];
+        path.nearMisses.push_back(miss);
+    }
+
+    // 6. The depth notes, each written where the converter looks for its contour's note.
+    std::vector<int> notesOn(count, 0);
+    for (const DepthNote& note : drawing.depthNotes) {
+        const NoteOwner owner = FindNoteOwner(set, note.at, options.noteReach);
+        const std::string quoted =
+            "the depth note \"" + note.utf8 + "\" at " + MillimetrePoint(note.at);
+        if (owner.status != NoteOwner::Status::Found) {
+            path.warnings.push_back(
+                quoted + (owner.status == NoteOwner::Status::Ambiguous
+                              ? " stands where two contours meet, or on the centre of arcs of "
+                                "two: put it on one of them only"
+                              : " stands on no contour of the path and on no arc's centre"));
+            path.depthNotes.push_back(note);
+            continue;
+        }
+        const auto contour = static_cast<std::size_t>(owner.contour);
+        if (++notesOn[contour] == 2) {
+            path.warnings.push_back(quoted + " is the second on contour " +
+                                    std::to_string(numberOf[contour]) + ": kopa takes the first");
+        }
+        for (const Point place : notePlaces[contour]) {
+            DepthNote placed = note;
+            placed.at = place;
+            path.depthNotes.push_back(placed);
+        }
+    }
+    return path;
+}
+
+}  // namespace kopa::tools

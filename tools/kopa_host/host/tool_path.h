@@ -1,0 +1,60 @@
+// The path kopa-host writes into the exchange file: the drawing's lines and arcs joined into
+// contours, ordered and directed as a machinist would cut them, and joined by rapid lines into
+// one path that the converter's chaining follows as it stands, with every depth note where
+// the converter looks for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contours/contour_order.h"
+#include "kopa_host/dxf/drawing.h"
+
+namespace kopa::tools {
+
+struct ToolPathOptions {
+    double tolerance = 0.01;  // the converter's joining window, from the machining information file
+    double noteReach = 0.01;  // how far from its contour, or an arc's centre, a depth note may be
+    bool keepDuplicates = false;  // keep repeated and zero-length elements
+    CutOrder order = CutOrder::Nearest;
+    CutDirection direction = CutDirection::Climb;
+    Point start;  // where the tool stands before the first contour
+    // More lines, arcs and depth notes than this, before any rapid line is added, stop the
+    // plan there: the converter takes no more, and the path of a drawing of many thousand
+    // pieces need not be found to refuse it.
+    std::size_t elementLimit = SIZE_MAX;
+};
+
+// A contour as the picture shows it.
+struct ContourMark {
+    Point entry;
+    Point heading;  // the unit direction the cut leaves the entry in
+    bool closed = false;
+};
+
+struct ToolPath {
+    // What is written, in this order: the path (rapid lines between the contours), then the
+    // full circles that are not cut.
+    std::vector<PathShape> shapes;
+    std::vector<DepthNote> depthNotes;  // on the points where the converter looks for them
+    std::vector<ContourMark> contours;  // in cut order: contour n is contours[n - 1]
+    std::vector<NearMiss> nearMisses;   // contour numbers in cut order, counted from 1
+    std::size_t rapidLines = 0;         // written between contours
+    double rapidLength = 0;
+    std::size_t duplicates = 0;  // left out
+    double duplicateLength = 0;
+    std::size_t zeroLength = 0;  // left out
+    std::vector<std::string> warnings;
+    // False when the pieces alone were more than the element limit: `shapes` holds them as
+    // the drawing gave them, without contours or rapid lines.
+    bool planned = true;
+
+    // As the converter counts its elements: lines, arcs and depth notes, not full circles.
+    std::size_t ElementCount() const;
+};
+
+ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options);
+
+}  // namespace kopa::tools

@@ -1,0 +1,419 @@
+#include "nc_read/nc_program.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+namespace kopa::tools {
+
+namespace {
+
+struct Word {
+    char letter = 0;
+    double value = 0;     // converted to millimetres for coordinate letters
+    double rawValue = 0;  // as written
+    bool hasDecimalPoint = false;
+};
+
+bool IsCoordinateLetter(char letter) {
+    switch (letter) {
+        case 'X':
+        case 'Y':
+        case 'Z':
+        case 'I':
+        case 'J':
+        case 'K':
+        case 'U':
+        case 'W':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Letters whose numbers do not move the tool: sequence, feed, speed, tool, miscellaneous,
+// program number, dwell, offsets.
+bool IsPlainNumberLetter(char letter) {
+    switch (letter) {
+        case 'N':
+        case 'F':
+        case 'S':
+        case 'T':
+        case 'M':
+        case 'O':
+        case 'P':
+        case 'H':
+        case 'D':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// G codes that a controller accepts and that leave the drawn path as it is.
+bool IsNeutralGCode(int code) {
+    switch (code) {
+        case 4:
+        case 17:
+        case 21:
+        case 40:
+        case 49:
+        case 80:
+        case 94:
+        case 98:
+        case 99:
+            return true;
+        default:
+            return code >= 54 && code <= 59;
+    }
+}
+
+std::string Printable(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    char text[16];
+    if (byte >= 0x21 && byte < 0x7F) {
+        std::snprintf(text, sizeof text, "'%c'", c);
+    } else {
+        std::snprintf(text, sizeof text, "0x%02X", byte);
+    }
+    return text;
+}
+
+std::string Trimmed(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+class ProgramReader {
+  public:
+    ProgramReader(NumberForm form, bool lathe, int maxDigits) : form_(form), maxDigits_(maxDigits) {
+        program_.lathe = lathe;
+    }
+
+    void ReadBlock(std::string_view block, int lineNumber) {
+        lineNumber_ = lineNumber;
+        block_ = Trimmed(block);
+        if (block_.empty()) return;
+        ++program_.blockCount;
+        std::vector<Word> words;
+        if (!SplitWords(words)) return;
+        Execute(words);
+    }
+
+    NcProgram Finish() { return std::move(program_); }
+
+  private:
+    void Problem(std::string message) {
+        program_.problems.push_back({lineNumber_, block_, std::move(message)});
+    }
+
+    void Refused(std::string message) {
+        program_.refusedBlocks.push_back({lineNumber_, block_, std::move(message)});
+    }
+
+    bool SplitWords(std::vector<Word>& words) {
+        const std::string& text = block_;
+        std::size_t i = 0;
+        bool understood = true;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == ' ' || c == '\t' || c == '%') {
+                ++i;
+                continue;
+            }
+            if (c == '(') {
+                const std::size_t close = text.find(')', i);
+                if (close == std::string::npos) {
+                    Problem("a comment opened with ( is not closed");
+                    return false;
+                }
+                i = close + 1;
+                continue;
+            }
+            if (c < 'A' || c > 'Z') {
+                Problem("the character " + Printable(c) + " at column " + std::to_string(i + 1) +
+                        " is not the letter of a word");
+                return false;
+            }
+            std::size_t end = i + 1;
+            std::string number;
+            while (end < text.size() && IsBlank(text[end])) ++end;
+            if (end < text.size() && (text[end] == '+' || text[end] == '-')) number += text[end++];
+            while (end < text.size() && IsBlank(text[end])) ++end;
+            std::size_t digits = 0;
+            bool point = false;
+            while (end < text.size() &&
+                   (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
+                if (text[end] == '.') {
+                    if (point) break;
+                    point = true;
+                } else {
+                    ++digits;
+                }
+                number += text[end++];
+            }
+            const int significantDigits = SignificantDigits(number);
+            if (digits == 0) {
+                Problem(std::string("the word ") + c + number + " has no number");
+                return false;
+            }
+            if (significantDigits > maxDigits_) {
+                program_.wideWords.push_back(
+                    {lineNumber_, block_,
+                     std::string("the word ") + c + number + " has " +
+                         std::to_string(significantDigits) + " digits, more than the " +
+                         std::to_string(maxDigits_) + " a controller takes"});
+            }
+            if (c == 'N' && !words.empty()) {
+                Refused("the sequence number N" + number +
+                        " stands after other words of its block, where RS274 controllers "
+                        "refuse it (LinuxCNC: bad character used; Grbl: error 25); kopa writes "
+                        "such a block on the first motion line of a 2D program under -N (N0014 "
+                        "G90N0016 G00X...)");
+            }
+            Word word;
+            word.letter = c;
+            word.rawValue = std::strtod(number.c_str(), nullptr);
+            word.hasDecimalPoint = point;
+            word.value = word.rawValue;
+            if (IsCoordinateLetter(c) && form_ == NumberForm::Thousandths && !point) {
+                word.value = word.rawValue / 1000.0;
+            }
+            if (!IsCoordinateLetter(c) && !IsPlainNumberLetter(c) && c != 'G') {
+                Problem(std::string("the word ") + c + number + " is not understood");
+                understood = false;
+            }
+            words.push_back(word);
+            i = end;
+        }
+        return understood;
+    }
+
+    void Execute(const std::vector<Word>& words) {
+        std::map<char, double> coordinates;
+        bool dwell = false;
+        for (const Word& word : words) {
+            // A feed word counts for the whole block it stands in, wherever it stands.
+            if (word.letter == 'F') feed_ = word.rawValue;
+        }
+        for (const Word& word : words) {
+            if (word.letter == 'G') {
+                if (!ApplyGCode(word)) return;
+                if (word.rawValue == 4) dwell = true;
+                continue;
+            }
+            if (!IsCoordinateLetter(word.letter)) continue;
+            if (coordinates.count(word.letter) != 0) {
+                Problem(std::string("the letter ") + word.letter + " stands twice in the block");
+                return;
+            }
+            coordinates[word.letter] = word.value;
+        }
+        if (dwell || coordinates.empty()) return;
+        if (!CheckLetters(coordinates)) return;
+        if (!motion_) {
+            Problem("a move without a motion code (G00 to G03) in force");
+            return;
+        }
+        Move(*motion_, coordinates);
+    }
+
+    bool ApplyGCode(const Word& word) {
+        const double code = word.rawValue;
+        if (word.hasDecimalPoint || code != std::floor(code)) {
+            Problem("the G code G" + FormatValue(code) + " is not understood");
+            return false;
+        }
+        const int number = static_cast<int>(code);
+        if (number >= 0 && number <= 3 && !program_.lathe) {
+            motion_ = static_cast<MoveKind>(number);
+        } else if (number >= 600 && number <= 603 && program_.lathe) {
+            // The lathe codes swap the arc directions: G602 turns counter-clockwise.
+            static constexpr MoveKind kLatheMotions[] = {MoveKind::Rapid, MoveKind::Cutting,
+                                                         MoveKind::ArcCounterClockwise,
+                                                         MoveKind::ArcClockwise};
+            motion_ = kLatheMotions[number - 600];
+        } else if ((number >= 0 && number <= 3) || (number >= 600 && number <= 603)) {
+            std::string message = "G";
+            message += std::to_string(number);
+            message += program_.lathe ? " in a lathe program (G600 to G603)"
+                                      : " in a milling program (G00 to G03)";
+            Problem(std::move(message));
+            return false;
+        } else if (number == 90) {
+            incremental_ = false;
+        } else if (number == 91) {
+            incremental_ = true;
+        } else if (number == 20) {
+            Problem("G20 switches to inches, which is not drawn");
+            return false;
+        } else if (!IsNeutralGCode(number)) {
+            Problem("the G code G" + std::to_string(number) + " is not understood");
+            return false;
+        }
+        return true;
+    }
+
+    bool CheckLetters(const std::map<char, double>& coordinates) {
+        const std::string allowed = program_.lathe ? "XZIKUW" : "XYZIJ";
+        for (const auto& [letter, value] : coordinates) {
+            if (allowed.find(letter) == std::string::npos) {
+                Problem(std::string("the letter ") + letter + " is not understood in a " +
+                        (program_.lathe ? "lathe" : "milling") + " program");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Move(MoveKind kind, const std::map<char, double>& coordinates) {
+        auto word = [&](char letter) -> std::optional<double> {
+            auto found = coordinates.find(letter);
+            if (found == coordinates.end()) return std::nullopt;
+            return found->second;
+        };
+        if (kind != MoveKind::Rapid && feed_ == 0) {
+            Refused(
+                "a cutting move at feed 0 (F0 in force): a controller does not cut at feed 0 "
+                "(LinuxCNC refuses the block)");
+        }
+        NcMove move;
+        move.kind = kind;
+        move.from = position_;
+        move.zFrom = z_;
+        move.lineNumber = lineNumber_;
+        move.block = block_;
+        Point target = position_;
+        double z = z_;
+        // In a lathe program X is a diameter and Z runs along the drawing's y axis.
+        const char xLetter = 'X';
+        const char yLetter = program_.lathe ? 'Z' : 'Y';
+        const double xScale = program_.lathe ? 0.5 : 1.0;
+        if (auto x = word(xLetter)) target.x = incremental_ ? target.x + *x * xScale : *x * xScale;
+        if (auto y = word(yLetter)) target.y = incremental_ ? target.y + *y : *y;
+        if (!program_.lathe) {
+            if (auto depth = word('Z')) {
+                const double base = std::isnan(z) ? 0.0 : z;
+                z = incremental_ ? base + *depth : *depth;
+            }
+        }
+        const bool movesInPlane = word(xLetter) || word(yLetter);
+        if (IsArc(kind)) {
+            if (program_.lathe) {
+                if (!word('I') && !word('K')) {
+                    Problem("an arc without its centre words I and K");
+                    return;
+                }
+                move.centre = {word('I').value_or(0) * 0.5, word('K').value_or(0)};
+                if (word('U') || word('W')) {
+                    move.declaredStart = Point{word('U').value_or(0) * 0.5, word('W').value_or(0)};
+                }
+            } else {
+                if (!word('I') && !word('J')) {
+                    Problem("an arc without its centre words I and J");
+                    return;
+                }
+                move.centre = {position_.x + word('I').value_or(0),
+                               position_.y + word('J').value_or(0)};
+            }
+            if (!positioned_) {
+                Problem("an arc from an unknown position: no move has placed the tool yet");
+                return;
+            }
+        } else if (word('I') || word('J') || word('K') || word('U') || word('W')) {
+            Problem("arc words in a straight move");
+            return;
+        }
+        if (movesInPlane && !positioned_) {
+            move.positioning = true;
+            positioned_ = true;
+        }
+        move.to = target;
+        move.zTo = z;
+        position_ = target;
+        z_ = z;
+        program_.moves.push_back(std::move(move));
+    }
+
+    static std::string FormatValue(double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
+    }
+
+    NumberForm form_;
+    int maxDigits_;
+    NcProgram program_;
+    int lineNumber_ = 0;
+    std::string block_;
+    std::optional<MoveKind> motion_;
+    bool incremental_ = false;
+    bool positioned_ = false;
+    // Nothing until a block gives an F word: the controller's own feed is not known here.
+    std::optional<double> feed_;
+    Point position_;
+    double z_ = std::numeric_limits<double>::quiet_NaN();
+};
+
+// A lathe program is one that uses the lathe motion codes anywhere.
+bool UsesLatheCodes(std::string_view text) {
+    for (std::size_t i = 0; i + 3 < text.size(); ++i) {
+        if (text[i] != 'G' || text[i + 1] != '6' || text[i + 2] != '0') continue;
+        const char last = text[i + 3];
+        const bool followedByDigit =
+            i + 4 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 4]));
+        if (last >= '0' && last <= '3' && !followedByDigit) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int SignificantDigits(std::string_view number) {
+    int digits = 0;
+    for (const char c : number) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+        if (digits > 0 || c != '0') ++digits;
+    }
+    return digits;
+}
+
+NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
+    ProgramReader reader(form, UsesLatheCodes(text), maxDigits);
+    int lineNumber = 0;
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        ++lineNumber;
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        // Blocks end at a line end, or at the semicolon of another block delimiter.
+        std::size_t blockStart = 0;
+        while (blockStart <= line.size()) {
+            std::size_t blockEnd = line.find(';', blockStart);
+            if (blockEnd == std::string_view::npos) blockEnd = line.size();
+            reader.ReadBlock(line.substr(blockStart, blockEnd - blockStart), lineNumber);
+            blockStart = blockEnd + 1;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return reader.Finish();
+}
+
+double MoveLength(const NcMove& move) {
+    if (!IsArc(move.kind)) return Distance(move.from, move.to);
+    const double radius = Distance(move.from, move.centre);
+    const double sweep =
+        ArcSweepDegrees(move.centre, move.from, move.to, move.kind == MoveKind::ArcClockwise);
+    return radius * 2.0 * kPi * sweep / 360.0;
+}
+
+}  // namespace kopa::tools
