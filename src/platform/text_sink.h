@@ -14,8 +14,8 @@ namespace kopa::platform {
 //
 // Which failures stop a run at once with error 22: those of the writers that look at the
 // answer, and only they. These are the NC writer after the integer-form words (X/Y, Z and I/J
-// in thousandths, the form without -J), wherever it writes them, and the depth expansion
-// after each cutting block of a pass. Every other write (the words of -J, N words, the texts
+// in thousandths, the form without -J), wherever it writes them, and after each cutting block
+// of a depth pass (NcWriter::WriteBlocks). Every other write (the words of -J, N words, the texts
 // of the machining information file, the marker lines of the intermediate file, the
 // write-back) is found when its file is closed at the end of the run, again as error 22, with
 // the console as it stands by then; after a break in the path, only the program's file is
