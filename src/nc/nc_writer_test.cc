@@ -165,8 +165,11 @@ class CountedPasses final : public PassSequence {
         EXPECT_EQ(pass, nextPass_) << "a pass out of its turn";
         if (heldProgress != nullptr && pass == unreturnedPass_) return false;
         nextPass_ = pass + 1;
-        nc_.WriteNumbered("P" + std::to_string(pass) + "\n");
         const std::string mark = std::to_string(pass);
+        std::string block = "P";
+        block += mark;
+        block += '\n';
+        nc_.WriteNumbered(block);
         if (heldProgress != nullptr) {
             *heldProgress += mark;
         } else {
