@@ -15,6 +15,14 @@ struct Refused {
 
 constexpr std::size_t kUsageIndent = 2;
 
+// Set before every argument that is not exactly an option's spelling, so that CLI11 takes it
+// for a value or an operand: "--origin=1,1", "-hx" and negative numbers are not options here.
+constexpr char kShield = '\x01';
+
+std::string Unshielded(const std::string& argument) {
+    return !argument.empty() && argument[0] == kShield ? argument.substr(1) : argument;
+}
+
 const TableOption* FindOption(const OptionTable& table, const std::string& spelling) {
     for (const UsageRow& row : table.rows) {
         for (const TableOption& option : row.options) {
@@ -27,7 +35,8 @@ const TableOption* FindOption(const OptionTable& table, const std::string& spell
 // The operands and the unknown options CLI11 set aside, in the order given.
 std::optional<std::string> RefusalOfSetAside(const OptionTable& table,
                                              const std::vector<std::string>& setAside) {
-    for (const std::string& argument : setAside) {
+    for (const std::string& shielded : setAside) {
+        const std::string argument = Unshielded(shielded);
         if (argument.size() > 1 && argument[0] == '-') return "unknown option " + argument;
         if (auto refusal = table.operand(argument)) return refusal;
     }
@@ -82,16 +91,19 @@ std::optional<std::string> ParseByTable(const OptionTable& table,
             CLI::Option* added =
                 option.takesValue
                     ? app.add_option_function<std::string>(
-                          option.spelling, [act](const std::string& value) { act(value); })
+                          option.spelling,
+                          [act](const std::string& value) { act(Unshielded(value)); })
                     : app.add_flag_callback(option.spelling, [act] { act(std::nullopt); });
             // Each use acts at its place on the command line: the last of a single value
             // wins, repeated ones add up, and the first refusal is the one reported.
             added->trigger_on_parse();
-            if (!option.takesValue) added->disable_flag_override();
         }
     }
     // CLI11 reads the arguments from the back.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    std::vector<std::string> reversed;
+    for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
+        reversed.push_back(FindOption(table, *argument) ? *argument : kShield + *argument);
+    }
     try {
         app.parse(reversed);
     } catch (const Refused& refused) {
@@ -106,14 +118,6 @@ std::optional<std::string> ParseByTable(const OptionTable& table,
                 if (auto refusal = option->action(std::nullopt)) return refusal;
             }
         }
-        // A flag given a value: no spelling of today's.
-        const auto withValue = std::find_if(arguments.begin(), arguments.end(), [&](const auto& a) {
-            const std::size_t equals = a.find('=');
-            const TableOption* option =
-                equals == std::string::npos ? nullptr : FindOption(table, a.substr(0, equals));
-            return option && !option->takesValue;
-        });
-        if (withValue != arguments.end()) return "unknown option " + *withValue;
         throw;
     }
     return RefusalOfSetAside(table, app.remaining());

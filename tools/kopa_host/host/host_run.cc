@@ -771,9 +771,10 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
 
 int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     HostOptions options;
+    const std::string usage = HostUsage();
     if (const auto answer =
             AnswerInsteadOfRunning("kopa-host", ParseHostOptions(arguments, options),
-                                   options.standard, kHostUsage, kStatusUsage, out, err)) {
+                                   options.standard, usage.c_str(), kStatusUsage, out, err)) {
         return *answer;
     }
     const std::string encoding =
