@@ -12,6 +12,7 @@
 #include "pictures/nc_picture.h"
 #include "pictures/picture.h"
 #include "pictures/picture_files.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -98,12 +99,6 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
     return std::nullopt;
 }
 
-std::string Millimetres(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
-
 }  // namespace
 
 int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -159,7 +154,7 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     if (!options.check) return 0;
     if (!problems.empty()) {
         err << "kopa-view: " << options.program << ": " << problems.size()
-            << (problems.size() == 1 ? " problem" : " problems") << "\n";
+            << NounFor(problems.size(), " problem", " problems") << "\n";
         return kStatusProblems;
     }
     std::size_t arcs = 0;

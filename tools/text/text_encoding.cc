@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "text/wording.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -106,11 +108,11 @@ std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit) {
 }
 
 bool IsShiftJisName(std::string_view encoding) {
-    std::string upper;
+    std::string name;
     for (char c : encoding) {
-        if (c == '-' || c == '_') continue;
-        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (c != '-' && c != '_') name += c;
     }
+    const std::string upper = UpperCase(name);
     return upper == "SHIFTJIS" || upper == "SJIS" || upper == "CP932" || upper == "WINDOWS31J" ||
            upper == "MSKANJI";
 }

@@ -34,6 +34,7 @@
 #include "platform/console.h"
 #include "platform/staged_output.h"
 #include "text/text_encoding.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -99,14 +100,8 @@ double DefaultNoteSize(const Bounds& bounds) {
     return std::round(size / step) * step;
 }
 
-std::string Fixed(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
-
 std::string NearMissText(const NearMiss& miss, double tolerance) {
-    const std::string apart = Fixed(miss.distance) +
+    const std::string apart = Millimetres(miss.distance) +
                               " mm, a little more than kopa's tolerance of " +
                               ExchangeNumber(tolerance) + " mm";
     if (miss.kind == NearMiss::Kind::Ends) {
@@ -277,25 +272,19 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return kStatusUsage;
     }
     if (!options.list && bySelection.figures + bySelection.texts > 0) {
-        std::string layers;
-        for (const std::string& layer : bySelection.layers) {
-            layers += (layers.empty() ? "" : ", ") + layer;
-        }
+        const std::string layers =
+            JoinedWithCommas({bySelection.layers.begin(), bySelection.layers.end()});
         warnings.Line(
             "kopa-host: left out by the selection: " + std::to_string(bySelection.figures) +
-            (bySelection.figures == 1 ? " figure (" : " figures (") + Fixed(bySelection.length) +
-            " mm) and " + std::to_string(bySelection.texts) +
-            (bySelection.texts == 1 ? " text" : " texts") +
-            (bySelection.layers.size() == 1 ? " on layer " : " on layers ") + layers);
+            std::string(NounFor(bySelection.figures, " figure (", " figures (")) +
+            Millimetres(bySelection.length) + " mm) and " + std::to_string(bySelection.texts) +
+            std::string(NounFor(bySelection.texts, " text", " texts")) +
+            std::string(NounFor(bySelection.layers.size(), " on layer ", " on layers ")) + layers);
     }
     // ---
     if (!options.list) {
         if (!content.leftOut.empty()) {
-            std::string list;
-            for (const auto& [name, count] : content.leftOut) {
-                list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
-            }
-            warnings.Line("kopa-host: left out of the path: " + list +
+            warnings.Line("kopa-host: left out of the path: " + LeftOutEntities(content) +
                           " (taken are LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, "
                           "TEXT, MTEXT, "
                           "INSERT)");
@@ -453,12 +442,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         std::string what;
         if (path.duplicates > 0) {
             what = std::to_string(path.duplicates) + " repeated " +
-                   (path.duplicates == 1 ? "element" : "elements") + " (" +
-                   Fixed(path.duplicateLength) + " mm)";
+                   std::string(NounFor(path.duplicates, "element", "elements")) + " (" +
+                   Millimetres(path.duplicateLength) + " mm)";
         }
         if (zeroLength > 0) {
             what += (what.empty() ? "" : " and ") + std::to_string(zeroLength) +
-                    (zeroLength == 1 ? " element" : " elements") + " of no length";
+                    std::string(NounFor(zeroLength, " element", " elements")) + " of no length";
         }
         report(
             leftOutOfPath,
@@ -473,8 +462,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (path.contours.size() > 1 && !options.list) {
         terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
                       " contours, joined by " + std::to_string(path.rapidLines) +
-                      (path.rapidLines == 1 ? " rapid move of " : " rapid moves of ") +
-                      Fixed(path.rapidLength) + " mm in all");
+                      std::string(NounFor(path.rapidLines, " rapid move of ", " rapid moves of ")) +
+                      Millimetres(path.rapidLength) + " mm in all");
     }
 
     // 5. The exchange file, as the host writes it.
@@ -614,8 +603,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     const std::string program = programWritten ? ReadWholeFile(names.program, found) : "";
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
-        terminal.Line("kopa-host: " + programName + ": rapid moves " + Fixed(lengths.rapid) +
-                      " mm, cutting moves " + Fixed(lengths.cutting) + " mm");
+        terminal.Line("kopa-host: " + programName + ": rapid moves " + Millimetres(lengths.rapid) +
+                      " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
     }
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;
