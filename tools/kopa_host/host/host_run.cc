@@ -15,6 +15,7 @@
 #include "files/output_safety.h"
 #include "kopa_host/dxf/drawing.h"
 #include "kopa_host/dxf/sound_drawing.h"
+#include "kopa_host/dxf/taken_entities.h"
 #include "kopa_host/host/converter_file_names.h"
 #include "kopa_host/host/converter_process.h"
 #include "kopa_host/host/exchange_writer.h"
@@ -285,9 +286,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (!options.list) {
         if (!content.leftOut.empty()) {
             warnings.Line("kopa-host: left out of the path: " + LeftOutEntities(content) +
-                          " (taken are LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, "
-                          "TEXT, MTEXT, "
-                          "INSERT)");
+                          " (taken are " + JoinedWithCommas(TakenFigureEntities()) + ")");
         }
         // The same refusal for many figures is said once, with their number.
         std::vector<std::pair<std::string, int>> refusals;
