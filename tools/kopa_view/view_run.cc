@@ -1,12 +1,11 @@
 #include "kopa_view/view_run.h"
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "cli/command_line.h"
 #include "files/output_safety.h"
+#include "files/whole_file.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -121,14 +120,13 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
 
-    std::ifstream file(options.program, std::ios::binary);
-    if (!file) {
+    bool found = false;
+    const std::string content = ReadWholeFile(options.program, found);
+    if (!found) {
         err << "kopa-view: cannot open " << options.program << "\n";
         return kStatusUsage;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    const NcProgram program = ReadNcProgram(content.str(), options.form, options.maxDigits);
+    const NcProgram program = ReadNcProgram(content, options.form, options.maxDigits);
 
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";

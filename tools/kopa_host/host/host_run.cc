@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "base/stop.h"
 #include "depth/intermediate_file.h"
 #include "driver/command_line.h"
 #include "exchange/exchange_records.h"
 #include "files/output_safety.h"
+#include "files/whole_file.h"
 #include "kopa_host/dxf/drawing.h"
 #include "kopa_host/dxf/sound_drawing.h"
 #include "kopa_host/dxf/taken_entities.h"
@@ -140,14 +140,6 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
     if (drawing.shapes.empty()) return "nothing to cut: the drawing holds no figures";
     return "nothing to cut: every figure is a rapid move (a dashed or dotted line) or a circle "
            "handed over uncut";
-}
-
-std::string ReadWholeFile(const std::string& path, bool& found) {
-    std::ifstream file(path, std::ios::binary);
-    found = static_cast<bool>(file);
-    std::ostringstream content;
-    if (found) content << file.rdbuf();
-    return content.str();
 }
 
 const Style kOrderStyle{"#059669", 1.5, "", "#059669"};
