@@ -11,6 +11,7 @@
 #include "depth/contour_blocks.h"
 #include "depth/intermediate_file.h"
 #include "machining_info/machining_info_file.h"
+#include "machining_info/sections.h"
 #include "nc/nc_writer.h"
 #include "platform/format.h"
 
@@ -73,21 +74,22 @@ struct PassTexts {
     float step = 0.0f;
 };
 
-std::string PassText(PassExpansion& expansion, int code) {
-    FetchSection(expansion.info, code);
-    if (expansion.info.sectionText.size() > kPassTextLimit) FailOnSection(expansion.info, code);
-    return expansion.info.sectionText;
+std::string PassText(PassExpansion& expansion, int pen, sections::PenText text) {
+    const int code = sections::PenSection(pen, text);
+    std::string passText = SectionText(expansion.info, code);
+    if (passText.size() > kPassTextLimit) FailOnSection(expansion.info, code);
+    return passText;
 }
 
 PassTexts FetchPassTexts(PassExpansion& expansion, int pen) {
+    using sections::PenText;
     PassTexts texts;
     // Pen 0's tail code would be section 3; its blocks end their lines instead.
-    texts.tail = pen == 0 ? std::string("\n") : PassText(expansion, pen * 10 + 3);
-    texts.plunge = PassText(expansion, pen * 10 + 4);
-    texts.retract = PassText(expansion, pen * 10 + 5);
-    const int stepCode = pen * 10 + 6;
-    FetchSection(expansion.info, stepCode);
-    texts.step = NarrowToFloat(SectionNumber(expansion.info.sectionText));
+    texts.tail = pen == 0 ? std::string("\n") : PassText(expansion, pen, PenText::Tail);
+    texts.plunge = PassText(expansion, pen, PenText::Plunge);
+    texts.retract = PassText(expansion, pen, PenText::Retract);
+    const int stepCode = sections::PenSection(pen, PenText::DepthStep);
+    texts.step = NarrowToFloat(SectionNumber(SectionText(expansion.info, stepCode)));
     if (!std::isfinite(texts.step)) FailOnSection(expansion.info, stepCode);
     return texts;
 }

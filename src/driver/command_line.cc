@@ -19,10 +19,9 @@ char CharacterAt(const std::string& text, std::size_t index) {
 bool ApplySwitch(RunOptions& options, platform::Console& console, const std::string& argument) {
     const char letter = CharacterAt(argument, 1);
     const char parameter = CharacterAt(argument, 2);
-    if (IsLetter(letter, 'C')) {
+    if (std::optional<std::string> name = ConfigSwitchName(argument)) {
         options.configSource = ConfigSource::Switch;
-        options.configFileName =
-            argument.size() > 2 ? argument.substr(2, kConfigSwitchNameLimit) : std::string();
+        options.configFileName = std::move(*name);
         return true;
     }
     if (IsLetter(letter, 'D')) {
@@ -111,6 +110,13 @@ bool AnswerHelpOrVersion(platform::Console& console, const std::vector<std::stri
         return true;
     }
     return false;
+}
+
+std::optional<std::string> ConfigSwitchName(const std::string& argument) {
+    if (CharacterAt(argument, 0) != '-' || !IsLetter(CharacterAt(argument, 1), 'C')) {
+        return std::nullopt;
+    }
+    return argument.size() > 2 ? argument.substr(2, kConfigSwitchNameLimit) : std::string();
 }
 
 std::string UsageText() {

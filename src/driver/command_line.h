@@ -1,6 +1,7 @@
 // Switches into RunOptions, and the usage text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace kopa {
 // status 10 or 11.
 void ParseCommandLine(RunOptions& options, platform::Console& console,
                       const std::vector<std::string>& arguments);
+
+// The name a -C switch (or -c) gives the machining information file: the characters after the
+// letter, at most kConfigSwitchNameLimit of them. Nothing when the argument is no -C switch.
+std::optional<std::string> ConfigSwitchName(const std::string& argument);
 
 std::string UsageText();
 

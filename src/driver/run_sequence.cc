@@ -15,6 +15,7 @@
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
+#include "machining_info/sections.h"
 #include "nc/nc_writer.h"
 #include "platform/dos_text_reader.h"
 #include "platform/file_names.h"
@@ -216,8 +217,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     // Under -G and -D the program goes into the intermediate file first.
     NcWriter nc(intermediateFile.HoldsProgram() ? *files.intermediate : files.output->Writer(),
                 console, NcSettingsOf(options, run.drawing.origin));
-    FetchSection(run.info, 4);
-    nc.WriteTextLines(run.info.sectionText);
+    nc.WriteTextLines(SectionText(run.info, sections::kProgramStart));
     nc.WriteStartBlock(run.drawing.startOffset);
 
     console.WriteControlSequence(texts::kCursorOff);  // on the PC-9800 console
@@ -235,10 +235,8 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
         ExpandDepthPasses(expansion);
         endPen = expansion.currentPen;
     }
-    FetchSection(run.info, endPen * 10 + 8);
-    nc.WriteTextLines(run.info.sectionText);
-    FetchSection(run.info, 98);
-    nc.WriteTextLines(run.info.sectionText);
+    nc.WriteTextLines(SectionText(run.info, sections::PenSection(endPen, sections::PenText::End)));
+    nc.WriteTextLines(SectionText(run.info, sections::kProgramEnd));
 
     if (intermediateFile.RewrittenIntoOutput(broken)) {
         CloseWriterOrFail(run, files.intermediate);

@@ -16,12 +16,19 @@ enum class FetchState { Searching, HeaderFound, TextOpen, TextContinued };
 
 const std::string kPenZeroTailText = "\n";
 
-// Sections 5 and 6 must hold numbers that fit the 32-bit values they go into.
-float DepthValue(MachiningInfo& info, int code) {
-    FetchSection(info, code);
-    const float value = NarrowToFloat(SectionNumber(info.sectionText));
+// The depth values must be numbers that fit the 32-bit values they go into.
+float DepthValue(MachiningInfo& info, int code, const std::string& text) {
+    const float value = NarrowToFloat(SectionNumber(text));
     if (!std::isfinite(value)) FailOnSection(info, code);
     return value;
+}
+
+float Tolerance(MachiningInfo& info, const std::string& text) {
+    const float tolerance = NarrowToFloat(SectionNumber(text));
+    // 0.001 as a double: a written 0.001 passes, its nearest float lies just above it.
+    const double widened = tolerance;
+    if (!(widened >= 0.001 && widened <= 1.0)) StopWithError(info.console, kErrorTolerance);
+    return tolerance;
 }
 
 }  // namespace
@@ -33,12 +40,11 @@ void FailOnSection(MachiningInfo& info, int code) {
 
 double SectionNumber(const std::string& text) { return ConvertDecimal(text); }
 
-void FetchSection(MachiningInfo& info, int code) {
+std::string SectionText(MachiningInfo& info, int code) {
     // Only the first four characters of a header are compared: "##1#", "##13", "##99".
     const std::string key = platform::FormatText("##%d##", code).substr(0, 4);
     platform::DosTextReader& file = *info.file;
-    std::string& text = info.sectionText;
-    text.clear();
+    std::string text;
     if (!file.Rewind()) FailOnSection(info, code);
     FetchState state = FetchState::Searching;
     std::string line;
@@ -53,7 +59,7 @@ void FetchSection(MachiningInfo& info, int code) {
             continue;
         }
         const bool inText = state == FetchState::TextOpen || state == FetchState::TextContinued;
-        if (line.starts_with('}') && inText) return;
+        if (line.starts_with('}') && inText) return text;
         if (!inText) continue;
         if (state == FetchState::TextOpen) {
             text = line;
@@ -65,7 +71,7 @@ void FetchSection(MachiningInfo& info, int code) {
         if (close != std::string::npos) text.resize(close);
         // A cut text could drop an M05: refuse it instead.
         if (text.size() > kSectionTextLimit) FailOnSection(info, code);
-        if (close != std::string::npos) return;
+        if (close != std::string::npos) return text;
         state = FetchState::TextContinued;
     }
     FailOnSection(info, code);
@@ -82,29 +88,30 @@ void OpenMachiningInfo(MachiningInfo& info, const std::string& fileName, bool de
         StopWithError(info.console, kErrorConfigContent);
     }
 
-    FetchSection(info, 1);
-    info.tolerance = NarrowToFloat(SectionNumber(info.sectionText));
-    // 0.001 as a double: a written 0.001 passes, its nearest float lies just above it.
-    const double tolerance = info.tolerance;
-    if (!(tolerance >= 0.001 && tolerance <= 1.0)) StopWithError(info.console, kErrorTolerance);
-
-    if (depthMachining) {
-        info.rapidHeight = DepthValue(info, 5);
-        info.approachOffset = DepthValue(info, 6);
-    }
-    for (int pen = 1; pen <= 6; ++pen) {
-        FetchSection(info, pen * 10 + 3);
-        info.penTailTexts[static_cast<std::size_t>(pen)] = info.sectionText;
+    for (const sections::SectionReadAtStart& section :
+         sections::SectionsReadAtStart(depthMachining)) {
+        std::string text = SectionText(info, section.code);
+        switch (section.value) {
+            case sections::StartValue::Tolerance:
+                info.tolerance = Tolerance(info, text);
+                break;
+            case sections::StartValue::RapidHeight:
+                info.rapidHeight = DepthValue(info, section.code, text);
+                break;
+            case sections::StartValue::ApproachOffset:
+                info.approachOffset = DepthValue(info, section.code, text);
+                break;
+            case sections::StartValue::TailText:
+                info.penTailTexts[static_cast<std::size_t>(section.pen)] = std::move(text);
+                break;
+        }
     }
 }
 
 const std::string& PenTailText(MachiningInfo& info, std::int16_t pen) {
     if (pen == 0) return kPenZeroTailText;
     std::optional<std::string>& slot = info.penTailTexts[static_cast<std::uint8_t>(pen)];
-    if (!slot) {
-        FetchSection(info, pen * 10 + 3);
-        slot = info.sectionText;
-    }
+    if (!slot) slot = SectionText(info, sections::PenSection(pen, sections::PenText::Tail));
     return *slot;
 }
 

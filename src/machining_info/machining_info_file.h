@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "machining_info/sections.h"
 #include "platform/console.h"
 #include "platform/dos_text_reader.h"
 
@@ -15,7 +16,7 @@ namespace kopa {
 
 inline constexpr const char* kDefaultConfigFileName = "kopa.cfg";
 
-// sectionText is a 400-byte buffer: a section text may hold at most this many characters.
+// A section text holds at most this many characters, as a 400-byte buffer does.
 inline constexpr std::size_t kSectionTextLimit = 399;
 
 // The open file and what has been taken from it.
@@ -24,8 +25,8 @@ struct MachiningInfo {
 
     platform::Console& console;  // where a missing or bad section is reported
     std::unique_ptr<platform::DosTextReader> file;
-    std::string sectionText;  // the text of the last section fetched
-    // Tail texts by pen byte: pens 1 to 6 are loaded at the start, the others when first needed.
+    // Tail texts by pen byte: those among the sections read at the start are loaded then, the
+    // others when first needed.
     std::array<std::optional<std::string>, 256> penTailTexts{};
     float tolerance = 0.0f;
     // -Z only.
@@ -33,13 +34,13 @@ struct MachiningInfo {
     float approachOffset = 0.0f;  // section 6
 };
 
-// Opens the named file, tests its signature, and takes the tolerance, the depth values
-// (depth machining only) and the tail texts of pens 1 to 6.
+// Opens the named file, tests its signature, and takes the sections read at the start: the
+// tolerance, the depth values (depth machining only) and the first pens' tail texts.
 void OpenMachiningInfo(MachiningInfo& info, const std::string& fileName, bool depthMachining);
 
-// Leaves the text of the section in sectionText; a missing or unclosed section, or a text
-// longer than 399 characters, stops the run with error 20 and the section code.
-void FetchSection(MachiningInfo& info, int code);
+// The text of the section; a missing or unclosed section, or a text longer than 399
+// characters, stops the run with error 20 and the section code.
+std::string SectionText(MachiningInfo& info, int code);
 
 // Error 20 followed by the line naming the section code.
 [[noreturn]] void FailOnSection(MachiningInfo& info, int code);
@@ -48,7 +49,7 @@ void FetchSection(MachiningInfo& info, int code);
 double SectionNumber(const std::string& text);
 
 // The text written after the motion words of every block of the pen. Pen 0 ends its
-// blocks' lines; pens other than 1 to 6 take section pen*10+3 when first needed.
+// blocks' lines; a pen whose tail text was not read at the start takes it when first needed.
 const std::string& PenTailText(MachiningInfo& info, std::int16_t pen);
 
 }  // namespace kopa

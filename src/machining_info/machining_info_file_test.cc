@@ -17,7 +17,7 @@ struct SectionCase {
     const char* text;  // nullptr: the fetch stops with error 20
 };
 
-TEST(FetchSection, HeadersTextsAndClosings) {
+TEST(SectionText, HeadersTextsAndClosings) {
     const SectionCase cases[] = {
         {"plain", "KOPA\n##13##\n{\nF300\n}\n", 13, "F300\n"},
         {"closing brace ends the text without its line end", "KOPA\n##4##\n{\nG00}rest\n", 4,
@@ -41,34 +41,34 @@ TEST(FetchSection, HeadersTextsAndClosings) {
     for (const SectionCase& c : cases) {
         RunFixture fixture;
         fixture.UseMachiningInfo(c.file);
-        const int status = StopStatusOf([&] { FetchSection(fixture.info(), c.code); });
+        std::string text;
+        const int status = StopStatusOf([&] { text = SectionText(fixture.info(), c.code); });
         if (c.text == nullptr) {
             EXPECT_EQ(status, 20) << c.name;
             EXPECT_EQ(testing::FromShiftJis(fixture.console().Bytes()).substr(0, 2), "\a\n")
                 << c.name;
         } else {
             EXPECT_EQ(status, -1) << c.name;
-            EXPECT_EQ(fixture.info().sectionText, c.text) << c.name;
+            EXPECT_EQ(text, c.text) << c.name;
         }
     }
 }
 
-TEST(FetchSection, AClosingByteInsideAShiftJisCharacterStillCloses) {
+TEST(SectionText, AClosingByteInsideAShiftJisCharacterStillCloses) {
     RunFixture fixture;
     // 0x7D is the second byte of this double-byte character.
     fixture.host().WriteFile("kopa.cfg",
                              "KOPA\r\n##13##\r\n{\r\nA\x81\x7D"
                              "B\r\n}\r\n");
     fixture.info().file = platform::DosTextReader::Open(fixture.host().Folder() + "/kopa.cfg");
-    FetchSection(fixture.info(), 13);
-    EXPECT_EQ(fixture.info().sectionText, "A\x81");
+    EXPECT_EQ(SectionText(fixture.info(), 13), "A\x81");
 }
 
-TEST(FetchSection, TextsOver399CharactersAreRefusedNotCut) {
+TEST(SectionText, TextsOver399CharactersAreRefusedNotCut) {
     for (const std::size_t length : {398u, 399u}) {
         RunFixture fixture;
         fixture.UseMachiningInfo("KOPA\n##13##\n{\n" + std::string(length, 'x') + "\n}\n");
-        const int status = StopStatusOf([&] { FetchSection(fixture.info(), 13); });
+        const int status = StopStatusOf([&] { SectionText(fixture.info(), 13); });
         // With its line end the text holds length + 1 characters.
         EXPECT_EQ(status, length + 1 > 399 ? 20 : -1) << length;
         if (status == 20) {
@@ -84,6 +84,46 @@ TEST(PenTailText, PenZeroEndsTheLineAndOtherPensAreFetchedWhenNeeded) {
     EXPECT_EQ(PenTailText(fixture.info(), 0), "\n");
     EXPECT_EQ(PenTailText(fixture.info(), 7), "F70\n");
     EXPECT_EQ(StopStatusOf([&] { PenTailText(fixture.info(), 8); }), 20);
+}
+
+struct OpeningCase {
+    bool depthMachining;
+    int leftOut;  // the section the file lacks
+    bool stops;   // with error 20 and that section's code
+};
+
+// What the opening reads decides which sections every run needs, whatever its drawing holds.
+TEST(OpenMachiningInfo, ReadsTheToleranceTheDepthValuesAndTheFirstSixTailTexts) {
+    const OpeningCase cases[] = {
+        {false, 1, true},   {false, 13, true},  {false, 63, true}, {false, 5, false},
+        {false, 6, false},  {false, 73, false}, {false, 4, false}, {false, 98, false},
+        {false, 11, false}, {false, 8, false},  {true, 5, true},   {true, 6, true},
+        {true, 33, true},   {true, 14, false},  {true, 16, false}, {true, 93, false},
+    };
+    for (const OpeningCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "section " << c.leftOut << (c.depthMachining ? " -Z" : ""));
+        std::string file = "KOPA\n";
+        for (int code : {1, 4, 5, 6, 8, 11, 13, 14, 16, 23, 33, 43, 53, 63, 73, 93, 98}) {
+            if (code == c.leftOut) continue;
+            file += "##" + std::to_string(code) + "##\n{\n" + (code == 1 ? "0.01" : "2") + "\n}\n";
+        }
+        RunFixture fixture;
+        fixture.host().WriteHostText("kopa.cfg", file);
+        const int status = StopStatusOf([&] {
+            OpenMachiningInfo(fixture.info(), fixture.host().Folder() + "/kopa.cfg",
+                              c.depthMachining);
+        });
+        if (c.stops) {
+            EXPECT_EQ(status, 20);
+            EXPECT_EQ(testing::FromShiftJis(fixture.console().Bytes()),
+                      "\a\n ### エラー 20 ### \n\n加工情報ファイルに誤りがあります\ncfg コードは" +
+                          std::to_string(c.leftOut) + "です\n");
+        } else {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(fixture.console().Bytes(), "");
+        }
+    }
 }
 
 }  // namespace

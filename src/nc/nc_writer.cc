@@ -4,6 +4,7 @@
 
 #include "base/numbers.h"
 #include "base/stop.h"
+#include "machining_info/sections.h"
 #include "platform/format.h"
 
 namespace kopa {
@@ -111,12 +112,11 @@ void NcWriter::WriteStartBlock(Point startOffset) {
 
 void NcWriter::WritePenChangeTexts(MachiningInfo& info, std::int16_t pen, TextWriter writeText) {
     if (previousPen_ != 0) {
-        FetchSection(info, previousPen_ * 10 + 8);
-        (this->*writeText)(info.sectionText);
+        (this->*writeText)(
+            SectionText(info, sections::PenSection(previousPen_, sections::PenText::End)));
     }
     if (pen != 0) {
-        FetchSection(info, pen * 10 + 1);
-        (this->*writeText)(info.sectionText);
+        (this->*writeText)(SectionText(info, sections::PenSection(pen, sections::PenText::Start)));
     }
     previousPen_ = pen;
 }

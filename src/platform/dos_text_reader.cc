@@ -1,6 +1,7 @@
 #include "platform/dos_text_reader.h"
 
 #include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,11 +37,20 @@ std::unique_ptr<DosTextReader> DosTextReader::Open(const std::string& name) {
     return std::unique_ptr<DosTextReader>(new DosTextReader(file));
 }
 
+std::unique_ptr<DosTextReader> DosTextReader::OfBytes(std::string bytes) {
+    std::unique_ptr<DosTextReader> reader(new DosTextReader(nullptr));
+    reader->buffer_ = std::move(bytes);
+    return reader;
+}
+
 DosTextReader::DosTextReader(std::FILE* file) : file_(file) { buffer_.reserve(kBufferBytes); }
 
-DosTextReader::~DosTextReader() { std::fclose(file_); }
+DosTextReader::~DosTextReader() {
+    if (file_ != nullptr) std::fclose(file_);
+}
 
 bool DosTextReader::Fill() {
+    if (file_ == nullptr) return false;
     bufferStart_ += static_cast<FilePosition>(buffer_.size());
     buffer_.resize(kBufferBytes);
     const std::size_t got = std::fread(buffer_.data(), 1, kBufferBytes, file_);
@@ -114,6 +124,7 @@ bool DosTextReader::Seek(FilePosition position) {
         index_ = static_cast<std::size_t>(position - bufferStart_);
         return true;
     }
+    if (file_ == nullptr) return false;
 #ifdef _WIN32
     // long has 32 bits there; the 64-bit call keeps positions past 2 GB right.
     if (_fseeki64(file_, position, SEEK_SET) != 0) return false;

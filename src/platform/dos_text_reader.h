@@ -17,6 +17,8 @@ class DosTextReader {
   public:
     // Returns nullptr when the file cannot be opened for reading.
     static std::unique_ptr<DosTextReader> Open(const std::string& name);
+    // Reads the bytes as Open reads a file that holds them.
+    static std::unique_ptr<DosTextReader> OfBytes(std::string bytes);
     ~DosTextReader();
     DosTextReader(const DosTextReader&) = delete;
     DosTextReader& operator=(const DosTextReader&) = delete;
@@ -39,7 +41,7 @@ class DosTextReader {
     // Fills the buffer with the bytes that follow it in the file; false at the end.
     bool Fill();
 
-    std::FILE* file_;
+    std::FILE* file_;  // nullptr: the buffer holds every byte
     // Our own buffer: a pass over a contour returns to a position that usually still lies
     // in it, so reading a contour again costs no system call.
     std::string buffer_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,18 @@
 namespace kopa::platform {
 namespace {
 
-std::vector<std::string> ReadAll(const std::string& path) {
+std::vector<std::string> Pieces(DosTextReader& reader) {
     std::vector<std::string> pieces;
-    auto reader = DosTextReader::Open(path);
-    for (std::string line; reader->ReadLine(line);) pieces.push_back(line);
+    for (std::string line; reader.ReadLine(line);) pieces.push_back(line);
+    return pieces;
+}
+
+// The pieces of the file, which its bytes held in memory give too.
+std::vector<std::string> ReadAll(const std::string& path) {
+    const std::vector<std::string> pieces = Pieces(*DosTextReader::Open(path));
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(Pieces(*DosTextReader::OfBytes(bytes)), pieces) << path;
     return pieces;
 }
 

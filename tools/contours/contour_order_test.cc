@@ -466,6 +466,28 @@ TEST(OrderContours, FindsAShortTourOverManyContours) {
     }
 }
 
+// How much longer than today a tour over many contours may become: well below what losing
+// one kind of move costs.
+constexpr double kTourLengthMargin = 0.005;
+
+// Squares of 1 mm scattered over 300 by 300 mm by the sequence `seed` goes on with, every
+// third with a hole when `holes`.
+std::vector<Piece> ScatteredSquares(int shapes, bool holes, unsigned& seed) {
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 30000) / 100.0;
+    };
+    std::vector<Piece> drawing;
+    for (int i = 0; i < shapes; ++i) {
+        const Point at{next(), next()};
+        Append(drawing, Rectangle(at.x, at.y, at.x + 1, at.y + 1));
+        if (holes && i % 3 == 0) {
+            Append(drawing, Rectangle(at.x + 0.25, at.y + 0.25, at.x + 0.75, at.y + 0.75));
+        }
+    }
+    return drawing;
+}
+
 // The tour search's work grows with the contours, also where the distances are so large that
 // their rounding dwarfs what a move gains: the fuzz-found drawing's short lines 5e17 mm from
 // the start point once tried 20 million moves that undid each other.
@@ -485,21 +507,9 @@ TEST(OrderContours, SearchesTheTourInWorkProportionalToTheContours) {
         cases.push_back(far);
     }
     unsigned seed = 2027;
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<double>((seed >> 8) % 30000) / 100.0;
-    };
     for (int shapes : {30, 250}) {
-        Case scattered{std::to_string(shapes) + " squares, every third with a hole", {}};
-        for (int i = 0; i < shapes; ++i) {
-            const Point at{next(), next()};
-            Append(scattered.drawing, Rectangle(at.x, at.y, at.x + 1, at.y + 1));
-            if (i % 3 == 0) {
-                Append(scattered.drawing,
-                       Rectangle(at.x + 0.25, at.y + 0.25, at.x + 0.75, at.y + 0.75));
-            }
-        }
-        cases.push_back(scattered);
+        cases.push_back({std::to_string(shapes) + " squares, every third with a hole",
+                         ScatteredSquares(shapes, true, seed)});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,6 +521,25 @@ TEST(OrderContours, SearchesTheTourInWorkProportionalToTheContours) {
         ExpectRapidsBetweenContours(path, start);
         EXPECT_GT(path.tourMoves, 0);
         EXPECT_LE(path.tourMoves, 4000 * static_cast<std::int64_t>(set.contours.size()));
+    }
+}
+
+// Too many contours for a brute-force tour: the tour found is held to the length it has
+// today, which the search without its 2-opt moves misses by 2.3 % at 30 contours and 5.1 %
+// at 250.
+TEST(OrderContours, KeepsTheTourAsShortAsItIsOverManyContours) {
+    const struct {
+        int shapes;
+        double rapidLength;  // measured with the search as it is
+    } cases[] = {{30, 1315.934}, {250, 3466.113}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shapes) + " squares");
+        unsigned seed = 2;
+        const ContourSet set =
+            FindContours(Numbered(ScatteredSquares(c.shapes, false, seed)), kTolerance);
+        const OrderedPath path =
+            OrderContours(set, {kTolerance, {0, 0}, CutOrder::Nearest, CutDirection::Climb});
+        EXPECT_LE(path.rapidLength, c.rapidLength * (1 + kTourLengthMargin));
     }
 }
 
@@ -533,6 +562,18 @@ TEST(OrderContours, WritesNoArcTheConverterWouldTakeTheWrongWay) {
          {0, 0},
          CutDirection::Drawing,
          "(0, 0)-(10, 0)\n(10, 0)-(10.004, 0)\n(10.004, 0)-(20, 0)\n"},
+        {"a clockwise half circle joined across a gap, its far end in the window: its chord",
+         {ArcBetween({5, 0}, {0, 0}, {10, 0}, true),
+          ArcBetween({9.9975, 0}, {10.003, 0}, {9.992, 0}, true)},
+         {0, 0},
+         CutDirection::Drawing,
+         "cw (0, 0)-(10, 0)\n(10.003, 0)-(9.992, 0)\n"},
+        {"a clockwise arc joined across a gap, its far end in the window: halved",
+         {ArcBetween({5, 0}, {0, 0}, {10, 0}, true),
+          ArcBetween({9.9975, -5}, {10.003, 0}, {9.992, 0}, true)},
+         {0, 0},
+         CutDirection::Drawing,
+         "cw (0, 0)-(10, 0)\ncw (10.003, 0)-(9.9975, -10)\ncw (9.9975, -10)-(9.992, 0)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -887,6 +928,12 @@ TEST(OrderedPath, IsFollowedByTheConvertersChainingAsOneUnbrokenPath) {
         {"tiny arcs between lines",
          Numbered({Line(0, 0, 10, 0), Arc({10.002, 0}, 0.002, 180, 0, true), Line(10.004, 0, 20, 0),
                    Arc({20, 0.003}, 0.003, 270, 90, false)}),
+         {0, 0}},
+        {"clockwise arcs joined across a gap, their far ends in the window",
+         Numbered({ArcBetween({5, 0}, {0, 0}, {10, 0}, true),
+                   ArcBetween({9.9975, 0}, {10.003, 0}, {9.992, 0}, true),
+                   ArcBetween({-5, 0}, {-10, 0}, {0, 0}, true),
+                   ArcBetween({-10.0025, -5}, {-10.008, 0}, {-9.997, 0}, true)}),
          {0, 0}},
     };
     for (const auto& d : drawings) {

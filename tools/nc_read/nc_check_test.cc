@@ -26,10 +26,21 @@ TEST(NcCheck, ArcRadiiMayDifferByTheToleranceAndNoMore) {
 }
 
 TEST(NcCheck, FindsZeroRadiusArcsAndLatheStartsElsewhere) {
-    const std::vector<NcProblem> zero = Check("G00X10000Y0\nG02X10000Y0I0J0\n");
-    ASSERT_EQ(zero.size(), 1u);
-    EXPECT_EQ(zero[0].message,
-              "an arc of zero radius: its centre (10.0000, 0.0000) lies on its start point");
+    const struct {
+        const char* program;
+        const char* message;
+    } zeroRadius[] = {
+        {"G00X10000Y0\nG02X10000Y0I0J0\n",
+         "an arc of zero radius: its centre (10.0000, 0.0000) lies on its start point"},
+        {"G00X10000Y0\nG02X0Y0I-10000J0\n",
+         "an arc of zero radius: its centre (0.0000, 0.0000) lies on its end point"},
+    };
+    for (const auto& c : zeroRadius) {
+        SCOPED_TRACE(c.program);
+        const std::vector<NcProblem> zero = Check(c.program);
+        ASSERT_EQ(zero.size(), 1u);
+        EXPECT_EQ(zero[0].message, c.message);
+    }
 
     const std::vector<NcProblem> lathe =
         Check("G600X20000Z0\nG602X0Z10000I0K0U0W0\n");  // U/W name the origin

@@ -109,10 +109,18 @@ TEST(PenOf, ColoursMappedToPensBeforeTheirOwnNumber) {
     for (const auto& c : cases) {
         EXPECT_EQ(PenOf({"0", c.colour, "CONTINUOUS"}, mapping), c.pen) << c.colour;
     }
-    // With pens from the layers the colours do not count.
+    // With pens from the layers the colours do not count: a layer named by one digit 1 to 9
+    // is that pen.
     mapping.penFromLayer = true;
-    EXPECT_EQ(PenOf({"5", 250, "CONTINUOUS"}, mapping), 5);
-    EXPECT_EQ(PenOf({"CUT", 7, "CONTINUOUS"}, mapping), std::nullopt);
+    const struct {
+        const char* layer;
+        int colour;
+        std::optional<int> pen;
+    } layers[] = {{"1", 250, 1},          {"5", 250, 5},           {"9", 7, 9},
+                  {"0", 1, std::nullopt}, {"10", 1, std::nullopt}, {"CUT", 7, std::nullopt}};
+    for (const auto& c : layers) {
+        EXPECT_EQ(PenOf({c.layer, c.colour, "CONTINUOUS"}, mapping), c.pen) << c.layer;
+    }
 }
 
 TEST(MapDrawing, RefusesFiguresWithoutPenOrRole) {

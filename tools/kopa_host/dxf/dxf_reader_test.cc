@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,12 @@ struct ReadResult {
     DxfContent content;
 };
 
-ReadResult Read(const DxfBuilder& drawing) {
+ReadResult Read(const DxfBuilder& drawing, const DxfReadOptions& options = {}) {
     testing::ScratchFolder folder;
     folder.Write("part.dxf", drawing.Build());
     ReadResult result;
     try {
-        result.message = ReadDxfFile(folder.PathOf("part.dxf"), result.content);
+        result.message = ReadDxfFile(folder.PathOf("part.dxf"), result.content, options);
     } catch (const DrawingRefused& refused) {
         result.message = refused.what();
     }
@@ -165,6 +166,78 @@ TEST(ReadDxfFile, StopsPlacingAtTheLimitWhenFittedCurvesPassIt) {
     // 980 inserts of 102 placements each, and of the next its insert, cell and polyline.
     EXPECT_EQ(read.content.placedItems, 980u * 102 + 3);
     EXPECT_EQ(read.content.shapes.size(), 980u * 100);
+}
+
+// Each figure read: its layer, colour and place in the drawing's coordinates.
+std::string Describe(const std::vector<DrawingShape>& shapes) {
+    std::string text;
+    for (const DrawingShape& figure : shapes) {
+        const Shape& shape = figure.shape;
+        char line[160];
+        if (shape.kind == Shape::Kind::Line) {
+            std::snprintf(line, sizeof line, "line (%g, %g)-(%g, %g)", shape.from.x, shape.from.y,
+                          shape.to.x, shape.to.y);
+        } else {
+            std::snprintf(line, sizeof line, "%s (%g, %g) radius %g",
+                          shape.kind == Shape::Kind::Arc ? "arc" : "circle", shape.centre.x,
+                          shape.centre.y, shape.radius);
+        }
+        text += figure.attributes.layer + " colour " + std::to_string(figure.attributes.colour) +
+                ": " + line + "\n";
+    }
+    return text;
+}
+
+TEST(ReadDxfFile, ResolvesLayersColoursAndMirroringAsTheCadProgramShowsThem) {
+    DxfBuilder layerOfInsert;
+    layerOfInsert.Layer("CUT", 3, "CONTINUOUS")
+        .BeginBlock("TAB")
+        .Line(0, 0, 10, 0, {"0", 256, ""})
+        .Line(0, 5, 10, 5, {"CUT", 256, ""})
+        .EndBlock()
+        .Insert("TAB", 100, 0, 1, 1, 0, {"CUT", 1, ""});
+    // A circle seen from below (extrusion 0, 0, -1) lies at x -10 in the block; the insert
+    // moves the block 100 to the right.
+    DxfBuilder mirroredInBlock;
+    mirroredInBlock.BeginBlock("HOLE")
+        .Entity("CIRCLE", {{62, "1"},
+                           {10, "10"},
+                           {20, "5"},
+                           {30, "0"},
+                           {40, "2"},
+                           {210, "0"},
+                           {220, "0"},
+                           {230, "-1"}})
+        .EndBlock()
+        .Insert("HOLE", 100, 0, 1, 1, 0);
+    // A negative colour switches the layer off; its figures keep the colour's number.
+    DxfBuilder switchedOff;
+    switchedOff.Layer("HIDDEN", -2, "CONTINUOUS").Line(0, 0, 10, 0, {"HIDDEN", 256, ""});
+    DxfReadOptions takeHidden;
+    takeHidden.takeHidden = true;
+    const struct {
+        const char* name;
+        DxfBuilder drawing;
+        DxfReadOptions options;
+        const char* shapes;
+    } cases[] = {
+        {"a block's figures on layer 0 take the insert's layer",
+         layerOfInsert,
+         {},
+         "CUT colour 3: line (100, 0)-(110, 0)\nCUT colour 3: line (100, 5)-(110, 5)\n"},
+        {"a mirrored figure in a block, mirrored before the insert's transform",
+         mirroredInBlock,
+         {},
+         "0 colour 1: circle (90, 5) radius 2\n"},
+        {"a switched-off layer's colour, taken with its figures", switchedOff, takeHidden,
+         "HIDDEN colour 2: line (0, 0)-(10, 0)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult read = Read(c.drawing, c.options);
+        EXPECT_EQ(read.message, "");
+        EXPECT_EQ(Describe(read.content.shapes), c.shapes);
+    }
 }
 
 }  // namespace

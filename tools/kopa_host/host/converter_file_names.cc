@@ -1,8 +1,9 @@
 #include "kopa_host/host/converter_file_names.h"
 
 #include <filesystem>
+#include <memory>
 
-#include "driver/run_options.h"
+#include "driver/command_line.h"
 #include "exchange/exchange_reader.h"
 #include "exchange/exchange_records.h"
 #include "machining_info/machining_info_file.h"
@@ -77,27 +78,15 @@ bool LeadsOutOfCurrentFolder(const std::string& name) {
 
 std::vector<FileNameNote> FileNameNotes(std::string_view exchangeBytes) {
     std::vector<FileNameNote> notes;
-    std::size_t start = 0;
-    while (start < exchangeBytes.size()) {
-        std::size_t end = exchangeBytes.find('\n', start);
-        const bool lineEnd = end != std::string_view::npos;
-        if (!lineEnd) end = exchangeBytes.size();
-        std::string line(exchangeBytes.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineEnd) line += '\n';
-        start = end + 1;
-        for (std::size_t piece = 0; piece < line.size(); piece += platform::kLinePieceLimit) {
-            std::string_view record =
-                std::string_view(line).substr(piece, platform::kLinePieceLimit);
-            // A NUL byte ends the text of a piece, as in a C string.
-            record = record.substr(0, record.find('\0'));
-            if (!record.starts_with(kTextRecord)) continue;
-            if (std::optional<TextFileName> named = FileNameOfText(record)) {
-                const bool program = named->file == kopa::NamedFile::Output;
-                notes.push_back({program ? FileNameNote::Kind::Program
-                                         : FileNameNote::Kind::MachiningInformation,
-                                 std::move(named->name)});
-            }
+    const std::unique_ptr<platform::DosTextReader> reader =
+        platform::DosTextReader::OfBytes(std::string(exchangeBytes));
+    for (std::string record; reader->ReadLine(record);) {
+        if (!record.starts_with(kTextRecord)) continue;
+        if (std::optional<TextFileName> named = FileNameOfText(record)) {
+            const bool program = named->file == kopa::NamedFile::Output;
+            notes.push_back(
+                {program ? FileNameNote::Kind::Program : FileNameNote::Kind::MachiningInformation,
+                 std::move(named->name)});
         }
     }
     return notes;
@@ -108,11 +97,11 @@ ConverterFileNames FileNamesOfRun(const std::vector<std::string>& arguments,
     ConverterFileNames names;
     names.machiningInformation = kDefaultConfigFileName;
     if (!arguments.empty()) names.program = arguments.back();
+    // Each switch on its own: the names are checked before the converter runs, also when it
+    // will refuse another of its switches.
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.size() >= 2 && argument[0] == '-' &&
-            (argument[1] == 'C' || argument[1] == 'c')) {
-            names.machiningInformation = argument.substr(2, kConfigSwitchNameLimit);
+        if (std::optional<std::string> name = ConfigSwitchName(arguments[i])) {
+            names.machiningInformation = std::move(*name);
         }
     }
     names.shownMachiningInformation = names.machiningInformation;

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "base/texts.h"
 #include "driver/run_sequence.h"
 #include "kopa_host/host/signal_cleanup.h"
 #include "platform/console.h"
@@ -20,8 +22,8 @@ namespace kopa::tools {
 
 namespace {
 
-// ESC [ > 5 h: the converter's console was a PC-98 one, where this hides the cursor.
-const std::string kCursorOffSequence = "\x1b[>5h";
+// The converter's console was a PC-98 one, where this hides the cursor.
+constexpr std::string_view kCursorOffSequence = texts::kCursorOff;
 
 // The control characters of the converter's own texts: line ends, the carriage return of its
 // progress lines, the tabs of its usage and the bell of its error banner. Any other, ESC
@@ -106,7 +108,7 @@ std::string ConsoleTranslator::WithoutCursorSequence(std::string text, bool atEn
     // A sequence split between two pieces: keep its beginning until the rest arrives.
     const std::size_t escape = text.rfind('\x1b');
     if (escape != std::string::npos && text.size() - escape < kCursorOffSequence.size() &&
-        kCursorOffSequence.compare(0, text.size() - escape, text, escape) == 0) {
+        kCursorOffSequence.starts_with(std::string_view(text).substr(escape))) {
         heldBack_ = text.substr(escape);
         text.erase(escape);
     }

@@ -4,6 +4,7 @@
 
 #include "base/stop.h"
 #include "machining_info/machining_info_file.h"
+#include "machining_info/sections.h"
 #include "platform/console.h"
 #include "text/text_encoding.h"
 #include "text/wording.h"
@@ -14,13 +15,25 @@ namespace {
 
 constexpr int kFirstPen = 1;
 constexpr int kLastPen = 9;
-// The converter reads the tail texts of these pens at its start.
-constexpr int kLastPenReadAtStart = 6;
 
 std::string SectionList(const std::vector<int>& codes) {
     std::vector<std::string> numbers;
     for (int code : codes) numbers.push_back(std::to_string(code));
     return std::string(NounFor(codes.size(), "section ", "sections ")) + JoinedInWords(numbers);
+}
+
+const char* WhatTheSectionHolds(sections::StartValue value) {
+    switch (value) {
+        case sections::StartValue::Tolerance:
+            return "the chaining tolerance";
+        case sections::StartValue::RapidHeight:
+            return "the rapid height of depth machining";
+        case sections::StartValue::ApproachOffset:
+            return "the approach height of depth machining";
+        case sections::StartValue::TailText:
+            break;
+    }
+    return "its tail text";
 }
 
 }  // namespace
@@ -37,30 +50,30 @@ RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses) {
 }
 
 std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs) {
+    using sections::PenText;
     std::map<int, NeededSection> byCode;
     auto need = [&](int code, int pen, const char* what) { byCode[code] = {code, pen, what}; };
-    need(1, 0, "the chaining tolerance");
-    need(4, 0, "the start of the program");
-    need(98, 0, "the end of the program");
-    if (needs.depthPasses) {
-        need(5, 0, "the rapid height of depth machining");
-        need(6, 0, "the approach height of depth machining");
+    auto needOfPen = [&](int pen, PenText text, const char* what) {
+        need(sections::PenSection(pen, text), pen, what);
+    };
+    need(sections::kProgramStart, 0, "the start of the program");
+    need(sections::kProgramEnd, 0, "the end of the program");
+    for (const sections::SectionReadAtStart& section :
+         sections::SectionsReadAtStart(needs.depthPasses)) {
+        need(section.code, section.pen, WhatTheSectionHolds(section.value));
     }
     if (needs.pens.empty()) {
         need(kEndOfProgramWithoutElements, 0, "the end of a program without elements");
     }
-    for (int pen = kFirstPen; pen <= kLastPenReadAtStart; ++pen) {
-        need(pen * 10 + 3, pen, "its tail text");
-    }
     for (const auto& [pen, cuts] : needs.pens) {
         if (pen < kFirstPen || pen > kLastPen) continue;
-        need(pen * 10 + 1, pen, "its start text");
-        need(pen * 10 + 3, pen, "its tail text");
-        need(pen * 10 + 8, pen, "its end text");
+        needOfPen(pen, PenText::Start, "its start text");
+        needOfPen(pen, PenText::Tail, "its tail text");
+        needOfPen(pen, PenText::End, "its end text");
         if (needs.depthPasses && cuts) {
-            need(pen * 10 + 4, pen, "its plunge text");
-            need(pen * 10 + 5, pen, "its retract text");
-            need(pen * 10 + 6, pen, "its depth step");
+            needOfPen(pen, PenText::Plunge, "its plunge text");
+            needOfPen(pen, PenText::Retract, "its retract text");
+            needOfPen(pen, PenText::DepthStep, "its depth step");
         }
     }
     std::vector<NeededSection> needed;
@@ -86,12 +99,11 @@ bool ReadMachiningInfo(const std::string& fileName, Reading read) {
     return true;
 }
 
-bool HasSection(MachiningInfo& info, int code) {
+std::optional<std::string> TextOfSection(MachiningInfo& info, int code) {
     try {
-        FetchSection(info, code);
-        return true;
+        return SectionText(info, code);
     } catch (const RunStop&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -102,7 +114,7 @@ std::optional<std::vector<NeededSection>> MissingSections(
     std::vector<NeededSection> missing;
     const bool read = ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
         for (const NeededSection& section : needed) {
-            if (!HasSection(info, section.code)) missing.push_back(section);
+            if (!TextOfSection(info, section.code)) missing.push_back(section);
         }
     });
     if (!read) return std::nullopt;
@@ -121,9 +133,9 @@ std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasse
         if (!missing || !missing->empty()) continue;
         std::string startLine;
         ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
-            if (HasSection(info, pen * 10 + 1)) {
-                startLine = info.sectionText.substr(0, info.sectionText.find_first_of("\r\n"));
-            }
+            const std::optional<std::string> start =
+                TextOfSection(info, sections::PenSection(pen, sections::PenText::Start));
+            if (start) startLine = start->substr(0, start->find_first_of("\r\n"));
         });
         defined.push_back({pen, ConvertText(startLine, kShiftJisEncoding, "UTF-8").text});
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kopa_host/dxf/drawing.h"
+#include "machining_info/sections.h"
 
 namespace kopa::tools {
 
@@ -23,7 +24,7 @@ struct RunNeeds {
 RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses);
 
 // The end text of pen 0, which closes a program that has no element.
-inline constexpr int kEndOfProgramWithoutElements = 8;
+inline constexpr int kEndOfProgramWithoutElements = sections::PenSection(0, sections::PenText::End);
 
 struct NeededSection {
     int code = 0;
@@ -31,9 +32,9 @@ struct NeededSection {
     const char* what = "";
 };
 
-// Every section the run fetches: the program's own, the tail texts of pens 1 to 6 read at
-// the start whatever the drawing holds, and the start, tail and end texts of every pen of
-// the path, under -Z also the plunge, retract and step of the pens that cut.
+// Every section the run fetches: the program's own, those read at the start whatever the
+// drawing holds, and the start, tail and end texts of every pen of the path, under -Z also
+// the plunge, retract and step of the pens that cut.
 std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs);
 
 // Those of `needed` that the file lacks, by the converter's own section reading. Nothing
