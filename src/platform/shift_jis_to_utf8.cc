@@ -47,14 +47,16 @@ std::string LocaleCharacterSet() {
                        modifier == std::string::npos ? std::string::npos : modifier - dot - 1);
 }
 
-bool IsUtf8Name(std::string_view characterSet) {
-    std::string name;
-    for (const char c : characterSet) {
+std::string EncodingNameKey(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
         if (c == '-' || c == '_') continue;
-        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    return name == "UTF8";
+    return key;
 }
+
+bool IsUtf8Name(std::string_view characterSet) { return EncodingNameKey(characterSet) == "UTF8"; }
 
 bool LocaleCharacterSetIsUtf8() { return IsUtf8Name(LocaleCharacterSet()); }
 

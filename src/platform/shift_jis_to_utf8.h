@@ -14,7 +14,10 @@ namespace kopa::platform {
 // part of its name after the dot ("utf8" of "en_US.utf8"), empty when it has none. kopa and
 // kopa-host both decide by it what a terminal shows.
 std::string LocaleCharacterSet();
-// "UTF-8" in any of its spellings: the case of the letters, '-' and '_' do not count.
+// An encoding's name as names are compared: the case of the letters, '-' and '_' do not
+// count ("utf_8" is "UTF8").
+std::string EncodingNameKey(std::string_view name);
+// "UTF-8" in any of its spellings.
 bool IsUtf8Name(std::string_view characterSet);
 // True when LocaleCharacterSet() is UTF-8.
 bool LocaleCharacterSetIsUtf8();

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "text/wording.h"
-
 namespace kopa::tools {
 
 namespace {
@@ -82,13 +80,9 @@ std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit) {
 }
 
 bool IsShiftJisName(std::string_view encoding) {
-    std::string name;
-    for (char c : encoding) {
-        if (c != '-' && c != '_') name += c;
-    }
-    const std::string upper = UpperCase(name);
-    return upper == "SHIFTJIS" || upper == "SJIS" || upper == "CP932" || upper == "WINDOWS31J" ||
-           upper == "MSKANJI";
+    const std::string key = platform::EncodingNameKey(encoding);
+    return key == "SHIFTJIS" || key == "SJIS" || key == "CP932" || key == "WINDOWS31J" ||
+           key == "MSKANJI";
 }
 
 }  // namespace kopa::tools
