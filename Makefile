@@ -17,7 +17,21 @@ $(CONFIGURED_FLAGS): FORCE
 	@mkdir -p $(@D)
 	@printf '%s\n' "$$KOPA_CMAKE_FLAGS" | cmp -s - $@ || printf '%s\n' "$$KOPA_CMAKE_FLAGS" > $@
 
-$(BUILD_DIR)/CMakeCache.txt: $(CONFIGURED_FLAGS)
+# The Debian packages of .ci/apt-packages the machine lacks, installed where that needs no
+# asking (root, or CI set), else the command that installs them printed; the build goes on
+# with what can be built. The packages still missing are recorded, so that CMake looks again
+# once one has arrived.
+MISSING_PACKAGES = $(BUILD_DIR)/make-missing-packages.txt
+
+$(MISSING_PACKAGES): FORCE
+	@mkdir -p $(@D)
+	@sh scripts/install-packages.sh --record $@
+
+# Said again at the end, where a reader of a long build looks.
+SAY_MISSING_PACKAGES = @! grep -q . $(MISSING_PACKAGES) || echo "Built and tested without what needs \
+	the missing Debian packages $$(cat $(MISSING_PACKAGES)); the command that installs them is above."
+
+$(BUILD_DIR)/CMakeCache.txt: $(CONFIGURED_FLAGS) $(MISSING_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
@@ -25,6 +39,7 @@ build: $(BUILD_DIR)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(SAY_MISSING_PACKAGES)
 
 # Installs under /usr/local, or PREFIX; DESTDIR stages the files in another root.
 install: build
@@ -42,6 +57,7 @@ format-check:
 
 demo: build
 	sh examples/run-demo.sh $(BUILD_DIR)
+	$(SAY_MISSING_PACKAGES)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer. A report
 # stops the process with a status of its own (86 to 88), which no expected status matches, so
@@ -50,7 +66,7 @@ SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86:abort_on_error=0 \
 	LSAN_OPTIONS=exitcode=87:suppressions=$(CURDIR)/tools/lsan-suppressions.txt:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=88
 
-test-sanitize:
+test-sanitize: $(MISSING_PACKAGES)
 	cmake -S . -B $(SANITIZE_DIR) -DKOPA_SANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
@@ -59,7 +75,7 @@ test-sanitize:
 # PNG pictures, and the whole suite passes.
 NO_PNG_DIR ?= build-without-png
 
-test-without-png:
+test-without-png: $(MISSING_PACKAGES)
 	cmake -S . -B $(NO_PNG_DIR) -DKOPA_WITH_PNG=OFF -DKOPA_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(NO_PNG_DIR) -j $(JOBS)
 	ctest --test-dir $(NO_PNG_DIR) --output-on-failure -j $(JOBS)
@@ -72,7 +88,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_LONG_SECONDS ?= 3600
 FUZZ_LONG_HARNESSES ?=
 
-fuzz-build:
+fuzz-build: $(MISSING_PACKAGES)
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DKOPA_FUZZ=ON \
 		-DKOPA_SANITIZE=address,undefined -DKOPA_BUILD_TESTS=OFF -DKOPA_BUILD_BENCHMARKS=OFF \
 		-DKOPA_BUILD_TOOLS=ON -DKOPA_WITH_PNG=OFF $(CMAKE_FLAGS)

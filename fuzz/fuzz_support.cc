@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "driver/run_sequence.h"
+#include "exchange/exchange_reader.h"
 #include "platform/console.h"
+#include "platform/staged_output.h"
 
 // Every harness runs in a scratch folder of its own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -33,6 +35,38 @@ bool Contains(std::string_view text, std::string_view part) {
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The names the run may have written its program under: out.nc, and each that a text of
+// the drawing gives.
+std::vector<std::string> OutputNames(const std::string& drawing) {
+    std::vector<std::string> names{"out.nc"};
+    std::size_t start = 0;
+    while (start < drawing.size()) {
+        std::size_t end = drawing.find('\n', start);
+        if (end == std::string::npos) end = drawing.size();
+        std::string_view record(drawing.data() + start, end - start);
+        for (int stripped = 0; stripped < 2; ++stripped) {
+            const std::optional<TextFileName> named = FileNameOfText(record);
+            if (named && named->file == NamedFile::Output) names.push_back(named->name);
+            if (!EndsWith(record, "\r")) break;
+            record.remove_suffix(1);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+// An output's unfinished file, under its first name or one of the others tried after it. A
+// program may itself be named like one: it is no leftover.
+bool UnfinishedProgram(const std::string& name, const std::vector<std::string>& outputs) {
+    if (std::find(outputs.begin(), outputs.end(), name) != outputs.end()) return false;
+    return std::any_of(outputs.begin(), outputs.end(), [&](const std::string& output) {
+        const std::string unfinished = platform::StagedOutput::UnfinishedName(output);
+        if (name.rfind(unfinished, 0) != 0) return false;
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(unfinished.size()),
+                           name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
 }
 
 }  // namespace
@@ -191,9 +225,10 @@ void CheckWholeRun(const WholeRun& run) {
         Fail("status 0 but out.nc does not end with the program end text");
     }
 
+    const std::vector<std::string> outputs = OutputNames(run.drawing);
     for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder(), error)) {
         const std::string name = entry.path().filename().string();
-        if (EndsWith(name, ".kopa-tmp")) Fail("the unfinished program " + name + " was left");
+        if (UnfinishedProgram(name, outputs)) Fail("the unfinished program " + name + " was left");
         const bool runFile = name == "jwc_temp.txt" || name == "kopa.$$2" || name == "kopa.cfg" ||
                              name == "kopa_tmp.$$$";
         if (run.status > 1 && !runFile) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -180,37 +182,15 @@ void Reverse(std::vector<Piece>& pieces) {
 // Boxes filed by the cells of a grid laid over them all, so that what may lie near a point
 // is found among the boxes of its cell instead of among all: linear in the boxes where each
 // covers a few cells. The cells are about as many as the boxes, and never smaller than
-// `smallestCell`, the reach the boxes were widened by.
+// `smallestCell`, the reach the boxes were widened by. A crowded cell (the boxes bunched in
+// a corner of a wide drawing, the rest far away) files its boxes again in a grid of its own,
+// where that parts them without filing each many times over.
 class BoxGrid {
   public:
     BoxGrid(const std::vector<Bounds>& boxes, double smallestCell) {
-        for (const Bounds& box : boxes) {
-            if (box.empty) continue;
-            whole_.Add({box.minX, box.minY});
-            whole_.Add({box.maxX, box.maxY});
-        }
-        const double count = static_cast<double>(std::max<std::size_t>(boxes.size(), 1));
-        const double width = whole_.Width();
-        const double height = whole_.Height();
-        const double area = width * height;
-        double cell = area > 0 ? std::sqrt(area / count) : std::max(width, height) / count;
-        cell = std::max(cell, smallestCell);
-        columns_ = CellsAlong(width, cell, count);
-        rows_ = CellsAlong(height, cell, count);
-        cellWidth_ = width / static_cast<double>(columns_);
-        cellHeight_ = height / static_cast<double>(rows_);
-        cells_.resize(columns_ * rows_);
-        for (std::size_t item = 0; item < boxes.size(); ++item) {
-            const Bounds& box = boxes[item];
-            if (box.empty) continue;
-            const std::size_t lastColumn = Column(box.maxX);
-            const std::size_t lastRow = Row(box.maxY);
-            for (std::size_t row = Row(box.minY); row <= lastRow; ++row) {
-                for (std::size_t column = Column(box.minX); column <= lastColumn; ++column) {
-                    cells_[row * columns_ + column].push_back(static_cast<int>(item));
-                }
-            }
-        }
+        std::vector<int> items(boxes.size());
+        std::iota(items.begin(), items.end(), 0);
+        File(boxes, items, smallestCell, 0);
     }
 
     // The boxes of the cell that holds p, in the order they were given: every box that
@@ -221,10 +201,80 @@ class BoxGrid {
             p.y > whole_.maxY) {
             return kNone;
         }
-        return cells_[Row(p.y) * columns_ + Column(p.x)];
+        const std::size_t cell = Row(p.y) * columns_ + Column(p.x);
+        return finer_[cell] ? finer_[cell]->Near(p) : cells_[cell];
     }
 
   private:
+    BoxGrid() = default;
+
+    void File(const std::vector<Bounds>& boxes, const std::vector<int>& items, double smallestCell,
+              int depth) {
+        for (int item : items) {
+            const Bounds& box = boxes[static_cast<std::size_t>(item)];
+            if (box.empty) continue;
+            whole_.Add({box.minX, box.minY});
+            whole_.Add({box.maxX, box.maxY});
+        }
+        const double count = static_cast<double>(std::max<std::size_t>(items.size(), 1));
+        const double cell = CellSize(whole_, count, smallestCell);
+        const double width = whole_.Width();
+        const double height = whole_.Height();
+        columns_ = CellsAlong(width, cell, count);
+        rows_ = CellsAlong(height, cell, count);
+        cellWidth_ = width / static_cast<double>(columns_);
+        cellHeight_ = height / static_cast<double>(rows_);
+        cells_.resize(columns_ * rows_);
+        finer_.resize(cells_.size());
+        for (int item : items) {
+            const Bounds& box = boxes[static_cast<std::size_t>(item)];
+            if (box.empty) continue;
+            const std::size_t lastColumn = Column(box.maxX);
+            const std::size_t lastRow = Row(box.maxY);
+            for (std::size_t row = Row(box.minY); row <= lastRow; ++row) {
+                for (std::size_t column = Column(box.minX); column <= lastColumn; ++column) {
+                    cells_[row * columns_ + column].push_back(item);
+                }
+            }
+        }
+        if (depth >= kMaxFinerDepth) return;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            if (cells_[i].size() <= kCrowdedCell || !Parts(boxes, cells_[i], smallestCell))
+                continue;
+            finer_[i] = std::unique_ptr<BoxGrid>(new BoxGrid());
+            finer_[i]->File(boxes, cells_[i], smallestCell, depth + 1);
+        }
+    }
+
+    static double CellSize(const Bounds& whole, double count, double smallestCell) {
+        const double width = whole.Width();
+        const double height = whole.Height();
+        const double area = width * height;
+        const double cell = area > 0 ? std::sqrt(area / count) : std::max(width, height) / count;
+        return std::max(cell, smallestCell);
+    }
+
+    // Whether a grid of these boxes alone parts them: its cells narrower than the boxes'
+    // extent, and every box filed in few of them.
+    static bool Parts(const std::vector<Bounds>& boxes, const std::vector<int>& items,
+                      double smallestCell) {
+        Bounds whole;
+        for (int item : items) {
+            const Bounds& box = boxes[static_cast<std::size_t>(item)];
+            whole.Add({box.minX, box.minY});
+            whole.Add({box.maxX, box.maxY});
+        }
+        const double count = static_cast<double>(items.size());
+        const double cell = CellSize(whole, count, smallestCell);
+        if (!(cell < std::max(whole.Width(), whole.Height()))) return false;
+        double filed = 0;
+        for (int item : items) {
+            const Bounds& box = boxes[static_cast<std::size_t>(item)];
+            filed += (std::floor(box.Width() / cell) + 1) * (std::floor(box.Height() / cell) + 1);
+        }
+        return filed <= kFilingsPerBox * count;
+    }
+
     // At most as many cells along one side as there are boxes, and not so many that the
     // whole grid outgrows a few cells a box.
     static std::size_t CellsAlong(double length, double cell, double count) {
@@ -239,12 +289,19 @@ class BoxGrid {
     std::size_t Column(double x) const { return Index(x - whole_.minX, cellWidth_, columns_); }
     std::size_t Row(double y) const { return Index(y - whole_.minY, cellHeight_, rows_); }
 
+    // A cell of more boxes than this is filed again, in a grid within a grid within a grid at
+    // most, each filing a box in a few of its cells: the whole stays linear in the boxes.
+    static constexpr std::size_t kCrowdedCell = 32;
+    static constexpr int kMaxFinerDepth = 3;
+    static constexpr double kFilingsPerBox = 4;
+
     Bounds whole_;
     std::size_t columns_ = 1;
     std::size_t rows_ = 1;
     double cellWidth_ = 0;
     double cellHeight_ = 0;
     std::vector<std::vector<int>> cells_;
+    std::vector<std::unique_ptr<BoxGrid>> finer_;  // for a crowded cell, or null
 };
 
 Bounds Widened(Bounds box, double reach) {
@@ -529,6 +586,104 @@ double SquaredSpanToBounds(const Bounds& bounds, Point p) {
 
 std::ptrdiff_t Offset(std::size_t i) { return static_cast<std::ptrdiff_t>(i); }
 
+// The contours' boxes in a tree of boxes, each node holding the box of those below it and how
+// many of them wait to be cut: the nearest waiting contour is looked for in the few branches
+// that can hold it, however the contours lie (a crowd in a corner of a wide drawing too).
+class WaitingTree {
+  public:
+    explicit WaitingTree(const std::vector<Bounds>& boxes)
+        : boxes_(boxes), order_(boxes.size()), leafOf_(boxes.size()), waiting_(boxes.size()) {
+        std::iota(order_.begin(), order_.end(), 0);
+        if (!boxes.empty()) Build(0, boxes.size(), -1);
+    }
+
+    void SetWaiting(int item, bool waiting) {
+        const auto index = static_cast<std::size_t>(item);
+        if (waiting_[index] == waiting) return;
+        waiting_[index] = waiting;
+        for (int node = leafOf_[index]; node >= 0; node = nodes_[Index(node)].parent) {
+            nodes_[Index(node)].waiting += waiting ? 1 : -1;
+        }
+    }
+
+    // Calls visit(item) for every waiting item whose box may lie within the square root of
+    // limit() of p, nearer branches first; limit() may shrink as the visits go on.
+    template <typename Visit, typename Limit>
+    void Search(Point p, Visit visit, Limit limit) const {
+        if (nodes_.empty()) return;
+        std::vector<int> open{0};
+        while (!open.empty()) {
+            const Node& node = nodes_[Index(open.back())];
+            open.pop_back();
+            if (node.waiting == 0 || SquaredSpanToBounds(node.box, p) > limit()) continue;
+            if (node.first < 0) {
+                for (std::size_t i = node.begin; i < node.end; ++i) {
+                    if (waiting_[order_[i]]) visit(static_cast<int>(order_[i]));
+                }
+                continue;
+            }
+            const double toFirst = SquaredSpanToBounds(nodes_[Index(node.first)].box, p);
+            const double toSecond = SquaredSpanToBounds(nodes_[Index(node.second)].box, p);
+            open.push_back(toFirst <= toSecond ? node.second : node.first);
+            open.push_back(toFirst <= toSecond ? node.first : node.second);
+        }
+    }
+
+  private:
+    struct Node {
+        Bounds box;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        int first = -1;  // children: none for a leaf
+        int second = -1;
+        int parent = -1;
+        int waiting = 0;
+    };
+    static constexpr std::size_t kLeafItems = 8;
+
+    static std::size_t Index(int node) { return static_cast<std::size_t>(node); }
+
+    int Build(std::size_t begin, std::size_t end, int parent) {
+        const int index = static_cast<int>(nodes_.size());
+        nodes_.push_back({});
+        Bounds box;
+        for (std::size_t i = begin; i < end; ++i) {
+            const Bounds& item = boxes_[order_[i]];
+            box.Add({item.minX, item.minY});
+            box.Add({item.maxX, item.maxY});
+        }
+        nodes_[Index(index)].box = box;
+        nodes_[Index(index)].begin = begin;
+        nodes_[Index(index)].end = end;
+        nodes_[Index(index)].parent = parent;
+        if (end - begin <= kLeafItems) {
+            for (std::size_t i = begin; i < end; ++i) leafOf_[order_[i]] = index;
+            return index;
+        }
+        // Halved across the longer side of the box, at the middle item by its box's centre.
+        const bool acrossX = box.Width() >= box.Height();
+        auto centre = [&](std::size_t item) {
+            const Bounds& b = boxes_[item];
+            return acrossX ? b.minX / 2 + b.maxX / 2 : b.minY / 2 + b.maxY / 2;
+        };
+        const std::size_t middle = begin + (end - begin) / 2;
+        std::nth_element(order_.begin() + Offset(begin), order_.begin() + Offset(middle),
+                         order_.begin() + Offset(end),
+                         [&](std::size_t a, std::size_t b) { return centre(a) < centre(b); });
+        const int first = Build(begin, middle, index);
+        const int second = Build(middle, end, index);
+        nodes_[Index(index)].first = first;
+        nodes_[Index(index)].second = second;
+        return index;
+    }
+
+    const std::vector<Bounds>& boxes_;
+    std::vector<std::size_t> order_;
+    std::vector<int> leafOf_;
+    std::vector<bool> waiting_;
+    std::vector<Node> nodes_;
+};
+
 // A short tour over the contours from the start point, a contour inside another before it.
 // Nearest neighbour first; then 2-opt and Or-opt moves, tried among each contour's nearest
 // neighbours, with every closed contour's entry held where it is, and the entries placed
@@ -551,6 +706,9 @@ class TourSearch {
 
     // The moves tried: the search's work.
     std::int64_t MovesTried() const { return movesTried_; }
+    // The contours the searches for the nearest ones looked at: the first tour's, and each
+    // contour's for its neighbours.
+    std::int64_t NeighbourLooks() const { return neighbourLooks_; }
 
     std::vector<Stop> Run() {
         const auto count = static_cast<std::int64_t>(contours_.size());
@@ -601,34 +759,45 @@ class TourSearch {
     }
 
     void NearestNeighbour() {
+        // A contour waits until those inside it are cut; of the waiting ones the nearest is
+        // cut next, of equals the one that has waited longest.
         std::vector<std::size_t> waitingFor(contours_.size());
-        std::vector<int> ready;
+        std::vector<std::size_t> waitingSince(contours_.size());
+        std::size_t waited = 0;
+        WaitingTree tree(bounds_);
+        auto startWaiting = [&](std::size_t contour) {
+            tree.SetWaiting(static_cast<int>(contour), true);
+            waitingSince[contour] = waited++;
+        };
         for (std::size_t i = 0; i < contours_.size(); ++i) {
             waitingFor[i] = children_[i].size();
-            if (waitingFor[i] == 0) ready.push_back(static_cast<int>(i));
+            if (waitingFor[i] == 0) startWaiting(i);
         }
         Point tool = start_;
-        while (!ready.empty()) {
-            std::size_t nearest = 0;
-            Stop best;
+        for (std::size_t cut = 0; cut < contours_.size(); ++cut) {
+            std::optional<Stop> best;
             double bestSpan = HUGE_VAL;
-            for (std::size_t i = 0; i < ready.size(); ++i) {
-                if (!(SquaredSpanToBounds(bounds_[ready[i]], tool) < bestSpan * bestSpan)) {
-                    continue;
-                }
-                const Stop candidate = Place(ready[i], tool);
-                if (const double span = Span(tool, candidate.in); span < bestSpan) {
-                    best = candidate;
-                    bestSpan = span;
-                    nearest = i;
-                }
-            }
-            ready.erase(ready.begin() + Offset(nearest));
-            stops_.push_back(best);
-            tool = best.out;
-            if (const int parent = contours_[best.contour].parent;
+            tree.Search(
+                tool,
+                [&](int contour) {
+                    ++neighbourLooks_;
+                    if (SquaredSpanToBounds(bounds_[contour], tool) > bestSpan * bestSpan) return;
+                    const Stop candidate = Place(contour, tool);
+                    const double span = Span(tool, candidate.in);
+                    if (!best || span < bestSpan ||
+                        (span == bestSpan && waitingSince[contour] < waitingSince[best->contour])) {
+                        best = candidate;
+                        bestSpan = span;
+                    }
+                },
+                [&] { return bestSpan * bestSpan; });
+            if (!best) break;
+            tree.SetWaiting(best->contour, false);
+            stops_.push_back(*best);
+            tool = best->out;
+            if (const int parent = contours_[best->contour].parent;
                 parent >= 0 && --waitingFor[parent] == 0) {
-                ready.push_back(parent);
+                startWaiting(static_cast<std::size_t>(parent));
             }
         }
         position_.resize(contours_.size());
@@ -642,23 +811,54 @@ class TourSearch {
         auto squared = [](Point a, Point b) {
             return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
         };
-        auto span = [&](const Stop& a, const Stop& b) {
-            return std::min({squared(a.in, b.in), squared(a.in, b.out), squared(a.out, b.in),
-                             squared(a.out, b.out)});
+        WaitingTree tree(bounds_);
+        for (const Stop& stop : stops_) tree.SetWaiting(stop.contour, true);
+        std::vector<double> spanOf(contours_.size(), HUGE_VAL);
+        std::vector<int> seen;
+        // The contours kept so far, nearest first: a contour's span only shrinks as more of
+        // its points are met, and the farthest kept bounds the search.
+        std::vector<std::pair<double, int>> kept;
+        auto meet = [&](int contour, double span) {
+            if (!(span < spanOf[contour])) return;
+            if (spanOf[contour] == HUGE_VAL) seen.push_back(contour);
+            spanOf[contour] = span;
+            const auto at = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
+                return entry.second == contour;
+            });
+            if (at != kept.end()) {
+                at->first = span;
+            } else if (kept.size() < keep) {
+                kept.push_back({span, contour});
+            } else if (std::pair{span, contour} < kept.back()) {
+                kept.back() = {span, contour};
+            }
+            std::sort(kept.begin(), kept.end());
         };
-        std::vector<std::pair<double, int>> all(stops_.size());
+        auto farthestKept = [&] { return kept.size() < keep ? HUGE_VAL : kept.back().first; };
         auto nearest = [&](const Stop& stop, bool isStop) {
-            for (std::size_t i = 0; i < stops_.size(); ++i) {
-                const Stop& other = stops_[i];
-                const bool itself = isStop && other.contour == stop.contour;
-                all[i] = {itself ? HUGE_VAL : span(stop, other), other.contour};
+            kept.clear();
+            for (const Point from : {stop.in, stop.out}) {
+                tree.Search(
+                    from,
+                    [&](int contour) {
+                        ++neighbourLooks_;
+                        if (isStop && contour == stop.contour) return;
+                        const Stop& other = stops_[position_[contour]];
+                        meet(contour, std::min(squared(from, other.in), squared(from, other.out)));
+                    },
+                    farthestKept);
             }
-            std::partial_sort(all.begin(), all.begin() + Offset(keep), all.end());
-            std::vector<int> found;
-            for (std::size_t k = 0; k < keep; ++k) {
-                if (all[k].first != HUGE_VAL) found.push_back(all[k].second);
+            std::vector<std::pair<double, int>> found;
+            for (int contour : seen) {
+                found.push_back({spanOf[contour], contour});
+                spanOf[contour] = HUGE_VAL;
             }
-            return found;
+            seen.clear();
+            const std::size_t taken = std::min(keep, found.size());
+            std::partial_sort(found.begin(), found.begin() + Offset(taken), found.end());
+            std::vector<int> contours;
+            for (std::size_t k = 0; k < taken; ++k) contours.push_back(found[k].second);
+            return contours;
         };
         neighbours_.assign(contours_.size(), {});
         for (const Stop& stop : stops_) neighbours_[stop.contour] = nearest(stop, true);
@@ -936,6 +1136,7 @@ class TourSearch {
     std::vector<int> queue_;
     std::int64_t movesLeft_ = 0;
     std::int64_t movesTried_ = 0;
+    std::int64_t neighbourLooks_ = 0;
     double smallestGain_ = kSmallestGain;
 };
 
@@ -1152,6 +1353,7 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
 
     std::vector<Stop> stops;
     std::int64_t tourMoves = 0;
+    std::int64_t neighbourLooks = 0;
     if (options.order == CutOrder::Drawing) {
         for (std::size_t i = 0; i < contours.size(); ++i) {
             stops.push_back({static_cast<int>(i), false, contours[i].pieces.front().from,
@@ -1161,10 +1363,12 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
         TourSearch search(contours, options.start);
         stops = search.Run();
         tourMoves = search.MovesTried();
+        neighbourLooks = search.NeighbourLooks();
     }
 
     OrderedPath path;
     path.tourMoves = tourMoves;
+    path.neighbourLooks = neighbourLooks;
     Point tool = options.start;
     for (const Stop& stop : stops) {
         const Contour& contour = contours[stop.contour];
@@ -1204,7 +1408,8 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
 
 // ---- drawing faults and notes ----------------------------------------------------------
 
-std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
+std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance, std::int64_t* looks) {
+    std::int64_t looked = 0;
     const double reach = kNearMissReach * tolerance;
     struct FreeEnd {
         int contour;
@@ -1234,6 +1439,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         // The ends after this one, in the order of x, that it may reach.
         std::vector<int> later;
         for (int j : endGrid.Near(freeEnds[i].at)) {
+            ++looked;
             if (j > static_cast<int>(i)) later.push_back(j);
         }
         for (int j : later) {
@@ -1284,6 +1490,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         nearest.distance = reach;
         std::size_t nearestOrder = 0;
         for (int candidate : pieceGrid.Near(end.at)) {
+            ++looked;
             const PieceAt& at = pieceAt[static_cast<std::size_t>(candidate)];
             const std::vector<Piece>& pieces = set.contours[at.contour].pieces;
             if (at.contour == end.contour &&
@@ -1307,6 +1514,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance) {
         }
         if (nearest.contour >= 0) misses.push_back(nearest);
     }
+    if (looks != nullptr) *looks = looked;
     return misses;
 }
 

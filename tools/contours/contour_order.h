@@ -90,6 +90,9 @@ struct OrderedPath {
     // The moves the tour search tried to shorten the tour: its work, which the number of
     // contours bounds.
     std::int64_t tourMoves = 0;
+    // The points the search for each contour's nearest neighbours looked at: linear in the
+    // contours where they lie apart, however far the drawing reaches.
+    std::int64_t neighbourLooks = 0;
 };
 
 // Orders and directs the contours. Nearest: a contour inside another is cut before it (the
@@ -111,7 +114,10 @@ struct NearMiss {
     int contour = -1;       // the contour of the free end
     int otherContour = -1;  // the contour of the other end or element
 };
-std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance);
+// `looks`, where given, counts the free ends and pieces looked at: linear in them where they
+// lie apart, however far the drawing reaches.
+std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance,
+                                     std::int64_t* looks = nullptr);
 
 // The contour a depth note belongs to: the one the note lies on (within the tolerance), or
 // else the one with an arc centred on it.

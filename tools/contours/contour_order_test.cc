@@ -744,6 +744,51 @@ TEST(FindNearMisses, GivesWhatASearchOfEveryPairGives) {
     }
 }
 
+// A crowd of short lines in a corner of a drawing that reaches far away, as an ellipse fitted
+// far beyond what its numbers can hold gives them (the fuzz-found drawing: ten thousand lines
+// in a corner, the rest of the curve a few lines): a grid laid over the whole drawing held the
+// crowd in one cell, and each contour's neighbours and the first tour's next contour were
+// looked for among all. The near misses stay what a search of every pair gives.
+TEST(FindNearMisses, FindsThemAndTheTourInWorkProportionalToACrowdInACorner) {
+    constexpr int kLines = 2000;
+    std::mt19937 random(2027);
+    std::uniform_real_distribution<double> place(0.0, 10.0);
+    struct Case {
+        const char* name;
+        std::vector<Piece> drawing;
+    } cases[] = {{"strewn at random", {}}, {"in columns 0.2 mm apart", {}}};
+    for (int i = 0; i < kLines; ++i) {
+        const double x = std::round(place(random) * 100) / 100;
+        const double y = std::round(place(random) * 100) / 100;
+        cases[0].drawing.push_back(Line(x, y, x + 0.05, y));
+        cases[1].drawing.push_back(
+            Line((i / 50) * 0.2, (i % 50) * 0.2, (i / 50) * 0.2, (i % 50) * 0.2 + 0.05));
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.drawing.push_back(Line(1e6, 1e6, 1e6 + 10, 1e6));
+        const ContourSet set = FindContours(Numbered(c.drawing), kTolerance);
+        std::int64_t looks = 0;
+        const std::vector<NearMiss> found = FindNearMisses(set, kTolerance, &looks);
+        const std::vector<NearMiss> expected = EveryPairNearMisses(set, kTolerance);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].at.x, expected[i].at.x);
+            EXPECT_EQ(found[i].at.y, expected[i].at.y);
+            EXPECT_EQ(found[i].otherContour, expected[i].otherContour);
+        }
+        // About 17 and 70 a contour here; a search among all would look at thousands.
+        const auto contours = static_cast<std::int64_t>(set.contours.size());
+        EXPECT_LE(looks, 50 * contours);
+        const Point start{0, 0};
+        const OrderedPath path =
+            OrderContours(set, {kTolerance, start, CutOrder::Nearest, CutDirection::Climb});
+        EXPECT_EQ(path.contours.size(), set.contours.size());
+        ExpectRapidsBetweenContours(path, start);
+        EXPECT_LE(path.neighbourLooks, 200 * contours);
+    }
+}
+
 TEST(FindContours, NestsManySquaresAsTheyWereDrawnInsideEachOther) {
     // Squares inside squares, up to four in each and three deep, with short open lines
     // between them: each square's parent is the one it was drawn in.
