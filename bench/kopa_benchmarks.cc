@@ -25,6 +25,7 @@
 
 #include "chaining/chain_elements.h"
 #include "depth/depth_passes.h"
+#include "driver/chain_reports.h"
 #include "exchange/drawing_data.h"
 #include "machining_info/machining_info_file.h"
 #include "nc/nc_writer.h"
@@ -94,10 +95,10 @@ void BM_ChainThousandElementsWorstOrder(benchmark::State& benchmarkState) {
         ElementTable chained = table;
         ChainSettings settings;
         settings.tolerance = bench.info.tolerance;
-        const ChainState state = ChainElements(
-            chained, settings, Point{},
+        ChainReports reports(
             [&](const PathMove& move) { bench.nc.WriteMotionBlock(bench.info, move); }, bench.marks,
-            bench.console);
+            bench.console, BreakReporting{});
+        const ChainState state = ChainElements(chained, settings, Point{}, reports);
         benchmark::DoNotOptimize(state.writtenCount);
     }
 }
@@ -154,7 +155,7 @@ void BM_ExpandTwoThousandPasses(benchmark::State& benchmarkState) {
         const std::unique_ptr<platform::DosTextWriter> output =
             platform::DosTextWriter::Create("out.nc");
         NcWriter nc(*output, bench.console, NcSettings{});
-        PassExpansion expansion{nc, *output, bench.info, bench.console};
+        PassExpansion expansion{nc, bench.info, bench.console};
         ExpandDepthPasses(expansion);
         output->Close();
     }

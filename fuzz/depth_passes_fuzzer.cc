@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.numberForm =
         (data[0] & 2) != 0 ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
     kopa::NcWriter nc(*output, console, settings);
-    kopa::PassExpansion expansion{nc, *output, *info, console};
+    kopa::PassExpansion expansion{nc, *info, console};
     try {
         kopa::ExpandDepthPasses(expansion);
     } catch (const kopa::RunStop& stop) {

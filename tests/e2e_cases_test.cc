@@ -304,5 +304,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CaseRuns()),
                              return info.param.withOldOutput ? name + "_with_old_output" : name;
                          });
 
+// Every exit status the program has is reached by at least one case here, or by the test named
+// beside it (a run that needs more than a folder of files); and no case ends with a status the
+// program does not have.
+TEST(EndToEndCoverage, EveryExitStatusIsReached) {
+    const std::map<int, std::string> statuses = {
+        {0, ""},
+        {1, ""},
+        {2, ""},
+        {3, ""},
+        {4, "InputLimits.AThousandElementsInEveryMixAndNoMore"},
+        {5, ""},
+        {10, ""},
+        {11, ""},
+        {14, "FileSystemFaults.IntermediateFileNameTakenByAFolder"},
+        {16, ""},
+        {19, ""},
+        {20, ""},
+        {21, ""},
+        {22, ""},
+        {23, ""},
+        {30, ""},
+        {31, ""},
+        {98, "RunKopa.AnExceptionOfTheLibraryClosesEveryFileAndKeepsTheOldProgram"},
+        {99, ""},
+    };
+    std::map<int, std::string> firstCaseOfStatus;
+    for (const CaseRun& run : CaseRuns()) {
+        const int status = std::stoi(ReadFile(kCasesFolder / run.folder / "status"));
+        EXPECT_TRUE(statuses.count(status))
+            << run.folder << " ends with " << status << ", which is no status of the program";
+        firstCaseOfStatus.emplace(status, run.folder);
+    }
+    for (const auto& [status, testElsewhere] : statuses) {
+        if (!testElsewhere.empty()) continue;
+        EXPECT_TRUE(firstCaseOfStatus.count(status)) << "no case ends with status " << status;
+    }
+}
+
 }  // namespace
 }  // namespace kopa::testing

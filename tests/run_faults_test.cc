@@ -1181,41 +1181,5 @@ TEST(OutputFile, ProgramOnStandardOutputComesWholeOrNotAtAll) {
     EXPECT_EQ(temporaryFolder.LeftBehind(), " (none)");
 }
 
-// ---------------------------------------------------------------------------------------------
-// Every exit status of the program, and the case that reaches it through the real binary: a
-// folder under tests/e2e, or a test above (named with its suite).
-TEST(ExitStatuses, EveryStatusIsReachedEndToEnd) {
-    const struct {
-        int status;
-        const char* caseName;
-    } table[] = {
-        {0, "worked-example-plain"},
-        {1, "break-reported"},
-        {2, "no-arguments"},
-        {3, "header-in-capitals"},
-        {4, "InputLimits.AThousandElementsInEveryMixAndNoMore"},
-        {5, "missing-exchange-file"},
-        {10, "switch-without-dash"},
-        {11, "unknown-switch"},
-        {14, "FileSystemFaults.IntermediateFileNameTakenByAFolder"},
-        {16, "depth-too-many-passes"},
-        {19, "missing-config-file"},
-        {20, "missing-section-98"},
-        {21, "tolerance-out-of-range"},
-        {22, "output-on-a-full-disk"},
-        {23, "output-named-exchange-file"},
-        {30, "depth-note-off-by-a-thousandth"},
-        {31, "depth-start-height-equals-depth"},
-        {99, "depth-contour-under-pen-zero"},
-    };
-    for (const auto& entry : table) {
-        const std::string name = entry.caseName;
-        if (name.find('.') != std::string::npos) continue;  // a test above asserts its status
-        const fs::path statusFile = kCasesFolder / name / "status";
-        ASSERT_TRUE(fs::exists(statusFile)) << name << " is no end-to-end case";
-        EXPECT_EQ(std::stoi(ReadFile(statusFile)), entry.status) << name;
-    }
-}
-
 }  // namespace
 }  // namespace kopa::testing

@@ -1,5 +1,7 @@
 #include "base/stop.h"
 
+#include <array>
+
 #include "base/texts.h"
 #include "platform/format.h"
 
@@ -7,41 +9,58 @@ namespace kopa {
 
 namespace {
 
-const char* MessageFor(int code) {
-    switch (code) {
-        case kErrorPathBroken:
-            return texts::kMessagePathBroken;
-        case kErrorOutputOpen:
-            return texts::kMessageOutputOpen;
-        case kErrorInputFormat:
-            return texts::kMessageInputFormat;
-        case kErrorTooManyElements:
-            return texts::kMessageTooManyElements;
-        case kErrorFileName:
-            return texts::kMessageFileName;
-        case kErrorSwitchForm:
-            return texts::kMessageSwitchForm;
-        case kErrorSwitch:
-            return texts::kMessageSwitch;
-        case kErrorTemporaryFile:
-            return texts::kMessageTemporaryFile;
-        case kErrorConfigOpen:
-            return texts::kMessageConfigOpen;
-        case kErrorConfigContent:
-            return texts::kMessageConfigContent;
-        case kErrorTolerance:
-            return texts::kMessageTolerance;
-        case kErrorFile:
-            return texts::kMessageFile;
-        case kErrorOutputName:
-            return texts::kMessageOutputName;
-        case kErrorNoDepthNote:
-            return texts::kMessageNoDepthNote;
-        case kErrorDepthNotBelowStart:
-            return texts::kMessageDepthNotBelowStart;
-        default:  // 16 and 99 among them
-            return texts::kMessageOther;
+struct ErrorMessage {
+    int code;
+    const char* message;
+};
+
+// The message of every code that has one of its own; each row names its code, so that a
+// message cannot slide to the neighbouring code.
+constexpr ErrorMessage kErrorMessages[] = {
+    {kErrorPathBroken, texts::kMessagePathBroken},
+    {kErrorOutputOpen, texts::kMessageOutputOpen},
+    {kErrorInputFormat, texts::kMessageInputFormat},
+    {kErrorTooManyElements, texts::kMessageTooManyElements},
+    {kErrorFileName, texts::kMessageFileName},
+    {kErrorSwitchForm, texts::kMessageSwitchForm},
+    {kErrorSwitch, texts::kMessageSwitch},
+    {kErrorTemporaryFile, texts::kMessageTemporaryFile},
+    {kErrorConfigOpen, texts::kMessageConfigOpen},
+    {kErrorConfigContent, texts::kMessageConfigContent},
+    {kErrorTolerance, texts::kMessageTolerance},
+    {kErrorFile, texts::kMessageFile},
+    {kErrorOutputName, texts::kMessageOutputName},
+    {kErrorNoDepthNote, texts::kMessageNoDepthNote},
+    {kErrorDepthNotBelowStart, texts::kMessageDepthNotBelowStart},
+};
+
+// An exit status is one byte.
+constexpr int kStatusCount = 256;
+
+// The rows looked up by code; a code without a row (16, 98 and 99 among them) has the
+// message of the codes that have none.
+constexpr std::array<const char*, kStatusCount> MessagesByCode() {
+    std::array<const char*, kStatusCount> byCode{};
+    byCode.fill(texts::kMessageOther);
+    for (const ErrorMessage& row : kErrorMessages) byCode[row.code] = row.message;
+    return byCode;
+}
+
+constexpr bool EveryCodeOnce() {
+    for (const ErrorMessage& row : kErrorMessages) {
+        if (row.code <= 0 || row.code >= kStatusCount) return false;
+        int rows = 0;
+        for (const ErrorMessage& other : kErrorMessages) rows += other.code == row.code ? 1 : 0;
+        if (rows != 1) return false;
     }
+    return true;
+}
+static_assert(EveryCodeOnce(), "an error code without a status of its own, or with two rows");
+
+constexpr std::array<const char*, kStatusCount> kMessageOfCode = MessagesByCode();
+
+const char* MessageFor(int code) {
+    return code >= 0 && code < kStatusCount ? kMessageOfCode[code] : texts::kMessageOther;
 }
 
 }  // namespace

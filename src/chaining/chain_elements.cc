@@ -1,10 +1,6 @@
 #include "chaining/chain_elements.h"
 
-#include "base/stop.h"
-#include "base/texts.h"
 #include "chaining/end_point_scan.h"
-#include "platform/format.h"
-#include "writeback/marks_and_notes.h"
 
 namespace kopa {
 
@@ -12,14 +8,9 @@ namespace {
 
 class Chaining {
   public:
-    Chaining(ElementTable& table, const ChainSettings& settings, const MoveReceiver& writeMove,
-             MarksAndNotes& marks, platform::Console& console, ChainState& state)
-        : table_(table),
-          settings_(settings),
-          writeMove_(writeMove),
-          marks_(marks),
-          console_(console),
-          state_(state) {}
+    Chaining(ElementTable& table, const ChainSettings& settings, ChainReceiver& receiver,
+             ChainState& state)
+        : table_(table), settings_(settings), receiver_(receiver), state_(state) {}
 
     void Chain();
 
@@ -29,24 +20,19 @@ class Chaining {
     void JumpToSlot(int slot);
     void JoinSlot(int slot, bool forward);
     void ScanOnce(EndPointScan& endPoints);
-    void ReportBreak();
 
     ElementTable& table_;
     const ChainSettings& settings_;
-    const MoveReceiver& writeMove_;
-    MarksAndNotes& marks_;
-    platform::Console& console_;
+    ChainReceiver& receiver_;
     ChainState& state_;
 };
 
-void Chaining::PrintProgress() {
-    console_.Write(
-        platform::FormatText(texts::kChainProgress, state_.writtenCount, table_.elementCount));
-}
+void Chaining::PrintProgress() { receiver_.Progress(state_.writtenCount, table_.elementCount); }
 
 void Chaining::WriteMove(int slot, MotionType motionType, const Point& lookupAfterMove) {
-    writeMove_(PathMove{state_.currentPoint, motionType, state_.currentPen, table_.records[slot],
-                        lookupAfterMove, state_.writtenCount == table_.elementCount});
+    receiver_.Move(PathMove{state_.currentPoint, motionType, state_.currentPen,
+                            table_.records[slot], lookupAfterMove,
+                            state_.writtenCount == table_.elementCount});
 }
 
 // The rapid move of a forced join to the start point of the slot, measured as a rapid line
@@ -117,17 +103,6 @@ void Chaining::ScanOnce(EndPointScan& endPoints) {
     }
 }
 
-void Chaining::ReportBreak() {
-    ReportError(console_, kErrorPathBroken);
-    console_.Write(
-        platform::FormatText(texts::kBreakCount, state_.writtenCount, table_.elementCount));
-    console_.Write(texts::kBreakHint);
-    // Taken in double: rounding the difference to a float first can change the last digit.
-    const double x = double{state_.currentPoint.x} - settings_.origin.x;
-    const double y = double{state_.currentPoint.y} - settings_.origin.y;
-    console_.Write(platform::FormatText(texts::kBreakPoint, x, y));
-}
-
 void Chaining::Chain() {
     const int elementCount = table_.elementCount;
     EndPointScan endPoints(table_);
@@ -141,13 +116,10 @@ void Chaining::Chain() {
             continue;
         }
         state_.broken = true;
-        if (settings_.markBreaks) marks_.WriteBreakCircle(state_.currentPoint);
-        if (settings_.forceJoin) {
-            state_.joinState = JoinState::ForcedJoinPending;
-            continue;
-        }
-        ReportBreak();
-        return;
+        receiver_.Break(
+            PathBreak{state_.currentPoint, state_.writtenCount, elementCount, settings_.forceJoin});
+        if (!settings_.forceJoin) return;
+        state_.joinState = JoinState::ForcedJoinPending;
     }
 }
 
@@ -163,11 +135,10 @@ bool InsideTolerance(float currentX, float currentY, float tolerance, float x, f
 }
 
 ChainState ChainElements(ElementTable& table, const ChainSettings& settings, Point startPoint,
-                         const MoveReceiver& writeMove, MarksAndNotes& marks,
-                         platform::Console& console) {
+                         ChainReceiver& receiver) {
     ChainState state;
     state.currentPoint = startPoint;
-    Chaining(table, settings, writeMove, marks, console, state).Chain();
+    Chaining(table, settings, receiver, state).Chain();
     return state;
 }
 

@@ -47,8 +47,6 @@ void ReturnTo(PassExpansion& expansion, platform::FilePosition position) {
 
 // "G00" and the X/Y words of a start line or rapid line.
 void WriteRapidBlock(PassExpansion& expansion, std::string_view line) {
-    platform::TextSink& output = expansion.nc.Stream();
-    expansion.nc.WriteNumbered("G00");
     const path_file::NumberField xField = path_file::ReadNumberField(line, path_file::kCodeBytes);
     const path_file::NumberField yField = path_file::ReadNumberField(line, xField.stop + 1);
     float x = NarrowToFloat(ConvertDecimal(xField.field));
@@ -57,8 +55,7 @@ void WriteRapidBlock(PassExpansion& expansion, std::string_view line) {
         x /= 1000.0f;
         y /= 1000.0f;
     }
-    expansion.nc.WriteXY(output, x, y);
-    output.Write("\n");
+    expansion.nc.WriteRapidTo(x, y);
 }
 
 // Every line of the pen texts gets its own N word here.
@@ -110,44 +107,9 @@ struct ContourPasses {
     int LastPass() const { return passCount + (remainder != 0.0f ? 1 : 0); }
 };
 
-// The motion blocks of one pass. progress: where the progress marks go, the console when null.
-void CutContour(PassExpansion& expansion, ContourBlocks& blocks, float straightDepth,
-                const std::string& marks, std::string* progress) {
-    NcWriter& nc = expansion.nc;
-    const std::string straightDepthWord = nc.ZWord(straightDepth);
-    const std::string_view text = blocks.Compose(straightDepthWord, nc.NextSequenceNumber());
-    const std::size_t written = expansion.output.WritePieces(text, blocks.BlockEnds());
-    nc.CountNumberedBlocks(written < blocks.BlockCount() ? written + 1 : written);
-    if (written < blocks.BlockCount()) StopWithError(expansion.console, kErrorFile);
-    if (progress != nullptr) {
-        *progress += marks;
-    } else {
-        expansion.console.Write(marks);
-    }
-}
-
+// Back at the rapid height, where a contour's passes begin and end.
 void WriteRapidHeightBlock(PassExpansion& expansion) {
-    expansion.nc.WriteNumbered("G00");
-    expansion.nc.WriteZ(expansion.nc.Stream(), expansion.info.rapidHeight);
-    expansion.nc.Stream().Write("\n");
-}
-
-void WriteReturnBlock(PassExpansion& expansion, const ContourPasses& contour) {
-    expansion.nc.WriteNumbered("G00");
-    expansion.nc.WriteXY(expansion.nc.Stream(), contour.startPoint.x, contour.startPoint.y);
-    expansion.nc.Stream().Write("\n");
-}
-
-void WriteApproachBlock(PassExpansion& expansion, float approachHeight) {
-    expansion.nc.WriteNumbered("G00");
-    expansion.nc.WriteZ(expansion.nc.Stream(), approachHeight);
-    expansion.nc.Stream().Write("\n");
-}
-
-void WriteZBlockWithText(PassExpansion& expansion, float z, const std::string& text) {
-    expansion.nc.WriteNumbered("G01");
-    expansion.nc.WriteZ(expansion.nc.Stream(), z);
-    expansion.nc.Stream().Write(text);
+    expansion.nc.WriteZMove("G00", expansion.info.rapidHeight, "\n");
 }
 
 // The depth a pass cuts at, from that of the pass before.
@@ -155,86 +117,76 @@ float DepthOfPass(const ContourPasses& contour, int pass, float depthBefore) {
     return depthBefore + (pass <= contour.passCount ? contour.texts.step : contour.remainder);
 }
 
-// One pass, from the return to the contour's start in the file to the retract. In a batch
-// (progress not null) a failed return stops nothing: the pass answers false.
-bool WritePass(PassExpansion& expansion, ContourPasses& contour, int pass, float& passDepth,
-               std::string* progress) {
-    if (progress != nullptr) {
-        if (!expansion.intermediateInput->Seek(contour.start)) return false;
-    } else {
-        ReturnTo(expansion, contour.start);
-    }
-    passDepth = DepthOfPass(contour, pass, passDepth);
-    if (pass <= contour.passCount) {
-        WriteApproachBlock(expansion, contour.approachHeight);
-        WriteZBlockWithText(expansion, passDepth, contour.texts.plunge);
-        CutContour(expansion, contour.blocks, passDepth, contour.dots, progress);
-        WriteZBlockWithText(expansion, contour.approachHeight, contour.texts.retract);
-        WriteRapidHeightBlock(expansion);
-        if (pass != contour.passCount) WriteReturnBlock(expansion, contour);
-    } else {
-        WriteReturnBlock(expansion, contour);
-        WriteApproachBlock(expansion, contour.approachHeight);
-        WriteZBlockWithText(expansion, passDepth, contour.texts.plunge);
-        // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
-        CutContour(expansion, contour.blocks, expansion.zDepth, contour.commas, progress);
-        WriteZBlockWithText(expansion, contour.approachHeight, contour.texts.retract);
-    }
-    return true;
-}
+class ContourPassWriter final : public PassSequence {
+  public:
+    ContourPassWriter(PassExpansion& expansion, ContourPasses& contour)
+        : expansion_(expansion), contour_(contour), passDepth_(expansion.startHeight) {}
 
-// A pass in a batch must not stop the run: every word it writes has to fit its 32 bits.
-bool WordsOfPassFit(const PassExpansion& expansion, const ContourPasses& contour, int pass,
-                    float passDepth) {
-    return std::isfinite(contour.approachHeight) && std::isfinite(expansion.info.rapidHeight) &&
-           std::isfinite(contour.startPoint.x) && std::isfinite(contour.startPoint.y) &&
-           std::isfinite(DepthOfPass(contour, pass, passDepth)) &&
-           std::isfinite(expansion.zDepth) && !expansion.nc.Incremental();
-}
+    // A pass in a batch must not stop the run: every word it writes has to fit its 32 bits.
+    bool WordsFit(int pass) const override {
+        return std::isfinite(contour_.approachHeight) &&
+               std::isfinite(expansion_.info.rapidHeight) && std::isfinite(contour_.startPoint.x) &&
+               std::isfinite(contour_.startPoint.y) &&
+               std::isfinite(DepthOfPass(contour_, pass, passDepth_)) &&
+               std::isfinite(expansion_.zDepth);
+    }
 
-// The passes in batches: the program reaches the file in large writes, with every failure
-// where the writes of the single blocks would have met it (DosTextWriter::BeginBatch).
-void WritePasses(PassExpansion& expansion, ContourPasses& contour) {
-    platform::DosTextWriter& output = expansion.output;
-    float passDepth = expansion.startHeight;
-    int pass = 1;
-    while (pass <= contour.LastPass()) {
-        if (!output.BeginBatch()) {
-            WritePass(expansion, contour, pass++, passDepth, nullptr);
-            continue;
+    // One pass, from the return to the contour's start in the file to the retract.
+    bool Write(int pass, std::string* heldProgress) override {
+        if (heldProgress != nullptr) {
+            if (!expansion_.intermediateInput->Seek(contour_.start)) return false;
+        } else {
+            ReturnTo(expansion_, contour_.start);
         }
-        // Within a pass only the sequence number of the writer moves on.
-        const std::int32_t sequenceNumberBefore = expansion.nc.NextSequenceNumber();
-        const float depthBefore = passDepth;
-        const int firstPass = pass;
-        std::string progress;
-        bool returned = true;
-        while (pass <= contour.LastPass() &&
-               output.BatchedBytes() < platform::DosTextWriter::kBatchBytes &&
-               WordsOfPassFit(expansion, contour, pass, passDepth)) {
-            returned = WritePass(expansion, contour, pass, passDepth, &progress);
-            if (!returned) break;
-            ++pass;
+        NcWriter& nc = expansion_.nc;
+        const float approachHeight = contour_.approachHeight;
+        passDepth_ = DepthOfPass(contour_, pass, passDepth_);
+        if (pass <= contour_.passCount) {
+            nc.WriteZMove("G00", approachHeight, "\n");
+            nc.WriteZMove("G01", passDepth_, contour_.texts.plunge);
+            CutContour(passDepth_, contour_.dots, heldProgress);
+            nc.WriteZMove("G01", approachHeight, contour_.texts.retract);
+            WriteRapidHeightBlock(expansion_);
+            if (pass != contour_.passCount) WriteReturnBlock();
+        } else {
+            WriteReturnBlock();
+            nc.WriteZMove("G00", approachHeight, "\n");
+            nc.WriteZMove("G01", passDepth_, contour_.texts.plunge);
+            // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
+            CutContour(expansion_.zDepth, contour_.commas, heldProgress);
+            nc.WriteZMove("G01", approachHeight, contour_.texts.retract);
         }
-        if (returned && output.EndBatch()) {
-            expansion.console.Write(progress);
-            // A pass whose words do not fit stops the run where it always did.
-            if (pass == firstPass) WritePass(expansion, contour, pass++, passDepth, nullptr);
-            continue;
-        }
-        if (!returned) {
-            output.AbandonBatch();
-            ++pass;  // the pass that could not return is made again too
-        }
-        // The passes once more as they are: the writes that failed and the return that did
-        // not succeed stop the run where they always did.
-        expansion.nc.RestartNumbersAt(sequenceNumberBefore);
-        passDepth = depthBefore;
-        for (int again = firstPass; again < pass; ++again) {
-            WritePass(expansion, contour, again, passDepth, nullptr);
+        return true;
+    }
+
+    void RememberBatchStart() override { batchStartDepth_ = passDepth_; }
+    void ReturnToBatchStart() override { passDepth_ = batchStartDepth_; }
+
+  private:
+    // The motion blocks of the pass, the straight ones at the depth.
+    void CutContour(float straightDepth, const std::string& marks, std::string* heldProgress) {
+        NcWriter& nc = expansion_.nc;
+        ContourBlocks& blocks = contour_.blocks;
+        const std::string straightDepthWord = nc.ZWord(straightDepth);
+        // Composed first: composing lays out the block ends anew.
+        const std::string_view text = blocks.Compose(straightDepthWord, nc.NextSequenceNumber());
+        nc.WriteBlocks(text, blocks.BlockEnds());
+        if (heldProgress != nullptr) {
+            *heldProgress += marks;
+        } else {
+            expansion_.console.Write(marks);
         }
     }
-}
+
+    void WriteReturnBlock() {
+        expansion_.nc.WriteRapidTo(contour_.startPoint.x, contour_.startPoint.y);
+    }
+
+    PassExpansion& expansion_;
+    ContourPasses& contour_;
+    float passDepth_;  // the depth of the pass written last, the start height before the first
+    float batchStartDepth_ = 0.0f;
+};
 
 void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
     PassTexts texts = FetchPassTexts(expansion, expansion.currentPen);
@@ -258,7 +210,8 @@ void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
                           std::move(blocks),
                           std::string(reader.contourLinesRead, '.'),
                           std::string(reader.contourLinesRead, ',')};
-    WritePasses(expansion, contour);
+    ContourPassWriter passes(expansion, contour);
+    expansion.nc.WritePasses(passes, contour.LastPass());
     WriteRapidHeightBlock(expansion);
 }
 

@@ -9,7 +9,6 @@
 #include "nc/nc_writer.h"
 #include "platform/console.h"
 #include "platform/dos_text_reader.h"
-#include "platform/dos_text_writer.h"
 
 namespace kopa {
 
@@ -20,8 +19,7 @@ std::string ToRapidLine(platform::Console& console, std::string_view text);
 
 struct PassExpansion {
     // What the expansion works with.
-    NcWriter& nc;                     // writes into the output file
-    platform::DosTextWriter& output;  // the stream of nc, for the passes in large writes
+    NcWriter& nc;  // writes into the output file
     MachiningInfo& info;
     platform::Console& console;
 

@@ -14,8 +14,8 @@ void CloseContour(PathRecorder& recorder, Point currentPoint) {
         if (note.x1 != recorder.noteLookupPoint.x || note.y1 != recorder.noteLookupPoint.y) {
             continue;
         }
-        const float startHeight = note.cx;
-        const float zDepth = note.cy;
+        const float startHeight = note.startHeight;
+        const float zDepth = note.depth;
         platform::TextSink& file = recorder.file;
         file.Write(path_file::StartHeightLine(startHeight));
         file.Write(path_file::DepthLine(zDepth));

@@ -9,6 +9,7 @@
 #include "depth/depth_passes.h"
 #include "depth/intermediate_file.h"
 #include "depth/path_recorder.h"
+#include "driver/chain_reports.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "exchange/drawing_data.h"
@@ -114,12 +115,10 @@ NcSettings NcSettingsOf(const RunOptions& options, Point origin) {
     return settings;
 }
 
-ChainSettings ChainSettingsOf(const RunOptions& options, float tolerance, Point origin) {
+ChainSettings ChainSettingsOf(const RunOptions& options, float tolerance) {
     ChainSettings settings;
     settings.tolerance = tolerance;
     settings.forceJoin = options.forceJoin;
-    settings.markBreaks = !options.noBreakMark;
-    settings.origin = origin;
     return settings;
 }
 
@@ -133,8 +132,8 @@ RewriteRules RewriteRulesOf(const RunOptions& options) {
 
 // Every element of the path to the NC writer, or under -Z to the depth recorder.
 ChainState ChainPath(Run& run, NcWriter& nc, MarksAndNotes& marks) {
-    const ChainSettings settings =
-        ChainSettingsOf(run.options, run.info.tolerance, run.drawing.origin);
+    const ChainSettings settings = ChainSettingsOf(run.options, run.info.tolerance);
+    const BreakReporting reporting{!run.options.noBreakMark, run.drawing.origin};
     if (run.options.depthMode) {
         PathRecorder recorder{*run.files.intermediate,
                               nc,
@@ -144,13 +143,13 @@ ChainState ChainPath(Run& run, NcWriter& nc, MarksAndNotes& marks) {
                               run.drawing.origin,
                               run.drawing.startOffset,
                               run.info.rapidHeight};
-        return ChainElements(
-            run.table, settings, run.drawing.startPoint,
-            [&](const PathMove& move) { RecordPathElement(recorder, move); }, marks, run.console);
+        ChainReports reports([&](const PathMove& move) { RecordPathElement(recorder, move); },
+                             marks, run.console, reporting);
+        return ChainElements(run.table, settings, run.drawing.startPoint, reports);
     }
-    return ChainElements(
-        run.table, settings, run.drawing.startPoint,
-        [&](const PathMove& move) { nc.WriteMotionBlock(run.info, move); }, marks, run.console);
+    ChainReports reports([&](const PathMove& move) { nc.WriteMotionBlock(run.info, move); }, marks,
+                         run.console, reporting);
+    return ChainElements(run.table, settings, run.drawing.startPoint, reports);
 }
 
 void CloseWriterOrFail(Run& run, std::unique_ptr<platform::DosTextWriter>& writer) {
@@ -231,7 +230,7 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
     if (intermediateFile.ExpandedIntoPasses(broken)) {
         WritePathEndLine(*files.intermediate);
         CloseWriterOrFail(run, files.intermediate);
-        PassExpansion expansion{nc, files.output->Writer(), run.info, console, chain.currentPen};
+        PassExpansion expansion{nc, run.info, console, chain.currentPen};
         ExpandDepthPasses(expansion);
         endPen = expansion.currentPen;
     }

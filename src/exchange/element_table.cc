@@ -23,7 +23,12 @@ void AddPathElement(ElementTable& table, const ElementRecord& record, std::uint8
 
 void AddDepthNote(ElementTable& table, float x, float y, float startHeight, float depth) {
     const int slot = table.nextNoteSlot;
-    table.records[slot] = ElementRecord{x, y, 0.0f, 0.0f, startHeight, depth};
+    ElementRecord note;
+    note.x1 = x;
+    note.y1 = y;
+    note.startHeight = startHeight;
+    note.depth = depth;
+    table.records[slot] = note;
     table.pens[slot] = kDepthNotePen;
     table.states[slot] = SlotState::DepthNote;
     --table.nextNoteSlot;

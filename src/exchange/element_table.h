@@ -19,13 +19,16 @@ enum class MotionType : std::uint8_t {
 // What a slot holds: an element not yet written to the path, one written, or a depth note.
 enum class SlotState : std::uint8_t { Unused, Used, DepthNote };
 
+// A path element from (x1, y1) to (x2, y2), or a depth note standing at (x1, y1).
 struct ElementRecord {
     float x1 = 0.0f;
     float y1 = 0.0f;
     float x2 = 0.0f;
     float y2 = 0.0f;
-    float cx = 0.0f;  // arc centre; for a depth note the start height
-    float cy = 0.0f;  // arc centre; for a depth note the depth
+    float cx = 0.0f;  // arc centre
+    float cy = 0.0f;
+    float startHeight = 0.0f;  // of a depth note
+    float depth = 0.0f;        // of a depth note
 };
 
 struct BoundingBox {

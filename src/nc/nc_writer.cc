@@ -110,6 +110,64 @@ void NcWriter::WriteStartBlock(Point startOffset) {
     previousBlockEnd_ = startOffset;
 }
 
+void NcWriter::WriteRapidTo(double x, double y) {
+    WriteNumbered("G00");
+    WriteXY(stream_, x, y);
+    stream_.Write("\n");
+}
+
+void NcWriter::WriteZMove(std::string_view code, double z, std::string_view text) {
+    WriteNumbered(code);
+    WriteZ(stream_, z);
+    stream_.Write(text);
+}
+
+void NcWriter::WriteBlocks(std::string_view blocks, std::span<const std::size_t> blockEnds) {
+    const std::size_t written = stream_.WritePieces(blocks, blockEnds);
+    const bool failed = written < blockEnds.size();
+    // The block the failure showed in was taken, with its N word.
+    CountNumberedBlocks(failed ? written + 1 : written);
+    if (failed) StopWithError(console_, kErrorFile);
+}
+
+void NcWriter::WritePasses(PassSequence& passes, int lastPass) {
+    int pass = 1;
+    while (pass <= lastPass) {
+        if (!stream_.BeginBatch()) {
+            passes.Write(pass++, nullptr);
+            continue;
+        }
+        // The blocks of a pass move only the sequence number on; under -I they would move the
+        // last point too, so those passes are written one by one.
+        const std::int32_t sequenceNumberBefore = sequenceNumber_;
+        passes.RememberBatchStart();
+        const int firstPass = pass;
+        std::string progress;
+        bool returned = true;
+        while (pass <= lastPass && !stream_.BatchFull() && !settings_.incremental &&
+               passes.WordsFit(pass)) {
+            returned = passes.Write(pass, &progress);
+            if (!returned) break;
+            ++pass;
+        }
+        if (returned && stream_.EndBatch()) {
+            console_.Write(progress);
+            // A pass whose words do not fit stops the run where it always did.
+            if (pass == firstPass) passes.Write(pass++, nullptr);
+            continue;
+        }
+        if (!returned) {
+            stream_.AbandonBatch();
+            ++pass;  // the pass that could not return is made again too
+        }
+        // The passes once more as they are: the writes that failed and the return that did
+        // not succeed stop the run where they always did.
+        sequenceNumber_ = sequenceNumberBefore;
+        passes.ReturnToBatchStart();
+        for (int again = firstPass; again < pass; ++again) passes.Write(again, nullptr);
+    }
+}
+
 void NcWriter::WritePenChangeTexts(MachiningInfo& info, std::int16_t pen, TextWriter writeText) {
     if (previousPen_ != 0) {
         (this->*writeText)(

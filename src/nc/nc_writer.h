@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,21 @@ struct NcSettings {
     Point origin;               // the words measure from it
 };
 
+// The passes of one contour, as NcWriter::WritePasses writes them, numbered from 1.
+class PassSequence {
+  public:
+    virtual ~PassSequence() = default;
+    // True when every word of the pass fits its 32 bits, so that writing it cannot stop the run.
+    virtual bool WordsFit(int pass) const = 0;
+    // Writes the pass. In a batch (heldProgress not null) its progress marks go into
+    // heldProgress instead of onto the console, and a failure that would stop the run (the
+    // return to the contour's start in the file) stops nothing: the pass answers false.
+    virtual bool Write(int pass, std::string* heldProgress) = 0;
+    // The next pass begins a batch; a batch that is written once more starts from there again.
+    virtual void RememberBatchStart() = 0;
+    virtual void ReturnToBatchStart() = 0;
+};
+
 class NcWriter {
   public:
     // Words that do not fit or cannot be written stop the run; console takes the report.
@@ -37,18 +53,10 @@ class NcWriter {
     NcWriter(const NcWriter&) = delete;
     NcWriter& operator=(const NcWriter&) = delete;
 
-    platform::TextSink& Stream() { return stream_; }
     NumberForm Form() const { return settings_.numberForm; }
     bool Numbering() const { return sequenceNumber_ != 0; }
     std::int32_t NextSequenceNumber() const { return sequenceNumber_; }
     Point LastAbsolute() const { return lastAbsolute_; }
-    bool Incremental() const { return settings_.incremental; }
-
-    // Blocks put together with the N words of NWordOf and written elsewhere: the sequence
-    // number moves on past their N words when numbering is on.
-    void CountNumberedBlocks(std::size_t blocks);
-    // Back to an earlier sequence number, for blocks that are written once more.
-    void RestartNumbersAt(std::int32_t number) { sequenceNumber_ = number; }
 
     // The N word when numbering is on (the sequence number then grows by 2), else nothing.
     std::string NWord();
@@ -72,6 +80,21 @@ class NcWriter {
     // and its line end. A lathe program whose first block is an arc starts the arc there.
     void WriteStartBlock(Point startOffset);
 
+    // A rapid block to the point: G00, its X and Y words and the line end.
+    void WriteRapidTo(double x, double y);
+    // A block of the code (G00, G01) and the Z word of the height, then the text: the line
+    // end, or the plunge or retract text of a pen with its own.
+    void WriteZMove(std::string_view code, double z, std::string_view text);
+    // Blocks put together elsewhere in the bytes the stream stores, with the N words of the
+    // sequence numbers from NextSequenceNumber() on when numbering is on: one write each, as
+    // far as the stream takes them, the sequence number moved on past them. A stream that
+    // failed stops the run.
+    void WriteBlocks(std::string_view blocks, std::span<const std::size_t> blockEnds);
+    // The passes 1 to lastPass. Where the stream has batches, the program reaches it in large
+    // writes, with every failure where the writes of the single blocks would have met it:
+    // a batch the stream did not take is written once more, pass by pass, and stops there.
+    void WritePasses(PassSequence& passes, int lastPass);
+
     using TextWriter = void (NcWriter::*)(std::string_view);
     // The end text of the pen in force (when a pen was) and the start text of the new pen, each
     // through writeText; the new pen is then in force. Pen 0 has no start text: its start code
@@ -88,6 +111,8 @@ class NcWriter {
     void WriteWordPair(platform::TextSink& target, char first, float firstValue, char second,
                        float secondValue);
     void WriteMCodeLine();
+    // The sequence number moves on past the N words of so many blocks when numbering is on.
+    void CountNumberedBlocks(std::size_t blocks);
 
     platform::TextSink& stream_;
     platform::Console& console_;

@@ -27,7 +27,7 @@ class DosTextWriter : public TextSink {
     // call per piece would: pieceEnds holds the end of every piece, the last one at the end of
     // the text. Returns the index of the first piece after which the writer had failed, which
     // is then the last piece written, or the number of pieces when none failed.
-    std::size_t WritePieces(std::string_view text, std::span<const std::size_t> pieceEnds);
+    std::size_t WritePieces(std::string_view text, std::span<const std::size_t> pieceEnds) override;
     // Flushes and closes; false when anything written was lost.
     bool Close();
 
@@ -41,14 +41,15 @@ class DosTextWriter : public TextSink {
     //
     // False where the file is no plain file or a write past the file size limit would end the
     // process: the caller writes as usual then.
-    bool BeginBatch();
+    bool BeginBatch() override;
     std::size_t BatchedBytes() const { return buffer_.size(); }
     // Writes of about this size cost the system least.
     static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+    bool BatchFull() const override { return BatchedBytes() >= kBatchBytes; }
     // False when the calls of the batch are to be made again.
-    bool EndBatch();
+    bool EndBatch() override;
     // Forgets the batch, for calls that are to be made again as they are.
-    void AbandonBatch();
+    void AbandonBatch() override;
 
   private:
     friend class StagedOutput;

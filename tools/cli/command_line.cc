@@ -9,23 +9,6 @@
 
 namespace kopa::tools {
 
-bool ReadStandardOption(const std::string& argument, StandardOptions& options) {
-    if (argument == "--help" || argument == "-h") {
-        options.help = true;
-        return true;
-    }
-    if (argument == "--version") {
-        options.version = true;
-        return true;
-    }
-    return false;
-}
-
-std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i) {
-    if (i + 1 >= arguments.size()) return std::nullopt;
-    return arguments[++i];
-}
-
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -16,12 +16,6 @@ struct StandardOptions {
     bool version = false;
 };
 
-// True when the argument is --help, -h or --version, which it then notes.
-bool ReadStandardOption(const std::string& argument, StandardOptions& options);
-
-// The argument after position i, moving i on to it; nothing when there is none.
-std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i);
-
 // Sign, digits with an optional point (a digit on at least one side), optional exponent:
 // the form of a decimal number, whatever its size.
 bool IsDecimalNumber(std::string_view text);

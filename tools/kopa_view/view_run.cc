@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "files/output_safety.h"
 #include "files/whole_file.h"
 #include "nc_read/nc_check.h"
@@ -20,29 +21,21 @@ namespace {
 constexpr int kStatusProblems = 1;
 constexpr int kStatusUsage = 2;
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: kopa-view PROGRAM [--thousandths | --decimal] [--svg FILE] [--png FILE]\n"
     "                 [--check] [--arc-tolerance MM] [--max-digits N]\n"
     "\n"
     "Reads an NC program as kopa writes it, prints its rapid and cutting lengths, draws it\n"
     "and checks it as a controller would.\n"
-    "\n"
-    "  --thousandths        words without a decimal point count thousandths of a millimetre\n"
-    "                       (the default; words with a point count millimetres)\n"
-    "  --decimal            every word counts millimetres\n"
-    "  --svg FILE           draw the path into an SVG picture\n"
-    "  --png FILE           draw the path into a PNG picture\n"
-    "  --check              check every arc, every word and block; exit status 1 on a problem\n"
-    "  --arc-tolerance MM   largest difference between an arc's start and end radius\n"
-    "                       (default 0.002)\n"
-    "  --max-digits N       most digits a word may have, sign, decimal point and leading\n"
-    "                       zeros not counted (default 8)\n"
-    "  --help               show this text\n"
-    "  --version            show the version\n"
+    "\n";
+
+constexpr const char* kUsageTail =
     "\n"
     "Exit status: 0 done (with --check: no problem), 1 --check found a problem, 2 a wrong\n"
     "command line or a file that cannot be read or written, 77 a picture would be written\n"
     "over the program or the other picture (nothing is written then), 70 an internal error.\n";
+
+constexpr std::size_t kHelpColumn = 23;
 
 struct ViewOptions {
     std::string program;
@@ -55,56 +48,90 @@ struct ViewOptions {
     StandardOptions standard;
 };
 
+OptionAction FileName(const std::string& spelling, std::string& file) {
+    return
+        [spelling, &file](const std::optional<std::string>& value) -> std::optional<std::string> {
+            if (!value) return spelling + " needs a file name";
+            file = *value;
+            return std::nullopt;
+        };
+}
+
+// The command line's options, for the parse and the usage alike.
+OptionTable ViewOptionTable(ViewOptions& options) {
+    OptionTable table;
+    table.helpColumn = kHelpColumn;
+    table.rows = {
+        {"--thousandths",
+         {"words without a decimal point count thousandths of a millimetre",
+          "(the default; words with a point count millimetres)"},
+         {Flag("--thousandths", [&] { options.form = NumberForm::Thousandths; })}},
+        {"--decimal",
+         {"every word counts millimetres"},
+         {Flag("--decimal", [&] { options.form = NumberForm::Decimal; })}},
+        {"--svg FILE",
+         {"draw the path into an SVG picture"},
+         {Valued("--svg", FileName("--svg", options.svgFile))}},
+        {"--png FILE",
+         {"draw the path into a PNG picture"},
+         {Valued("--png", FileName("--png", options.pngFile))}},
+        {"--check",
+         {"check every arc, every word and block; exit status 1 on a problem"},
+         {Flag("--check", [&] { options.check = true; })}},
+        {"--arc-tolerance MM",
+         {"largest difference between an arc's start and end radius", "(default 0.002)"},
+         {Valued("--arc-tolerance",
+                 [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+                     const auto tolerance = text ? ParseDecimalNumber(*text) : std::nullopt;
+                     if (!tolerance || *tolerance < 0) {
+                         return "--arc-tolerance needs a length in millimetres, a decimal "
+                                "number, 0 or more";
+                     }
+                     options.arcTolerance = *tolerance;
+                     return std::nullopt;
+                 })}},
+        {"--max-digits N",
+         {"most digits a word may have, sign, decimal point and leading",
+          "zeros not counted (default 8)"},
+         {MaxDigitsOption(options.maxDigits)}},
+        {"--help",
+         {"show this text"},
+         {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
+        {"--version", {"show the version"}, {VersionOption(options.standard)}},
+    };
+    table.operand = [&](const std::string& argument) -> std::optional<std::string> {
+        if (!options.program.empty()) {
+            return "only one program at a time (" + options.program + " and " + argument + ")";
+        }
+        options.program = argument;
+        return std::nullopt;
+    };
+    return table;
+}
+
 // Returns an error text, or nothing when the arguments are good.
 std::optional<std::string> ParseViewOptions(const std::vector<std::string>& arguments,
                                             ViewOptions& options) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&] { return OptionValue(arguments, i); };
-        if (ReadStandardOption(argument, options.standard)) {
-            continue;
-        } else if (argument == "--thousandths") {
-            options.form = NumberForm::Thousandths;
-        } else if (argument == "--decimal") {
-            options.form = NumberForm::Decimal;
-        } else if (argument == "--check") {
-            options.check = true;
-        } else if (argument == "--svg" || argument == "--png") {
-            auto file = value();
-            if (!file) return argument + " needs a file name";
-            (argument == "--svg" ? options.svgFile : options.pngFile) = *file;
-        } else if (argument == "--arc-tolerance") {
-            auto text = value();
-            const auto tolerance = text ? ParseDecimalNumber(*text) : std::nullopt;
-            if (!tolerance || *tolerance < 0) {
-                return "--arc-tolerance needs a length in millimetres, a decimal number, 0 or more";
-            }
-            options.arcTolerance = *tolerance;
-        } else if (argument == "--max-digits") {
-            const std::optional<int> digits = ParseMaxDigits(value());
-            if (!digits) return kMaxDigitsRefusal;
-            options.maxDigits = *digits;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return "unknown option " + argument;
-        } else if (options.program.empty()) {
-            options.program = argument;
-        } else {
-            return "only one program at a time (" + options.program + " and " + argument + ")";
-        }
-    }
+    if (auto refusal = ParseByTable(ViewOptionTable(options), arguments)) return refusal;
     if (!options.standard.help && !options.standard.version && options.program.empty()) {
         return "no program named";
     }
     return std::nullopt;
 }
 
+std::string ViewUsage() {
+    ViewOptions unused;
+    return kUsageHead + UsageRows(ViewOptionTable(unused)) + kUsageTail;
+}
+
 }  // namespace
 
 int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     ViewOptions options;
+    const std::string usage = ViewUsage();
     if (const auto answer =
             AnswerInsteadOfRunning("kopa-view", ParseViewOptions(arguments, options),
-                                   options.standard, kUsage, kStatusUsage, out, err)) {
+                                   options.standard, usage.c_str(), kStatusUsage, out, err)) {
         return *answer;
     }
     if (const auto refusal = OutputOverInput(

@@ -130,5 +130,34 @@ TEST(KopaView, CommandLine) {
     }
 }
 
+// Each refusal of the command line in its exact text, with the usage after it; the first
+// fault of the command line is the one told.
+TEST(KopaView, RefusesCommandLinesWithTheirTexts) {
+    ScratchFolder folder;
+    const std::string usage = View(folder, {"--help"}).out;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no program named"},
+        {{"a.nc", "b.nc"}, "only one program at a time (a.nc and b.nc)"},
+        {{"a.nc", "--svg"}, "--svg needs a file name"},
+        {{"a.nc", "--png"}, "--png needs a file name"},
+        {{"a.nc", "--arc-tolerance", "-1"},
+         "--arc-tolerance needs a length in millimetres, a decimal number, 0 or more"},
+        {{"a.nc", "--arc-tolerance", "0x1"},
+         "--arc-tolerance needs a length in millimetres, a decimal number, 0 or more"},
+        {{"a.nc", "--max-digits", "0"}, "--max-digits needs a whole number from 1 to 100"},
+        {{"a.nc", "--colour"}, "unknown option --colour"},
+        {{"a.nc", "--check=1"}, "unknown option --check=1"},
+        {{"a.nc", "--"}, "unknown option --"},
+        {{"-x", "a.nc", "--svg"}, "unknown option -x"},
+        {{"a.nc", "--svg", "a.svg", "b.nc"}, "only one program at a time (a.nc and b.nc)"},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        const ProcessResult run = View(folder, arguments);
+        EXPECT_EQ(run.status, 2) << refusal;
+        EXPECT_EQ(run.err, "kopa-view: " + refusal + "\n\n" + usage);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace kopa::tools::testing

@@ -81,7 +81,8 @@ void ExpectElement(const ElementTable& table, int slot, std::optional<MotionType
     }
     EXPECT_EQ(table.pens[slot], pen);
     const ElementRecord& r = table.records[slot];
-    const float got[] = {r.x1, r.y1, r.x2, r.y2, r.cx, r.cy};
+    const float got[] = {
+        r.x1, r.y1, r.x2, r.y2, motion ? r.cx : r.startHeight, motion ? r.cy : r.depth};
     std::size_t i = 0;
     for (float expected : points) {
         EXPECT_NEAR(got[i], expected, 1e-4f) << "value " << i;

@@ -1,10 +1,15 @@
 #include "kopa_host/host/host_options.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "cli/option_table.h"
 #include "text/text_encoding.h"
 
 namespace kopa::tools {
 
-const char* const kHostUsage =
+constexpr const char* kUsageHead =
     "usage: kopa-host DRAWING.dxf [OPTIONS] [-- KOPA-SWITCHES... OUTPUT.nc]\n"
     "\n"
     "Plays the CAD host's part for a DXF drawing: writes the exchange file jwc_temp.txt,\n"
@@ -12,57 +17,9 @@ const char* const kHostUsage =
     "and reports what kopa wrote back. Without --, kopa writes DRAWING.nc. kopa runs in a\n"
     "private folder of its own: the working folder gets the program and the pictures, and\n"
     "nothing else there is written over.\n"
-    "\n"
-    "  --units mm|cm|m|inch|foot\n"
-    "                          the drawing's unit of length, over its $INSUNITS (default:\n"
-    "                          $INSUNITS, else millimetres); the program is in millimetres\n"
-    "  --origin X,Y            the program origin (default 0,0)\n"
-    "  --start X,Y             where the path starts (default: the origin)\n"
-    "  --note X,Y              where kopa puts its notes (default: below the drawing)\n"
-    "  --pen-from colour|layer the pen from the colour number 1 to 9 (default), or from the\n"
-    "                          layer: a layer named 1 to 9, or one given with --layer-pen\n"
-    "  --layer-pen LAYER=PEN   the pen of a layer (may be repeated)\n"
-    "  --colour-pen COLOUR=PEN the pen of a colour number 1 to 255 (may be repeated), also of\n"
-    "                          colour 7 and of colours given by the layer\n"
-    "  --layers A,B            hand over only the figures and texts of these layers\n"
-    "  --colours 1,3           hand over only the figures and texts of these colours\n"
-    "  --list                  list the drawing's layers and colours with their figures,\n"
-    "                          lengths and texts, the layers' states (off, frozen, locked),\n"
-    "                          and what is left out; then stop\n"
-    "  --take-hidden           take the figures and texts on layers that are off or frozen,\n"
-    "                          and the invisible ones (default: left out and reported;\n"
-    "                          locked layers are taken)\n"
-    "  --line-type NAME=cutting|rapid\n"
-    "                          what a line type stands for (may be repeated); by default\n"
-    "                          continuous lines cut and dashed or dotted ones are rapid moves\n"
-    "  --depth-layer NAME      the layer of the depth notes \"start height,depth\" (DEPTH)\n"
-    "  --depth-snap MM         a depth note this close to its contour, or to the centre of\n"
-    "                          one of its arcs, belongs to it (default 0.01)\n"
-    "  --note-size MM          character size of kopa's notes (default: from the drawing)\n"
-    "  --max-digits N          most digits a word of the program may have, sign, decimal\n"
-    "                          point and leading zeros not counted (default 8): a drawing\n"
-    "                          that would give a longer X, Y, Z, I or J word is refused\n"
-    "  --circles cut|skip      full circles cut as two half arcs (default), or handed over as\n"
-    "                          the host's full circles, which kopa does not cut\n"
-    "  --curve-tolerance MM    how far the lines and arcs written for ellipses, splines and\n"
-    "                          flat bulges may lie from the curve (default 0.01)\n"
-    "  --keep-duplicates       keep repeated and zero-length elements (default: left out)\n"
-    "  --order nearest|drawing cut the contours in a short tour, those inside another first\n"
-    "                          (default), or in the drawing's order\n"
-    "  --direction climb|conventional|drawing\n"
-    "                          closed contours climb-milled (default: outlines clockwise,\n"
-    "                          holes counter-clockwise), conventional, or as drawn\n"
-    "  --svg FILE, --png FILE  draw the drawing, kopa's break circles and the NC path\n"
-    "  --kopa PROGRAM          run this converter program (default: the converter built\n"
-    "                          into kopa-host)\n"
-    "  --console-encoding NAME the terminal's encoding (default: from the locale)\n"
-    "  --exchange-only         write jwc_temp.txt into the working folder and stop\n"
-    "  --keep-exchange         run kopa in the working folder itself: jwc_temp.txt stays\n"
-    "                          there with what kopa wrote back (so do kopa.$$2 and\n"
-    "                          kopa_tmp.$$$ under kopa's -T)\n"
-    "  --allow-text-paths      let the drawing's _OUT= and _CFG= texts name files outside\n"
-    "                          the working folder\n"
-    "  --help, --version\n"
+    "\n";
+
+constexpr const char* kUsageTail =
     "\n"
     "Numbers are decimal, with an optional exponent (1e3). Points (--origin, --start,\n"
     "--note) and the drawing's depth notes are in the drawing's units; lengths of the cut\n"
@@ -113,186 +70,306 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
     return parts;
 }
 
-// --layers, --colours, --colour-pen and --list: nothing when the argument is none of them,
-// else an error text or nothing.
-std::optional<std::optional<std::string>> ParseSelectionOption(
-    const std::vector<std::string>& arguments, std::size_t& i, HostOptions& options) {
-    const std::string& argument = arguments[i];
-    const std::optional<std::string> accepted;
-    if (argument == "--list") {
-        options.list = true;
-        return accepted;
-    }
-    if (argument == "--layers") {
-        const std::optional<std::string> text = OptionValue(arguments, i);
-        for (const std::string& layer : SplitAtCommas(text.value_or(""))) {
-            if (layer.empty()) return "--layers needs layer names, separated by commas";
-            options.selection.layers.insert(UpperCase(layer));
-        }
-        return accepted;
-    }
-    if (argument == "--colours" || argument == "--colors") {
-        const std::optional<std::string> text = OptionValue(arguments, i);
-        for (const std::string& colour : SplitAtCommas(text.value_or(""))) {
-            const std::optional<int> number = ParseWhole(colour, 1, 255);
-            if (!number) return argument + " needs colour numbers 1 to 255, separated by commas";
-            options.selection.colours.insert(*number);
-        }
-        return accepted;
-    }
-    if (argument == "--colour-pen" || argument == "--color-pen") {
-        const std::string text = OptionValue(arguments, i).value_or("");
-        const std::size_t equals = text.find('=');
-        const std::optional<int> colour =
-            equals != std::string::npos ? ParseWhole(text.substr(0, equals), 1, 255) : std::nullopt;
-        const std::optional<int> pen =
-            equals != std::string::npos ? ParseWhole(text.substr(equals + 1), 1, 9) : std::nullopt;
-        if (!colour || !pen) {
-            return argument + " needs COLOUR=PEN with a colour from 1 to 255 and a pen from 1 to 9";
-        }
-        options.mapping.colourPens[*colour] = *pen;
-        return accepted;
-    }
-    return std::nullopt;
-}
-
 std::optional<double> ParseLength(const std::string& text) {
     const auto value = ParseDecimalNumber(text);
     if (!value || *value < 0) return std::nullopt;
     return value;
 }
 
-}  // namespace
+constexpr std::size_t kHelpColumn = 26;
 
-std::optional<std::string> ParseHostOptions(const std::vector<std::string>& arguments,
-                                            HostOptions& options) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--") {
-            options.converterArguments.assign(arguments.begin() + static_cast<long>(i) + 1,
-                                              arguments.end());
-            break;
+using Refusal = std::optional<std::string>;
+using Value = std::optional<std::string>;
+
+// One of a few words, each with what it sets.
+OptionAction OneOf(std::vector<std::pair<std::string, std::function<void()>>> words,
+                   std::string refusal) {
+    return [words = std::move(words), refusal = std::move(refusal)](const Value& text) -> Refusal {
+        for (const auto& [word, set] : words) {
+            if (text == word) {
+                set();
+                return std::nullopt;
+            }
         }
-        auto value = [&] { return OptionValue(arguments, i); };
-        if (ReadStandardOption(argument, options.standard)) {
-            continue;
-        } else if (const auto selection = ParseSelectionOption(arguments, i, options)) {
-            if (*selection) return *selection;
-        } else if (argument == "--origin" || argument == "--start" || argument == "--note") {
-            auto text = value();
-            auto point = text ? ParsePoint(*text) : std::nullopt;
-            if (!point) return argument + " needs a point X,Y of two decimal numbers";
-            if (argument == "--origin") options.origin = *point;
-            if (argument == "--start") options.start = *point;
-            if (argument == "--note") options.note = *point;
-        } else if (argument == "--pen-from") {
-            auto text = value();
-            if (text == "colour" || text == "color") {
-                options.mapping.penFromLayer = false;
-            } else if (text == "layer") {
-                options.mapping.penFromLayer = true;
-            } else {
-                return "--pen-from takes colour or layer";
-            }
-        } else if (argument == "--layer-pen") {
-            auto text = value();
-            const std::size_t equals = text ? text->rfind('=') : std::string::npos;
-            const std::string pen = equals != std::string::npos ? text->substr(equals + 1) : "";
-            if (equals == std::string::npos || equals == 0 || pen.size() != 1 || pen[0] < '1' ||
-                pen[0] > '9') {
-                return "--layer-pen needs LAYER=PEN with a pen from 1 to 9";
-            }
-            options.mapping.layerPens[UpperCase(text->substr(0, equals))] = pen[0] - '0';
-            options.mapping.penFromLayer = true;
-        } else if (argument == "--line-type") {
-            auto text = value();
-            const std::size_t equals = text ? text->rfind('=') : std::string::npos;
-            const std::string role = equals != std::string::npos ? text->substr(equals + 1) : "";
-            if (equals == std::string::npos || equals == 0 ||
-                (role != "cutting" && role != "rapid")) {
-                return "--line-type needs NAME=cutting or NAME=rapid";
-            }
-            options.mapping.lineTypeRoles[UpperCase(text->substr(0, equals))] =
-                role == "cutting" ? PathRole::Cutting : PathRole::Rapid;
-        } else if (argument == "--depth-layer") {
-            auto text = value();
-            if (!text || text->empty()) return "--depth-layer needs a layer name";
-            options.mapping.depthLayer = *text;
-        } else if (argument == "--depth-snap" || argument == "--note-size") {
-            auto text = value();
-            auto length = text ? ParseLength(*text) : std::nullopt;
-            if (!length) return argument + " needs a length in millimetres, a decimal number";
-            if (argument == "--depth-snap") options.path.noteReach = *length;
-            if (argument == "--note-size") {
-                if (*length == 0) return "--note-size needs a length above 0";
-                options.noteSize = *length;
-            }
-        } else if (argument == "--svg" || argument == "--png" || argument == "--kopa" ||
-                   argument == "--console-encoding") {
-            auto text = value();
-            if (!text || text->empty()) return argument + " needs a value";
-            if (argument == "--svg") options.svgFile = *text;
-            if (argument == "--png") options.pngFile = *text;
-            if (argument == "--kopa") options.converter = *text;
-            if (argument == "--console-encoding") {
-                // Both ways the terminal is written: kopa-host's UTF-8 texts and kopa's
-                // Shift-JIS console.
-                if (!CanConvert("UTF-8", text->c_str()) ||
-                    !CanConvert(kShiftJisEncoding, text->c_str())) {
-                    return "--console-encoding " + *text + ": iconv knows no such encoding";
-                }
-                options.consoleEncoding = *text;
-            }
-        } else if (argument == "--units") {
-            auto text = value();
-            if (!text || !UnitOption(*text)) return "--units takes mm, cm, m, inch or foot";
-            options.units = *text;
-        } else if (argument == "--max-digits") {
-            const std::optional<int> digits = ParseMaxDigits(value());
-            if (!digits) return kMaxDigitsRefusal;
-            options.maxDigits = *digits;
-        } else if (argument == "--circles") {
-            auto text = value();
-            if (text != "cut" && text != "skip") return "--circles takes cut or skip";
-            options.mapping.cutCircles = text == "cut";
-        } else if (argument == "--curve-tolerance") {
-            auto text = value();
-            auto length = text ? ParseLength(*text) : std::nullopt;
-            if (!length || !(*length > 0)) return "--curve-tolerance needs a length above 0";
-            options.curveTolerance = *length;
-        } else if (argument == "--keep-duplicates") {
-            options.path.keepDuplicates = true;
-        } else if (argument == "--order") {
-            auto text = value();
-            if (text != "nearest" && text != "drawing") return "--order takes nearest or drawing";
-            options.path.order = text == "nearest" ? CutOrder::Nearest : CutOrder::Drawing;
-        } else if (argument == "--direction") {
-            auto text = value();
-            if (text == "climb") {
-                options.path.direction = CutDirection::Climb;
-            } else if (text == "conventional") {
-                options.path.direction = CutDirection::Conventional;
-            } else if (text == "drawing") {
-                options.path.direction = CutDirection::Drawing;
-            } else {
-                return "--direction takes climb, conventional or drawing";
-            }
-        } else if (argument == "--exchange-only") {
-            options.exchangeOnly = true;
-        } else if (argument == "--keep-exchange") {
-            options.keepExchange = true;
-        } else if (argument == "--allow-text-paths") {
-            options.allowTextPaths = true;
-        } else if (argument == "--take-hidden") {
-            options.takeHidden = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return "unknown option " + argument;
-        } else if (options.drawing.empty()) {
-            options.drawing = argument;
-        } else {
+        return refusal;
+    };
+}
+
+// A point X,Y of two decimal numbers.
+OptionAction PointOption(const std::string& spelling, std::function<void(Point)> set) {
+    return [spelling, set = std::move(set)](const Value& text) -> Refusal {
+        const auto point = text ? ParsePoint(*text) : std::nullopt;
+        if (!point) return spelling + " needs a point X,Y of two decimal numbers";
+        set(*point);
+        return std::nullopt;
+    };
+}
+
+// A text that must not be empty.
+OptionAction TextOption(const std::string& spelling, std::string& target) {
+    return [spelling, &target](const Value& text) -> Refusal {
+        if (!text || text->empty()) return spelling + " needs a value";
+        target = *text;
+        return std::nullopt;
+    };
+}
+
+OptionAction LengthOption(const std::string& spelling, std::function<Refusal(double)> set) {
+    return [spelling, set = std::move(set)](const Value& text) -> Refusal {
+        const auto length = text ? ParseLength(*text) : std::nullopt;
+        if (!length) return spelling + " needs a length in millimetres, a decimal number";
+        return set(*length);
+    };
+}
+
+OptionAction ColoursOption(const std::string& spelling, Selection& selection) {
+    return [spelling, &selection](const Value& text) -> Refusal {
+        for (const std::string& colour : SplitAtCommas(text.value_or(""))) {
+            const std::optional<int> number = ParseWhole(colour, 1, 255);
+            if (!number) return spelling + " needs colour numbers 1 to 255, separated by commas";
+            selection.colours.insert(*number);
+        }
+        return std::nullopt;
+    };
+}
+
+OptionAction ColourPenOption(const std::string& spelling, MappingOptions& mapping) {
+    return [spelling, &mapping](const Value& value) -> Refusal {
+        const std::string text = value.value_or("");
+        const std::size_t equals = text.find('=');
+        const std::optional<int> colour =
+            equals != std::string::npos ? ParseWhole(text.substr(0, equals), 1, 255) : std::nullopt;
+        const std::optional<int> pen =
+            equals != std::string::npos ? ParseWhole(text.substr(equals + 1), 1, 9) : std::nullopt;
+        if (!colour || !pen) {
+            return spelling + " needs COLOUR=PEN with a colour from 1 to 255 and a pen from 1 to 9";
+        }
+        mapping.colourPens[*colour] = *pen;
+        return std::nullopt;
+    };
+}
+
+// NAME=VALUE, the name not empty and upper-cased, split at the last equals sign.
+std::optional<std::pair<std::string, std::string>> NamedValue(const Value& text) {
+    const std::size_t equals = text ? text->rfind('=') : std::string::npos;
+    if (equals == std::string::npos || equals == 0) return std::nullopt;
+    return std::pair{UpperCase(text->substr(0, equals)), text->substr(equals + 1)};
+}
+
+// The command line's options, for the parse and the usage alike.
+OptionTable HostOptionTable(HostOptions& options) {
+    MappingOptions& mapping = options.mapping;
+    ToolPathOptions& path = options.path;
+    OptionTable table;
+    table.helpColumn = kHelpColumn;
+    table.rows = {
+        {"--units mm|cm|m|inch|foot",
+         {"the drawing's unit of length, over its $INSUNITS (default:",
+          "$INSUNITS, else millimetres); the program is in millimetres"},
+         {Valued("--units",
+                 [&](const Value& text) -> Refusal {
+                     if (!text || !UnitOption(*text))
+                         return "--units takes mm, cm, m, inch or foot";
+                     options.units = *text;
+                     return std::nullopt;
+                 })}},
+        {"--origin X,Y",
+         {"the program origin (default 0,0)"},
+         {Valued("--origin", PointOption("--origin", [&](Point p) { options.origin = p; }))}},
+        {"--start X,Y",
+         {"where the path starts (default: the origin)"},
+         {Valued("--start", PointOption("--start", [&](Point p) { options.start = p; }))}},
+        {"--note X,Y",
+         {"where kopa puts its notes (default: below the drawing)"},
+         {Valued("--note", PointOption("--note", [&](Point p) { options.note = p; }))}},
+        {"--pen-from colour|layer",
+         {"the pen from the colour number 1 to 9 (default), or from the",
+          "layer: a layer named 1 to 9, or one given with --layer-pen"},
+         {Valued("--pen-from", OneOf({{"colour", [&] { mapping.penFromLayer = false; }},
+                                      {"color", [&] { mapping.penFromLayer = false; }},
+                                      {"layer", [&] { mapping.penFromLayer = true; }}},
+                                     "--pen-from takes colour or layer"))}},
+        {"--layer-pen LAYER=PEN",
+         {"the pen of a layer (may be repeated)"},
+         {Valued("--layer-pen",
+                 [&](const Value& text) -> Refusal {
+                     const auto named = NamedValue(text);
+                     const std::string pen = named ? named->second : "";
+                     if (pen.size() != 1 || pen[0] < '1' || pen[0] > '9') {
+                         return "--layer-pen needs LAYER=PEN with a pen from 1 to 9";
+                     }
+                     mapping.layerPens[named->first] = pen[0] - '0';
+                     mapping.penFromLayer = true;
+                     return std::nullopt;
+                 })}},
+        {"--colour-pen COLOUR=PEN",
+         {"the pen of a colour number 1 to 255 (may be repeated), also of",
+          "colour 7 and of colours given by the layer"},
+         {Valued("--colour-pen", ColourPenOption("--colour-pen", mapping)),
+          Valued("--color-pen", ColourPenOption("--color-pen", mapping))}},
+        {"--layers A,B",
+         {"hand over only the figures and texts of these layers"},
+         {Valued("--layers",
+                 [&](const Value& text) -> Refusal {
+                     for (const std::string& layer : SplitAtCommas(text.value_or(""))) {
+                         if (layer.empty())
+                             return "--layers needs layer names, separated by commas";
+                         options.selection.layers.insert(UpperCase(layer));
+                     }
+                     return std::nullopt;
+                 })}},
+        {"--colours 1,3",
+         {"hand over only the figures and texts of these colours"},
+         {Valued("--colours", ColoursOption("--colours", options.selection)),
+          Valued("--colors", ColoursOption("--colors", options.selection))}},
+        {"--list",
+         {"list the drawing's layers and colours with their figures,",
+          "lengths and texts, the layers' states (off, frozen, locked),",
+          "and what is left out; then stop"},
+         {Flag("--list", [&] { options.list = true; })}},
+        {"--take-hidden",
+         {"take the figures and texts on layers that are off or frozen,",
+          "and the invisible ones (default: left out and reported;", "locked layers are taken)"},
+         {Flag("--take-hidden", [&] { options.takeHidden = true; })}},
+        {"--line-type NAME=cutting|rapid",
+         {"what a line type stands for (may be repeated); by default",
+          "continuous lines cut and dashed or dotted ones are rapid moves"},
+         {Valued("--line-type",
+                 [&](const Value& text) -> Refusal {
+                     const auto named = NamedValue(text);
+                     const std::string role = named ? named->second : "";
+                     if (role != "cutting" && role != "rapid") {
+                         return "--line-type needs NAME=cutting or NAME=rapid";
+                     }
+                     mapping.lineTypeRoles[named->first] =
+                         role == "cutting" ? PathRole::Cutting : PathRole::Rapid;
+                     return std::nullopt;
+                 })}},
+        {"--depth-layer NAME",
+         {"the layer of the depth notes \"start height,depth\" (DEPTH)"},
+         {Valued("--depth-layer",
+                 [&](const Value& text) -> Refusal {
+                     if (!text || text->empty()) return "--depth-layer needs a layer name";
+                     mapping.depthLayer = *text;
+                     return std::nullopt;
+                 })}},
+        {"--depth-snap MM",
+         {"a depth note this close to its contour, or to the centre of",
+          "one of its arcs, belongs to it (default 0.01)"},
+         {Valued("--depth-snap", LengthOption("--depth-snap",
+                                              [&](double length) -> Refusal {
+                                                  path.noteReach = length;
+                                                  return std::nullopt;
+                                              }))}},
+        {"--note-size MM",
+         {"character size of kopa's notes (default: from the drawing)"},
+         {Valued("--note-size", LengthOption("--note-size",
+                                             [&](double length) -> Refusal {
+                                                 if (length == 0)
+                                                     return "--note-size needs a length above 0";
+                                                 options.noteSize = length;
+                                                 return std::nullopt;
+                                             }))}},
+        {"--max-digits N",
+         {"most digits a word of the program may have, sign, decimal",
+          "point and leading zeros not counted (default 8): a drawing",
+          "that would give a longer X, Y, Z, I or J word is refused"},
+         {MaxDigitsOption(options.maxDigits)}},
+        {"--circles cut|skip",
+         {"full circles cut as two half arcs (default), or handed over as",
+          "the host's full circles, which kopa does not cut"},
+         {Valued("--circles", OneOf({{"cut", [&] { mapping.cutCircles = true; }},
+                                     {"skip", [&] { mapping.cutCircles = false; }}},
+                                    "--circles takes cut or skip"))}},
+        {"--curve-tolerance MM",
+         {"how far the lines and arcs written for ellipses, splines and",
+          "flat bulges may lie from the curve (default 0.01)"},
+         {Valued("--curve-tolerance",
+                 [&](const Value& text) -> Refusal {
+                     const auto length = text ? ParseLength(*text) : std::nullopt;
+                     if (!length || !(*length > 0))
+                         return "--curve-tolerance needs a length above 0";
+                     options.curveTolerance = *length;
+                     return std::nullopt;
+                 })}},
+        {"--keep-duplicates",
+         {"keep repeated and zero-length elements (default: left out)"},
+         {Flag("--keep-duplicates", [&] { path.keepDuplicates = true; })}},
+        {"--order nearest|drawing",
+         {"cut the contours in a short tour, those inside another first",
+          "(default), or in the drawing's order"},
+         {Valued("--order", OneOf({{"nearest", [&] { path.order = CutOrder::Nearest; }},
+                                   {"drawing", [&] { path.order = CutOrder::Drawing; }}},
+                                  "--order takes nearest or drawing"))}},
+        {"--direction climb|conventional|drawing",
+         {"closed contours climb-milled (default: outlines clockwise,",
+          "holes counter-clockwise), conventional, or as drawn"},
+         {Valued("--direction",
+                 OneOf({{"climb", [&] { path.direction = CutDirection::Climb; }},
+                        {"conventional", [&] { path.direction = CutDirection::Conventional; }},
+                        {"drawing", [&] { path.direction = CutDirection::Drawing; }}},
+                       "--direction takes climb, conventional or drawing"))}},
+        {"--svg FILE, --png FILE",
+         {"draw the drawing, kopa's break circles and the NC path"},
+         {Valued("--svg", TextOption("--svg", options.svgFile)),
+          Valued("--png", TextOption("--png", options.pngFile))}},
+        {"--kopa PROGRAM",
+         {"run this converter program (default: the converter built", "into kopa-host)"},
+         {Valued("--kopa", TextOption("--kopa", options.converter))}},
+        {"--console-encoding NAME",
+         {"the terminal's encoding (default: from the locale)"},
+         {Valued("--console-encoding",
+                 [&](const Value& text) -> Refusal {
+                     if (!text || text->empty()) return "--console-encoding needs a value";
+                     // Both ways the terminal is written: kopa-host's UTF-8 texts and kopa's
+                     // Shift-JIS console.
+                     if (!CanConvert("UTF-8", text->c_str()) ||
+                         !CanConvert(kShiftJisEncoding, text->c_str())) {
+                         return "--console-encoding " + *text + ": iconv knows no such encoding";
+                     }
+                     options.consoleEncoding = *text;
+                     return std::nullopt;
+                 })}},
+        {"--exchange-only",
+         {"write jwc_temp.txt into the working folder and stop"},
+         {Flag("--exchange-only", [&] { options.exchangeOnly = true; })}},
+        {"--keep-exchange",
+         {"run kopa in the working folder itself: jwc_temp.txt stays",
+          "there with what kopa wrote back (so do kopa.$$2 and", "kopa_tmp.$$$ under kopa's -T)"},
+         {Flag("--keep-exchange", [&] { options.keepExchange = true; })}},
+        {"--allow-text-paths",
+         {"let the drawing's _OUT= and _CFG= texts name files outside", "the working folder"},
+         {Flag("--allow-text-paths", [&] { options.allowTextPaths = true; })}},
+        {"--help, --version",
+         {},
+         {HelpOption("--help", options.standard), HelpOption("-h", options.standard),
+          VersionOption(options.standard)}},
+    };
+    table.operand = [&](const std::string& argument) -> Refusal {
+        if (!options.drawing.empty()) {
             return "one drawing at a time (" + options.drawing + " and " + argument +
                    "); kopa's switches go after --";
         }
+        options.drawing = argument;
+        return std::nullopt;
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string HostUsage() {
+    HostOptions unused;
+    return kUsageHead + UsageRows(HostOptionTable(unused)) + kUsageTail;
+}
+
+std::optional<std::string> ParseHostOptions(const std::vector<std::string>& arguments,
+                                            HostOptions& options) {
+    // Everything after the first -- is the converter's, untouched.
+    const auto mark = std::find(arguments.begin(), arguments.end(), "--");
+    if (mark != arguments.end()) options.converterArguments.assign(mark + 1, arguments.end());
+    if (auto refusal = ParseByTable(HostOptionTable(options), {arguments.begin(), mark})) {
+        return refusal;
     }
     if (!options.standard.help && !options.standard.version && options.drawing.empty())
         return "no drawing named";

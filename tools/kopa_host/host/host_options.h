@@ -43,6 +43,7 @@ struct HostOptions {
 std::optional<std::string> ParseHostOptions(const std::vector<std::string>& arguments,
                                             HostOptions& options);
 
-extern const char* const kHostUsage;
+// The usage text, its option lines from the same table the parse reads.
+std::string HostUsage();
 
 }  // namespace kopa::tools

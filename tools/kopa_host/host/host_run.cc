@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "base/stop.h"
@@ -230,127 +231,174 @@ std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                    definedPens);
 }
 
-}  // namespace
+// The run's two streams, each in the terminal's encoding; every line of kopa-host's own
+// begins with its name.
+struct HostConsole {
+    Terminal terminal;
+    Terminal warnings;
 
-int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    // 1. The command line.
-    HostOptions options;
-    if (const auto answer =
-            AnswerInsteadOfRunning("kopa-host", ParseHostOptions(arguments, options),
-                                   options.standard, kHostUsage, kStatusUsage, out, err)) {
-        return *answer;
-    }
-    const std::string encoding =
-        options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
-    Terminal terminal(out, encoding);
-    Terminal warnings(err, encoding);
+    void Say(const std::string& sentence) { terminal.Line("kopa-host: " + sentence); }
+    void Warn(const std::string& sentence) { warnings.Line("kopa-host: " + sentence); }
+};
 
-    // 2. The drawing, read and mapped to pens, line types and depth notes.
+// Each stage hands on what it made, or the status the run stops with.
+using Stop = std::optional<int>;
+
+struct ReadDrawing {
     DxfContent content;
+    Stop stop;
+};
+
+// The drawing, read with the options that shape what is read.
+ReadDrawing ReadStage(const HostOptions& options, HostConsole& console) {
+    ReadDrawing read;
     DxfReadOptions reading;
     reading.curveTolerance = options.curveTolerance;
     reading.units = options.units;
     reading.takeHidden = options.takeHidden;
-    if (const std::string error = ReadSoundDxfFile(options.drawing, content, reading);
+    if (const std::string error = ReadSoundDxfFile(options.drawing, read.content, reading);
         !error.empty()) {
-        warnings.Line("kopa-host: " + error);
-        return kStatusDrawing;
+        console.Warn(error);
+        read.stop = kStatusDrawing;
     }
-    // --- The selection: only the layers and colours the user names are handed over.
-    const DxfContent whole = options.list ? content : DxfContent{};
-    LeftOutBySelection bySelection;
-    if (const std::optional<std::string> error =
-            ApplySelection(options.selection, options.mapping.depthLayer, content, bySelection)) {
-        warnings.Line("kopa-host: " + *error);
-        return kStatusUsage;
-    }
-    if (!options.list && bySelection.figures + bySelection.texts > 0) {
-        const std::string layers =
-            JoinedWithCommas({bySelection.layers.begin(), bySelection.layers.end()});
-        warnings.Line(
-            "kopa-host: left out by the selection: " + std::to_string(bySelection.figures) +
-            std::string(NounFor(bySelection.figures, " figure (", " figures (")) +
-            Millimetres(bySelection.length) + " mm) and " + std::to_string(bySelection.texts) +
-            std::string(NounFor(bySelection.texts, " text", " texts")) +
-            std::string(NounFor(bySelection.layers.size(), " on layer ", " on layers ")) + layers);
-    }
-    // ---
-    if (!options.list) {
-        if (!content.leftOut.empty()) {
-            warnings.Line("kopa-host: left out of the path: " + LeftOutEntities(content) +
-                          " (taken are " + JoinedWithCommas(TakenFigureEntities()) + ")");
-        }
-        // The same refusal for many figures is said once, with their number.
-        std::vector<std::pair<std::string, int>> refusals;
-        for (const std::string& refusal : content.refusals) {
-            const auto same = std::find_if(refusals.begin(), refusals.end(),
-                                           [&](const auto& said) { return said.first == refusal; });
-            if (same == refusals.end()) {
-                refusals.emplace_back(refusal, 1);
-            } else {
-                ++same->second;
-            }
-        }
-        for (const auto& [refusal, times] : refusals) {
-            warnings.Line("kopa-host: not taken: " + refusal +
-                          (times > 1 ? ", " + std::to_string(times) + " times" : ""));
-        }
-        if (!content.hidden.empty()) {
-            warnings.Line("kopa-host: left out as hidden in the drawing: " +
-                          HiddenEntities(content) + " (--take-hidden takes them)");
-        }
-        for (const std::string& note : content.notes) warnings.Line("kopa-host: " + note);
-    }
-    const Drawing drawing = MapDrawing(content, options.mapping);
-    for (const std::string& warning : drawing.warnings) warnings.Line("kopa-host: " + warning);
-    if (!drawing.errors.empty() && !options.list) {
-        for (const std::string& error : drawing.errors) warnings.Line("kopa-host: " + error);
-        return kStatusDrawing;
-    }
-    const std::optional<std::string> beyond = NumberBeyondRange(drawing);
-    if (beyond && !options.list) {
-        warnings.Line("kopa-host: " + *beyond);
-        return kStatusDrawing;
-    }
-    if (const auto nothing = NothingToCut(content, drawing, bySelection);
-        nothing && !options.list) {
-        warnings.Line("kopa-host: " + *nothing);
-        return kStatusNothingToCut;
-    }
+    return read;
+}
 
-    // 3. The files of the run, by the converter's rules, as the drawing's texts name them:
-    // none is written over an input or another output, and a drawing from someone else does
-    // not choose where they go.
+struct SelectedDrawing {
+    DxfContent whole;     // the listing's, before the selection; empty in a run
+    DxfContent selected;  // what the selection leaves
+    LeftOutBySelection bySelection;
+    Drawing drawing;  // mapped to pens, line types and depth notes
+    std::optional<std::string> beyond;
+    Stop stop;
+};
+
+void ReportLeftOutBySelection(const LeftOutBySelection& bySelection, HostConsole& console) {
+    const std::string layers =
+        JoinedWithCommas({bySelection.layers.begin(), bySelection.layers.end()});
+    console.Warn("left out by the selection: " + std::to_string(bySelection.figures) +
+                 std::string(NounFor(bySelection.figures, " figure (", " figures (")) +
+                 Millimetres(bySelection.length) + " mm) and " + std::to_string(bySelection.texts) +
+                 std::string(NounFor(bySelection.texts, " text", " texts")) +
+                 std::string(NounFor(bySelection.layers.size(), " on layer ", " on layers ")) +
+                 layers);
+}
+
+// What the reading left out or could not take, which the listing shows in its own place.
+void ReportLeftOutOfReading(const DxfContent& content, HostConsole& console) {
+    if (!content.leftOut.empty()) {
+        console.Warn("left out of the path: " + LeftOutEntities(content) + " (taken are " +
+                     JoinedWithCommas(TakenFigureEntities()) + ")");
+    }
+    // The same refusal for many figures is said once, with their number.
+    std::vector<std::pair<std::string, int>> refusals;
+    for (const std::string& refusal : content.refusals) {
+        const auto same = std::find_if(refusals.begin(), refusals.end(),
+                                       [&](const auto& said) { return said.first == refusal; });
+        if (same == refusals.end()) {
+            refusals.emplace_back(refusal, 1);
+        } else {
+            ++same->second;
+        }
+    }
+    for (const auto& [refusal, times] : refusals) {
+        console.Warn("not taken: " + refusal +
+                     (times > 1 ? ", " + std::to_string(times) + " times" : ""));
+    }
+    if (!content.hidden.empty()) {
+        console.Warn("left out as hidden in the drawing: " + HiddenEntities(content) +
+                     " (--take-hidden takes them)");
+    }
+    for (const std::string& note : content.notes) console.Warn(note);
+}
+
+// Only the layers and colours the user names are handed over, mapped to pens, line types and
+// depth notes. The listing goes on past the drawing's faults: it shows them with the rest.
+SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, HostConsole& console) {
+    SelectedDrawing result;
+    if (options.list) result.whole = content;
+    if (const std::optional<std::string> error = ApplySelection(
+            options.selection, options.mapping.depthLayer, content, result.bySelection)) {
+        console.Warn(*error);
+        result.stop = kStatusUsage;
+        return result;
+    }
+    if (!options.list && result.bySelection.figures + result.bySelection.texts > 0) {
+        ReportLeftOutBySelection(result.bySelection, console);
+    }
+    if (!options.list) ReportLeftOutOfReading(content, console);
+    result.selected = std::move(content);
+    result.drawing = MapDrawing(result.selected, options.mapping);
+    const Drawing& drawing = result.drawing;
+    for (const std::string& warning : drawing.warnings) console.Warn(warning);
+    if (!drawing.errors.empty() && !options.list) {
+        for (const std::string& error : drawing.errors) console.Warn(error);
+        result.stop = kStatusDrawing;
+        return result;
+    }
+    result.beyond = NumberBeyondRange(drawing);
+    if (result.beyond && !options.list) {
+        console.Warn(*result.beyond);
+        result.stop = kStatusDrawing;
+        return result;
+    }
+    if (const auto nothing = NothingToCut(result.selected, drawing, result.bySelection);
+        nothing && !options.list) {
+        console.Warn(*nothing);
+        result.stop = kStatusNothingToCut;
+    }
+    return result;
+}
+
+struct RunFiles {
+    double noteSize = 0;
+    IndicatedPoints points;  // in millimetres
+    std::vector<std::string> converterArguments;
+    ConverterFileNames names;
+    std::optional<RunOptions> switches;  // nothing when the converter refuses them
+    bool runsConverter = false;
+    Stop stop;
+};
+
+// The files of the run, by the converter's rules, as the drawing's texts name them: none is
+// written over an input or another output, and a drawing from someone else does not choose
+// where they go.
+RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
+                    HostConsole& console) {
+    RunFiles files;
+    const Drawing& drawing = selected.drawing;
     const Bounds bounds = ShapeBounds(drawing.shapes);
-    const double noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
+    files.noteSize = options.noteSize.value_or(DefaultNoteSize(bounds));
     // The points are given as the CAD program shows them, in the drawing's units.
-    const double unit = content.scale.millimetresPerUnit;
+    const double unit = selected.selected.scale.millimetresPerUnit;
     auto inMillimetres = [unit](Point p) { return Point{p.x * unit, p.y * unit}; };
-    IndicatedPoints points;
+    IndicatedPoints& points = files.points;
     points.origin = inMillimetres(options.origin);
     points.start = inMillimetres(options.start.value_or(options.origin));
     points.note = options.note   ? inMillimetres(*options.note)
                   : bounds.empty ? points.origin
-                                 : Point{bounds.minX, bounds.minY - 3 * noteSize};
-    std::vector<std::string> converterArguments = options.converterArguments;
-    if (converterArguments.empty()) {
-        converterArguments.push_back(
+                                 : Point{bounds.minX, bounds.minY - 3 * files.noteSize};
+    files.converterArguments = options.converterArguments;
+    if (files.converterArguments.empty()) {
+        files.converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
     }
     Drawing texts;
     texts.texts = drawing.texts;
     const std::vector<FileNameNote> notes =
-        FileNameNotes(WriteExchangeFile(texts, points, noteSize).bytes);
-    const ConverterFileNames names = FileNamesOfRun(converterArguments, notes);
-    const std::optional<RunOptions> switches = ConverterSwitches(converterArguments);
+        FileNameNotes(WriteExchangeFile(texts, points, files.noteSize).bytes);
+    files.names = FileNamesOfRun(files.converterArguments, notes);
+    files.switches = ConverterSwitches(files.converterArguments);
+    const ConverterFileNames& names = files.names;
+    const std::optional<RunOptions>& switches = files.switches;
     // The listing writes nothing.
-    const bool runsConverter = !options.exchangeOnly && !options.list;
+    files.runsConverter = !options.exchangeOnly && !options.list;
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
     if (options.exchangeOnly || options.keepExchange) {
         outputs.push_back({"the exchange file", kExchangeFileName});
     }
-    if (runsConverter && options.keepExchange) {
+    if (files.runsConverter && options.keepExchange) {
         // In the working folder kopa's own work files are made there too.
         outputs.push_back({"kopa's renamed exchange file", kKeptExchangeFileName});
         if (switches &&
@@ -360,11 +408,12 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
             outputs.push_back({"kopa's intermediate file", kIntermediateFileName});
         }
     }
-    if (runsConverter) {
+    if (files.runsConverter) {
         for (const FileNameNote& note : notes) {
             if (const auto refusal = RefusedNoteName(note, options.allowTextPaths)) {
-                warnings.Line("kopa-host: " + *refusal);
-                return kStatusRefusedOutput;
+                console.Warn(*refusal);
+                files.stop = kStatusRefusedOutput;
+                return files;
             }
         }
         inputs.push_back({"the machining information file", names.machiningInformation});
@@ -379,57 +428,72 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         outputs.push_back({"the PNG picture", options.pngFile});
     }
     if (const std::optional<std::string> refusal = OutputOverInput(inputs, outputs)) {
-        warnings.Line("kopa-host: " + *refusal);
-        return kStatusRefusedOutput;
+        console.Warn(*refusal);
+        files.stop = kStatusRefusedOutput;
+        return files;
     }
     if (!options.pngFile.empty() && !options.list) {
         if (const std::string why = PngUnavailable(); !why.empty()) {
-            warnings.Line("kopa-host: " + why);
-            return kStatusCannotWrite;
+            console.Warn(why);
+            files.stop = kStatusCannotWrite;
         }
     }
+    return files;
+}
 
-    // 4. The path, contour by contour in the order a machinist would cut them, joined by
-    // rapid lines, with the converter's own tolerance.
+struct PlannedPath {
+    ToolPath path;
+    // In the listing, what is left out and what to mend stand with the rest.
+    std::vector<std::string> leftOutOfPath;
+    std::vector<std::string> toMend;
+    Stop stop;
+};
+
+// The path, contour by contour in the order a machinist would cut them, joined by rapid
+// lines, with the converter's own tolerance.
+PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selected,
+                      const RunFiles& files, HostConsole& console) {
+    PlannedPath planned;
+    const Drawing& drawing = selected.drawing;
     ToolPathOptions pathOptions = options.path;
-    pathOptions.start = points.start;
-    if (const std::optional<double> tolerance = MachiningTolerance(names.machiningInformation)) {
+    pathOptions.start = files.points.start;
+    if (const std::optional<double> tolerance =
+            MachiningTolerance(files.names.machiningInformation)) {
         pathOptions.tolerance = *tolerance;
     } else if (options.exchangeOnly) {
-        warnings.Line("kopa-host: " +
-                      ConvertText(names.machiningInformation, kShiftJisEncoding, "UTF-8").text +
-                      " gives kopa no tolerance: the contours are joined within " +
-                      ExchangeNumber(pathOptions.tolerance) + " mm");
+        console.Warn(
+            ConvertText(files.names.machiningInformation, kShiftJisEncoding, "UTF-8").text +
+            " gives kopa no tolerance: the contours are joined within " +
+            ExchangeNumber(pathOptions.tolerance) + " mm");
     }
     // The listing counts the whole path; a run stops as soon as the count is too high.
     if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
-    const ToolPath path = PlanToolPath(drawing, pathOptions);
-    // In the listing, what is left out and what to mend stand with the rest.
-    std::vector<std::string> leftOutOfPath;
-    std::vector<std::string> toMend = drawing.errors;
-    if (beyond) toMend.push_back(*beyond);
-    // --- Words longer than the controller takes, as the converter would write them.
+    planned.path = PlanToolPath(drawing, pathOptions);
+    const ToolPath& path = planned.path;
+    planned.toMend = drawing.errors;
+    if (selected.beyond) planned.toMend.push_back(*selected.beyond);
+    // Words longer than the controller takes, as the converter would write them.
     WordForm wordForm;
-    if (switches) wordForm = {switches->decimalPoint, switches->lathe};
+    if (files.switches) wordForm = {files.switches->decimalPoint, files.switches->lathe};
     if (const std::optional<std::string> wide = WordLongerThan(
-            path.shapes, path.depthNotes, points.origin, wordForm, options.maxDigits)) {
+            path.shapes, path.depthNotes, files.points.origin, wordForm, options.maxDigits)) {
         if (!options.list) {
-            warnings.Line("kopa-host: " + *wide);
-            return kStatusDrawing;
+            console.Warn(*wide);
+            planned.stop = kStatusDrawing;
+            return planned;
         }
-        toMend.push_back(*wide);
+        planned.toMend.push_back(*wide);
     }
-    // ---
     auto report = [&](std::vector<std::string>& listed, const std::string& sentence) {
         if (options.list) {
             listed.push_back(sentence);
         } else {
-            warnings.Line("kopa-host: " + sentence);
+            console.Warn(sentence);
         }
     };
-    if (path.duplicates > 0 || path.zeroLength > 0 || content.zeroLengthCurves > 0) {
-        const std::size_t zeroLength =
-            path.zeroLength + static_cast<std::size_t>(content.zeroLengthCurves);
+    const std::size_t zeroLength =
+        path.zeroLength + static_cast<std::size_t>(selected.selected.zeroLengthCurves);
+    if (path.duplicates > 0 || zeroLength > 0) {
         std::string what;
         if (path.duplicates > 0) {
             what = std::to_string(path.duplicates) + " repeated " +
@@ -441,170 +505,223 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                     std::string(NounFor(zeroLength, " element", " elements")) + " of no length";
         }
         report(
-            leftOutOfPath,
+            planned.leftOutOfPath,
             "left out " + what +
                 (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
     }
-    for (const std::string& warning : path.warnings) report(toMend, warning);
+    for (const std::string& warning : path.warnings) report(planned.toMend, warning);
     for (const NearMiss& miss : path.nearMisses) {
-        report(toMend,
+        report(planned.toMend,
                "a likely fault of the drawing: " + NearMissText(miss, pathOptions.tolerance));
     }
     if (path.contours.size() > 1 && !options.list) {
-        terminal.Line("kopa-host: " + std::to_string(path.contours.size()) +
-                      " contours, joined by " + std::to_string(path.rapidLines) +
-                      std::string(NounFor(path.rapidLines, " rapid move of ", " rapid moves of ")) +
-                      Millimetres(path.rapidLength) + " mm in all");
+        console.Say(std::to_string(path.contours.size()) + " contours, joined by " +
+                    std::to_string(path.rapidLines) +
+                    std::string(NounFor(path.rapidLines, " rapid move of ", " rapid moves of ")) +
+                    Millimetres(path.rapidLength) + " mm in all");
     }
+    return planned;
+}
 
-    // 5. The exchange file, as the host writes it.
-    Drawing written = drawing;
-    written.shapes = path.shapes;
-    written.depthNotes = path.depthNotes;
-    const ExchangeFile exchange = WriteExchangeFile(written, points, noteSize);
-    for (const std::string& change : exchange.changedTexts) warnings.Line("kopa-host: " + change);
-    if (!exchange.errors.empty() && !options.list) {
-        for (const std::string& error : exchange.errors) warnings.Line("kopa-host: " + error);
-        return kStatusDrawing;
+struct Exchange {
+    Drawing written;  // the drawing with the planned path
+    ExchangeFile file;
+    Stop stop;
+};
+
+// The exchange file's bytes, as the host writes them.
+Exchange ExchangeStage(const HostOptions& options, const SelectedDrawing& selected,
+                       const RunFiles& files, const PlannedPath& planned, HostConsole& console) {
+    Exchange exchange;
+    exchange.written = selected.drawing;
+    exchange.written.shapes = planned.path.shapes;
+    exchange.written.depthNotes = planned.path.depthNotes;
+    exchange.file = WriteExchangeFile(exchange.written, files.points, files.noteSize);
+    const ExchangeFile& file = exchange.file;
+    for (const std::string& change : file.changedTexts) console.Warn(change);
+    if (!file.errors.empty() && !options.list) {
+        for (const std::string& error : file.errors) console.Warn(error);
+        exchange.stop = kStatusDrawing;
+        return exchange;
     }
-    if (exchange.replacedCharacters > 0) {
-        warnings.Line("kopa-host: " + std::to_string(exchange.replacedCharacters) +
-                      " characters of the texts have no Shift-JIS form and were written as ?");
+    if (file.replacedCharacters > 0) {
+        console.Warn(std::to_string(file.replacedCharacters) +
+                     " characters of the texts have no Shift-JIS form and were written as ?");
     }
-    // --- The listing instead of a run, and what the converter cannot take, told before it
-    // runs: more elements than its table holds, pens without their texts.
-    const PenSources penSources = SourcesOfPens(content, options.mapping);
-    if (options.list) {
-        Listing listing;
-        listing.whole = &whole;
-        listing.selected = &content;
-        listing.selection = &options.selection;
-        listing.mapping = &options.mapping;
-        listing.elements = path.ElementCount();
-        listing.contours = path.contours.size();
-        listing.leftOut = leftOutOfPath;
-        listing.problems = toMend;
-        listing.problems.insert(listing.problems.end(), exchange.errors.begin(),
-                                exchange.errors.end());
-        listing.sectionAdvice = MachiningInfoAdvice(names, switches, path, drawing, penSources);
-        if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
-        for (const std::string& line : ListDrawing(listing)) terminal.Line(line);
-        return 0;
-    }
+    return exchange;
+}
+
+// The listing instead of a run.
+int ListStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
+              const PlannedPath& planned, const Exchange& exchange, HostConsole& console) {
+    Listing listing;
+    listing.whole = &selected.whole;
+    listing.selected = &selected.selected;
+    listing.selection = &options.selection;
+    listing.mapping = &options.mapping;
+    listing.elements = planned.path.ElementCount();
+    listing.contours = planned.path.contours.size();
+    listing.leftOut = planned.leftOutOfPath;
+    listing.problems = planned.toMend;
+    listing.problems.insert(listing.problems.end(), exchange.file.errors.begin(),
+                            exchange.file.errors.end());
+    listing.sectionAdvice =
+        MachiningInfoAdvice(files.names, files.switches, planned.path, selected.drawing,
+                            SourcesOfPens(selected.selected, options.mapping));
+    if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
+    for (const std::string& line : ListDrawing(listing)) console.terminal.Line(line);
+    return 0;
+}
+
+// What the converter cannot take, told before it runs: more elements than its table holds,
+// pens without their texts.
+Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
+                const PlannedPath& planned, HostConsole& console) {
+    const ToolPath& path = planned.path;
     if (path.ElementCount() > kConverterElementLimit) {
-        warnings.Line("kopa-host: the drawing gives " + std::to_string(path.ElementCount()) +
-                      (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
-                                      "kopa-host writes them)"
-                                    : " elements (lines, arcs and depth notes as kopa-host "
-                                      "writes them, before the rapid lines between its "
-                                      "contours)") +
-                      ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
-                      ": hand over a part of it with --layers or --colours (--list shows them)");
+        console.Warn("the drawing gives " + std::to_string(path.ElementCount()) +
+                     (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
+                                     "kopa-host writes them)"
+                                   : " elements (lines, arcs and depth notes as kopa-host "
+                                     "writes them, before the rapid lines between its "
+                                     "contours)") +
+                     ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
+                     ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
-    if (runsConverter || !drawing.withoutPen.empty()) {
+    if (files.runsConverter || !selected.drawing.withoutPen.empty()) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(names, switches, path, drawing, penSources);
+                MachiningInfoAdvice(files.names, files.switches, path, selected.drawing,
+                                    SourcesOfPens(selected.selected, options.mapping));
             !advice.empty()) {
-            for (const std::string& sentence : advice) warnings.Line("kopa-host: " + sentence);
+            for (const std::string& sentence : advice) console.Warn(sentence);
             return kStatusMachiningInfo;
         }
     }
-    // ---
+    return std::nullopt;
+}
 
-    if (!content.scale.report.empty()) terminal.Line("kopa-host: " + content.scale.report);
+// Ends that almost meet are a drawing's most common fault: a complete program of such a
+// drawing ends with status 1, as one that breaks off does.
+int FaultStatus(const ToolPath& path) { return path.nearMisses.empty() ? 0 : 1; }
 
-    // 6. The exchange file, where the converter reads it: in a private folder of its own
-    // unless the user asks for it in the working folder.
+struct WrittenExchange {
     std::unique_ptr<PrivateWorkFolder> privateFolder;
-    std::string exchangePath = kExchangeFileName;
-    if (runsConverter && !options.keepExchange) {
+    std::string path = kExchangeFileName;
+    Stop stop;
+};
+
+// The exchange file, where the converter reads it: in a private folder of its own unless the
+// user asks for it in the working folder. --exchange-only stops here.
+WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
+                           const PlannedPath& planned, const Exchange& exchange,
+                           HostConsole& console) {
+    WrittenExchange result;
+    const ConverterFileNames& names = files.names;
+    if (files.runsConverter && !options.keepExchange) {
         std::string error;
-        privateFolder =
+        result.privateFolder =
             PrivateWorkFolder::Create({names.program, names.machiningInformation}, error);
-        if (!privateFolder) {
-            warnings.Line("kopa-host: " + error);
-            return kStatusCannotWrite;
+        if (!result.privateFolder) {
+            console.Warn(error);
+            result.stop = kStatusCannotWrite;
+            return result;
         }
-        privateFolder->CopyIn(names.machiningInformation);
-        privateFolder->PrepareFor(names.program);
-        exchangePath = privateFolder->Path() + "/" + kExchangeFileName;
+        result.privateFolder->CopyIn(names.machiningInformation);
+        result.privateFolder->PrepareFor(names.program);
+        result.path = result.privateFolder->Path() + "/" + kExchangeFileName;
     }
     {
-        std::ofstream file(exchangePath, std::ios::binary | std::ios::trunc);
-        file << exchange.bytes;
+        std::ofstream file(result.path, std::ios::binary | std::ios::trunc);
+        file << exchange.file.bytes;
         if (!file.flush()) {
-            warnings.Line("kopa-host: cannot write " + exchangePath);
-            return kStatusCannotWrite;
+            console.Warn("cannot write " + result.path);
+            result.stop = kStatusCannotWrite;
+            return result;
         }
     }
-    // Ends that almost meet are a drawing's most common fault: a complete program of such a
-    // drawing ends with status 1, as one that breaks off does.
-    const int faultStatus = path.nearMisses.empty() ? 0 : 1;
     if (options.exchangeOnly) {
-        terminal.Line(std::string("kopa-host: wrote ") + kExchangeFileName + " (" +
-                      std::to_string(written.shapes.size()) + " figures, " +
-                      std::to_string(written.texts.size()) + " texts, " +
-                      std::to_string(written.depthNotes.size()) + " depth notes)");
-        return faultStatus;
+        console.Say(std::string("wrote ") + kExchangeFileName + " (" +
+                    std::to_string(exchange.written.shapes.size()) + " figures, " +
+                    std::to_string(exchange.written.texts.size()) + " texts, " +
+                    std::to_string(exchange.written.depthNotes.size()) + " depth notes)");
+        result.stop = FaultStatus(planned.path);
     }
+    return result;
+}
 
-    // 7. The converter, with its console shown in the terminal's encoding: the one built in,
-    // or the program --kopa names. The program it writes reaches the working folder only from
-    // a run that ended normally (complete or broken off), never from one it stopped with an
-    // error.
+struct ConvertedRun {
+    ConverterRun run;
+    bool programWritten = false;
+    Stop stop;
+};
+
+// The converter, with its console shown in the terminal's encoding: the one built in, or the
+// program --kopa names. The program it writes reaches the working folder only from a run that
+// ended normally (complete or broken off), never from one it stopped with an error.
+ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
+                          const WrittenExchange& exchange, const std::string& encoding,
+                          std::ostream& out, HostConsole& console) {
+    ConvertedRun result;
+    PrivateWorkFolder* const privateFolder = exchange.privateFolder.get();
     const std::string workFolder = privateFolder ? privateFolder->Path() : "";
     std::string converter = options.converter;
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
-    const ConverterRun run =
-        converter.empty() ? RunLinkedConverter(converterArguments, encoding, out, workFolder)
-                          : RunConverter(converter, converterArguments, encoding, out, workFolder);
-    if (!run.started) {
-        warnings.Line("kopa-host: " + run.error);
-        return kStatusNoConverter;
+    result.run = converter.empty()
+                     ? RunLinkedConverter(files.converterArguments, encoding, out, workFolder)
+                     : RunConverter(converter, files.converterArguments, encoding, out, workFolder);
+    if (!result.run.started) {
+        console.Warn(result.run.error);
+        result.stop = kStatusNoConverter;
+        return result;
     }
-    const bool programWritten = !privateFolder || run.status <= 1;
-    if (privateFolder && programWritten) {
-        if (const std::string error = privateFolder->MoveOut(names.program); !error.empty()) {
-            warnings.Line("kopa-host: " + error);
-            return kStatusCannotWrite;
+    result.programWritten = !privateFolder || result.run.status <= 1;
+    if (privateFolder && result.programWritten) {
+        if (const std::string error = privateFolder->MoveOut(files.names.program); !error.empty()) {
+            console.Warn(error);
+            result.stop = kStatusCannotWrite;
         }
     }
+    return result;
+}
 
-    // 8. The write-back, in words.
+// The write-back in words, the program's lengths, and the pictures: the drawing, the break
+// circles, the path of the program and its order.
+int ReportStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
+                const PlannedPath& planned, const WrittenExchange& exchange,
+                const ConvertedRun& converted, HostConsole& console) {
+    const ConverterRun& run = converted.run;
+    const ToolPath& path = planned.path;
+    const Point origin = files.points.origin;
     bool found = false;
-    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchangePath, found));
-    terminal.Line("");
-    terminal.Line("kopa-host: kopa ended with exit status " + std::to_string(run.status) +
-                  "; it wrote back:");
-    for (const std::string& line : DescribeWriteBack(writeBack, points.origin)) {
-        terminal.Line("  " + line);
+    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchange.path, found));
+    console.terminal.Line("");
+    console.Say("kopa ended with exit status " + std::to_string(run.status) + "; it wrote back:");
+    for (const std::string& line : DescribeWriteBack(writeBack, origin)) {
+        console.terminal.Line("  " + line);
     }
-
-    if (!programWritten) {
-        terminal.Line("kopa-host: " + names.shownProgram +
-                      " was not written: kopa stopped with error " + std::to_string(run.status));
+    const std::string& programName = files.names.shownProgram;
+    if (!converted.programWritten) {
+        console.Say(programName + " was not written: kopa stopped with error " +
+                    std::to_string(run.status));
     }
-
-    // 9. The pictures: the drawing, the break circles, the path of the program and its order.
-    const std::string& programName = names.shownProgram;
     found = false;
-    const std::string program = programWritten ? ReadWholeFile(names.program, found) : "";
+    const std::string program =
+        converted.programWritten ? ReadWholeFile(files.names.program, found) : "";
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
-        terminal.Line("kopa-host: " + programName + ": rapid moves " + Millimetres(lengths.rapid) +
-                      " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
+        console.Say(programName + ": rapid moves " + Millimetres(lengths.rapid) +
+                    " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
     }
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;
-        DrawDrawing(drawing, picture);
+        DrawDrawing(selected.drawing, picture);
         for (const WriteBackCircle& circle : writeBack.circles) {
             picture.AddCircle(circle.centre, circle.radius, Style{"#dc2626", 2.0, "", "none"});
         }
-        if (found)
-            DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), points.origin, picture);
+        if (found) DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), origin, picture);
         DrawOrder(path, picture);
         picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
         if (!writeBack.circles.empty()) {
@@ -618,17 +735,51 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
                            ", kopa exit status " + std::to_string(run.status));
         if (const std::string error = WritePictures(picture, options.svgFile, options.pngFile);
             !error.empty()) {
-            warnings.Line("kopa-host: " + error);
+            console.Warn(error);
             return kStatusCannotWrite;
         }
     }
-    if (run.status == 0 && faultStatus != 0) {
-        warnings.Line(
-            "kopa-host: the program is complete, but mind the likely faults of the "
-            "drawing above: exit status 1");
-        return faultStatus;
+    if (run.status == 0 && FaultStatus(path) != 0) {
+        console.Warn(
+            "the program is complete, but mind the likely faults of the drawing above: exit "
+            "status 1");
+        return FaultStatus(path);
     }
     return run.status;
+}
+
+}  // namespace
+
+int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    HostOptions options;
+    const std::string usage = HostUsage();
+    if (const auto answer =
+            AnswerInsteadOfRunning("kopa-host", ParseHostOptions(arguments, options),
+                                   options.standard, usage.c_str(), kStatusUsage, out, err)) {
+        return *answer;
+    }
+    const std::string encoding =
+        options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
+    HostConsole console{Terminal(out, encoding), Terminal(err, encoding)};
+
+    ReadDrawing read = ReadStage(options, console);
+    if (read.stop) return *read.stop;
+    const SelectedDrawing selected = SelectStage(options, std::move(read.content), console);
+    if (selected.stop) return *selected.stop;
+    const RunFiles files = FilesStage(options, selected, console);
+    if (files.stop) return *files.stop;
+    const PlannedPath planned = PlanStage(options, selected, files, console);
+    if (planned.stop) return *planned.stop;
+    const Exchange exchange = ExchangeStage(options, selected, files, planned, console);
+    if (exchange.stop) return *exchange.stop;
+    if (options.list) return ListStage(options, selected, files, planned, exchange, console);
+    if (const Stop stop = CheckStage(options, selected, files, planned, console)) return *stop;
+    if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
+    const WrittenExchange written = WriteStage(options, files, planned, exchange, console);
+    if (written.stop) return *written.stop;
+    const ConvertedRun converted = ConvertStage(options, files, written, encoding, out, console);
+    if (converted.stop) return *converted.stop;
+    return ReportStage(options, selected, files, planned, written, converted, console);
 }
 
 }  // namespace kopa::tools

@@ -72,9 +72,7 @@ std::optional<std::string> ApplySelection(const Selection& selection, const std:
     for (const DrawingText& text : content.texts) seen(text.attributes);
     for (const std::string& layer : selection.layers) {
         if (layers.count(layer) == 0) {
-            std::vector<std::string> names(layers.begin(), layers.end());
-            std::string list;
-            for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+            const std::string list = JoinedWithCommas({layers.begin(), layers.end()});
             const bool hidden =
                 std::any_of(content.hidden.begin(), content.hidden.end(),
                             [&](const auto& left) { return UpperCase(left.first.first) == layer; });
@@ -85,8 +83,9 @@ std::optional<std::string> ApplySelection(const Selection& selection, const std:
     }
     for (int colour : selection.colours) {
         if (colours.count(colour) == 0) {
-            std::string list;
-            for (int c : colours) list += (list.empty() ? "" : ", ") + std::to_string(c);
+            std::vector<std::string> numbers;
+            for (int c : colours) numbers.push_back(std::to_string(c));
+            const std::string list = JoinedWithCommas(numbers);
             return "nothing of the drawing has colour " + std::to_string(colour) +
                    " (its colours: " + list + ")";
         }

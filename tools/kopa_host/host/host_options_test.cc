@@ -1,0 +1,154 @@
+#include "kopa_host/host/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace kopa::tools {
+namespace {
+
+struct TakenCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(const HostOptions&)> expect;
+};
+
+// What users type today, each read as it was.
+TEST(ParseHostOptions, TakesTodaysCommandLines) {
+    const TakenCase cases[] = {
+        {"both spellings of the colours",
+         {"a.dxf", "--colours", "1,3", "--colors", "200"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.selection.colours, (std::set<int>{1, 3, 200}));
+         }},
+        {"both spellings of the colour pens, which add up",
+         {"a.dxf", "--colour-pen", "12=2", "--color-pen", "13=4", "--colour-pen", "12=5"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.mapping.colourPens, (std::map<int, int>{{12, 5}, {13, 4}}));
+         }},
+        {"layer pens add up, on both sides of the drawing",
+         {"--layer-pen", "holes=1", "a.dxf", "--layer-pen", "A=B=2"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.drawing, "a.dxf");
+             EXPECT_EQ(o.mapping.layerPens, (std::map<std::string, int>{{"HOLES", 1}, {"A=B", 2}}));
+             EXPECT_TRUE(o.mapping.penFromLayer);
+         }},
+        {"line types add up",
+         {"a.dxf", "--line-type", "dashed=cutting", "--line-type", "Border=rapid"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.mapping.lineTypeRoles,
+                       (std::map<std::string, PathRole>{{"DASHED", PathRole::Cutting},
+                                                        {"BORDER", PathRole::Rapid}}));
+         }},
+        {"negative points are values, not options",
+         {"a.dxf", "--origin", "-5,-3", "--note", "-1e3,0", "--start", "-.5,-2E-1"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.origin.x, -5);
+             EXPECT_EQ(o.origin.y, -3);
+             EXPECT_EQ(o.note->x, -1000);
+             EXPECT_EQ(o.start->x, -0.5);
+             EXPECT_EQ(o.start->y, -0.2);
+         }},
+        {"the last of a single value wins",
+         {"a.dxf", "--origin", "1,1", "--origin", "+2,2", "--order", "drawing", "--order",
+          "nearest", "--max-digits", "5", "--max-digits", "7", "--pen-from", "layer", "--pen-from",
+          "color"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.origin.x, 2);
+             EXPECT_EQ(o.path.order, CutOrder::Nearest);
+             EXPECT_EQ(o.maxDigits, 7);
+             EXPECT_FALSE(o.mapping.penFromLayer);
+         }},
+        {"everything after the first -- is the converter's, untouched",
+         {"a.dxf", "--list", "--", "--origin", "x", "-Cmy.cfg", "--", "-5", "out.nc"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.converterArguments, (std::vector<std::string>{"--origin", "x", "-Cmy.cfg",
+                                                                       "--", "-5", "out.nc"}));
+             EXPECT_TRUE(o.list);
+             EXPECT_EQ(o.origin.x, 0);
+         }},
+        {"a value that is spelled like an option is still the value",
+         {"a.dxf", "--svg", "--list", "--layer-pen", "--x=1"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.svgFile, "--list");
+             EXPECT_FALSE(o.list);
+             EXPECT_EQ(o.mapping.layerPens.at("--X"), 1);
+         }},
+        {"flags and lengths",
+         {"a.dxf", "--take-hidden", "--keep-duplicates", "--exchange-only", "--depth-snap", "0",
+          "--note-size", "2.5", "--curve-tolerance", "1e-3", "--circles", "skip"},
+         [](const HostOptions& o) {
+             EXPECT_TRUE(o.takeHidden);
+             EXPECT_TRUE(o.path.keepDuplicates);
+             EXPECT_TRUE(o.exchangeOnly);
+             EXPECT_EQ(o.path.noteReach, 0);
+             EXPECT_EQ(o.noteSize, 2.5);
+             EXPECT_EQ(o.curveTolerance, 1e-3);
+             EXPECT_FALSE(o.mapping.cutCircles);
+         }},
+        {"help and version need no drawing",
+         {"-h", "--version"},
+         [](const HostOptions& o) {
+             EXPECT_TRUE(o.standard.help);
+             EXPECT_TRUE(o.standard.version);
+         }},
+    };
+    for (const TakenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostOptions options;
+        const std::optional<std::string> refusal = ParseHostOptions(c.arguments, options);
+        EXPECT_EQ(refusal, std::nullopt);
+        c.expect(options);
+    }
+}
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    std::string refusal;
+};
+
+// Each refusal names the option as typed; the first fault of the command line is the one
+// told.
+TEST(ParseHostOptions, RefusesWithTodaysTexts) {
+    const std::string point = " needs a point X,Y of two decimal numbers";
+    const RefusedCase cases[] = {
+        {{"a.dxf", "--colors", "0"}, "--colors needs colour numbers 1 to 255, separated by commas"},
+        {{"a.dxf", "--colours", "1,"},
+         "--colours needs colour numbers 1 to 255, separated by commas"},
+        {{"a.dxf", "--color-pen", "1"},
+         "--color-pen needs COLOUR=PEN with a colour from 1 to 255 and a pen from 1 to 9"},
+        {{"a.dxf", "--colour-pen", "1=10"},
+         "--colour-pen needs COLOUR=PEN with a colour from 1 to 255 and a pen from 1 to 9"},
+        {{"a.dxf", "--origin", "0x10,5"}, "--origin" + point},
+        {{"a.dxf", "--origin", "1,2,3"}, "--origin" + point},
+        {{"a.dxf", "--start", " 1,2"}, "--start" + point},
+        {{"a.dxf", "--note-size", "+"},
+         "--note-size needs a length in millimetres, a decimal number"},
+        {{"a.dxf", "--curve-tolerance", "0"}, "--curve-tolerance needs a length above 0"},
+        {{"a.dxf", "--origin"}, "--origin" + point},
+        {{"a.dxf", "--max-digits"}, "--max-digits needs a whole number from 1 to 100"},
+        {{"a.dxf", "--svg", ""}, "--svg needs a value"},
+        {{"a.dxf", "--origin", "--list"}, "--origin" + point},
+        {{"a.dxf", "--origin=1,1"}, "unknown option --origin=1,1"},
+        {{"a.dxf", "--list=3"}, "unknown option --list=3"},
+        {{"a.dxf", "-hx"}, "unknown option -hx"},
+        {{"a.dxf", "-5"}, "unknown option -5"},
+        {{"--bogus", "a.dxf", "--origin", "x"}, "unknown option --bogus"},
+        {{"a.dxf", "--origin", "x", "--bogus"}, "--origin" + point},
+        {{"a.dxf", "b.dxf", "--origin", "x"},
+         "one drawing at a time (a.dxf and b.dxf); kopa's switches go after --"},
+        {{"--", "a.dxf"}, "no drawing named"},
+        {{"a.dxf", "--colour-pen", "12=2", "--pen-from", "layer"},
+         "--colour-pen gives pens by colour, --pen-from layer and --layer-pen by layer: choose "
+         "one"},
+    };
+    for (const RefusedCase& c : cases) {
+        HostOptions options;
+        EXPECT_EQ(ParseHostOptions(c.arguments, options), c.refusal) << c.arguments.back();
+    }
+}
+
+}  // namespace
+}  // namespace kopa::tools
