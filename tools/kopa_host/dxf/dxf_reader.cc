@@ -16,6 +16,7 @@
 
 #include "kopa_host/dxf/block_placement.h"
 #include "kopa_host/dxf/dxf_text.h"
+#include "kopa_host/dxf/taken_entities.h"
 
 namespace kopa::tools {
 
@@ -28,10 +29,7 @@ constexpr std::size_t kMostPlacedItems = 100000;
 // expansion two calls on the stack, under a kilobyte: this bound keeps it within a megabyte.
 constexpr std::size_t kDeepestNesting = 1000;
 
-// Entities whose callbacks take them, and the records that only frame them.
-const std::set<std::string> kTakenEntities = {
-    "LINE", "ARC",   "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND",
-    "TEXT", "MTEXT", "INSERT", "ATTRIB",  "BLOCK",  "ENDBLK",     "ENDSEC",   "EOF"};
+const std::set<std::string>& kTakenEntities = TakenRecords();
 
 // Polyline flags (group 70): closed, spline-fit, and the meshes, which are faces, not a path.
 constexpr int kClosedPolyline = 1;
