@@ -14,13 +14,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 
 namespace kopa::testing {
@@ -52,24 +52,16 @@ const std::vector<std::pair<std::string, std::string>> kConsoleParts = {
     {"{version-line}", "kopa " KOPA_PROJECT_VERSION "\n"},
 };
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file << bytes;
+    WriteFile(path, bytes);
 }
 
 bool IsRaw(const fs::path& path) { return path.extension() == ".raw"; }
 
 // The bytes a fixture stands for, and the file name it stands for.
 std::pair<std::string, std::string> LoadFixture(const fs::path& path) {
-    const std::string bytes = ReadBytes(path);
+    const std::string bytes = ReadFile(path);
     if (IsRaw(path)) return {path.stem().string(), bytes};
     return {path.filename().string(), DosLines(ToShiftJis(bytes))};
 }
@@ -87,7 +79,7 @@ std::map<std::string, std::string> LoadFolder(const fs::path& folder) {
 std::map<std::string, std::string> LoadInputs(const fs::path& caseFolder) {
     std::map<std::string, std::string> inputs = LoadFolder(caseFolder / "in");
     if (!fs::exists(caseFolder / "shared")) return inputs;
-    std::istringstream lines(ReadBytes(caseFolder / "shared"));
+    std::istringstream lines(ReadFile(caseFolder / "shared"));
     for (std::string name, file; lines >> name >> file;) {
         inputs[name] = LoadFixture(kCasesFolder / "shared" / file).second;
     }
@@ -156,7 +148,7 @@ std::string EscapeConsole(const std::string& utf8) {
 
 std::vector<std::string> ReadArguments(const fs::path& caseFolder) {
     std::vector<std::string> arguments;
-    std::istringstream lines(ReadBytes(caseFolder / "args"));
+    std::istringstream lines(ReadFile(caseFolder / "args"));
     for (std::string line; std::getline(lines, line);) arguments.push_back(line);
     return arguments;
 }
@@ -250,7 +242,7 @@ TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
     const fs::path caseFolder = kCasesFolder / GetParam().folder;
     std::map<std::string, std::string> inputs = LoadInputs(caseFolder);
     if (GetParam().withOldOutput) {
-        std::string name = ReadBytes(caseFolder / "old-output");
+        std::string name = ReadFile(caseFolder / "old-output");
         while (!name.empty() && name.back() == '\n') name.pop_back();
         inputs[name] = kOldProgram;
     }
@@ -264,10 +256,10 @@ TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
         GTEST_SKIP() << "expected files rewritten; read them before committing";
     }
 
-    EXPECT_EQ(run.status, std::stoi(ReadBytes(caseFolder / "status"))) << "exit status";
+    EXPECT_EQ(run.status, std::stoi(ReadFile(caseFolder / "status"))) << "exit status";
     const std::string expectedConsole = fs::exists(caseFolder / "console.raw")
-                                            ? ReadBytes(caseFolder / "console.raw")
-                                            : ExpandConsole(ReadBytes(caseFolder / "console"));
+                                            ? ReadFile(caseFolder / "console.raw")
+                                            : ExpandConsole(ReadFile(caseFolder / "console"));
     EXPECT_EQ(expectedConsole, run.console)
         << "console, " << Difference(expectedConsole, run.console);
 
@@ -275,7 +267,7 @@ TEST_P(EndToEnd, LeavesExactlyTheExpectedFiles) {
     if (fs::exists(caseFolder / "out")) {
         for (const fs::directory_entry& entry : fs::directory_iterator(caseFolder / "out")) {
             if (entry.path().extension() != ".same-as") continue;
-            std::string inputName = ReadBytes(entry.path());
+            std::string inputName = ReadFile(entry.path());
             while (!inputName.empty() && inputName.back() == '\n') inputName.pop_back();
             if (inputName.find('/') != std::string::npos) {
                 expected[entry.path().stem().string()] =
@@ -339,7 +331,7 @@ TEST(EndToEndCoverage, EveryExitStatusIsReached) {
     };
     std::map<int, std::string> firstCaseOfStatus;
     for (const CaseRun& run : CaseRuns()) {
-        const int status = std::stoi(ReadBytes(kCasesFolder / run.folder / "status"));
+        const int status = std::stoi(ReadFile(kCasesFolder / run.folder / "status"));
         EXPECT_TRUE(statuses.count(status))
             << run.folder << " ends with " << status << ", which is no status of the program";
         firstCaseOfStatus.emplace(status, run.folder);

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 
 namespace kopa::testing {
@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 void CopyExample(TestHost& host, const std::string& example) {
     for (const char* name : {"jwc_temp.txt", "kopa.cfg"}) {
-        std::ifstream file(fs::path(KOPA_EXAMPLES_DIR) / example / name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        host.WriteFile(name, bytes.str());
+        host.WriteFile(name, ReadFile(fs::path(KOPA_EXAMPLES_DIR) / example / name));
     }
 }
 

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 #include "support/unprivileged_run.h"
 
@@ -43,22 +43,15 @@ std::string Report(int code, const std::string& message) {
 
 std::string Console(const std::string& utf8) { return ToShiftJis(utf8); }
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 // A machining information file or drawing of the end-to-end cases, as the host writes it.
 std::string SharedFile(const std::string& name) {
-    return DosLines(ToShiftJis(ReadBytes(kCasesFolder / "shared" / name)));
+    return DosLines(ToShiftJis(ReadFile(kCasesFolder / "shared" / name)));
 }
 
 // The UTF-8 text of a shared file with one part replaced, as the host writes it.
 std::string SharedFileWith(const std::string& name, const std::string& part,
                            const std::string& replacement) {
-    std::string text = ReadBytes(kCasesFolder / "shared" / name);
+    std::string text = ReadFile(kCasesFolder / "shared" / name);
     const std::size_t at = text.find(part);
     if (at == std::string::npos) throw std::runtime_error(part + " is not in " + name);
     text.replace(at, part.size(), replacement);
@@ -781,14 +774,14 @@ TEST(OutputFile, ProgramReachesTheFileTheNameLeadsTo) {
          [&](const TestHost& host) {
              ASSERT_TRUE(fs::is_symlink(folder(host) / "out.nc"));
              EXPECT_EQ(fs::read_symlink(folder(host) / "out.nc"), "target.nc");
-             EXPECT_EQ(ReadBytes(folder(host) / "target.nc"), program);
+             EXPECT_EQ(ReadFile(folder(host) / "target.nc"), program);
          }},
         {"symbolic link to no file yet",
          [&](TestHost& host) { fs::create_symlink("new.nc", folder(host) / "out.nc"); },
          [&](const TestHost& host) {
              ASSERT_TRUE(fs::is_symlink(folder(host) / "out.nc"));
              EXPECT_EQ(fs::read_symlink(folder(host) / "out.nc"), "new.nc");
-             EXPECT_EQ(ReadBytes(folder(host) / "new.nc"), program);
+             EXPECT_EQ(ReadFile(folder(host) / "new.nc"), program);
          }},
         {"a second hard link",
          [&](TestHost& host) {
@@ -797,7 +790,7 @@ TEST(OutputFile, ProgramReachesTheFileTheNameLeadsTo) {
          },
          [&](const TestHost& host) {
              EXPECT_TRUE(fs::equivalent(folder(host) / "out.nc", folder(host) / "other.nc"));
-             EXPECT_EQ(ReadBytes(folder(host) / "other.nc"), program);
+             EXPECT_EQ(ReadFile(folder(host) / "other.nc"), program);
          }},
         {"a pipe",
          [&](TestHost& host) {
@@ -863,7 +856,7 @@ TEST(OutputFile, AFullDiskStopsTheDepthPassesAtTheSameBlock) {
                   Console(kBanner + kWait + kChaining + "出力中： 1 / 2\r出力中： 2 / 2\r" +
                           "\n開始高さ: 0.000      深さ :-3000.000\n" +
                           std::string(4 * c.passesShown, '.') + Report(22, "FILE ERROR!!")));
-        EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "out.nc"), kOldProgram);
+        EXPECT_EQ(ReadFile(fs::path(host.Folder()) / "out.nc"), kOldProgram);
     }
 }
 
@@ -899,12 +892,12 @@ TEST(OutputFile, PermissionsOfTheProgramAndItsFolder) {
             EXPECT_EQ(run.console, CompleteOneLineRun().console);
             ExpectFiles(run, {{"jwc_temp.txt", CompleteOneLineRun().files.at("jwc_temp.txt")},
                               {"kopa.cfg", SharedFile("milling.cfg")}});
-            EXPECT_EQ(ReadBytes(programs / "out.nc"), CompleteOneLineRun().files.at("out.nc"));
+            EXPECT_EQ(ReadFile(programs / "out.nc"), CompleteOneLineRun().files.at("out.nc"));
         } else {
             EXPECT_EQ(run.console,
                       Console(kBanner + kWait + Report(2, "出力ファイルがオープン出来ません")));
             ExpectFiles(run, {{"jwc_temp.txt", kOneLine}, {"kopa.cfg", SharedFile("milling.cfg")}});
-            EXPECT_EQ(ReadBytes(programs / "out.nc"), kOldProgram);
+            EXPECT_EQ(ReadFile(programs / "out.nc"), kOldProgram);
         }
         EXPECT_EQ(StatusOf(programs / "out.nc").st_ino, oldFile);
         EXPECT_EQ(std::distance(fs::directory_iterator(programs), fs::directory_iterator()), 1);
@@ -1054,9 +1047,7 @@ TEST(OutputFile, EveryKindOfOutputStaysAsItWasAfterAFailedRun) {
         received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         return received;
     };
-    const auto readOutput = [&](const TestHost& host) {
-        return ReadBytes(folder(host) / "out.nc");
-    };
+    const auto readOutput = [&](const TestHost& host) { return ReadFile(folder(host) / "out.nc"); };
     const Case cases[] = {
         {"symbolic link to a program", false,
          [&](TestHost& host) {
@@ -1148,9 +1139,9 @@ TEST(OutputFile, UnfinishedProgramBesideALinksTargetIsNoInput) {
     EXPECT_EQ(run.status, 23);
     EXPECT_EQ(run.console,
               Console(kBanner + kWait + Report(23, "出力ファイル名は別の名前を使用して下さい")));
-    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs/part.nc.kopa-tmp"),
+    EXPECT_EQ(ReadFile(fs::path(host.Folder()) / "programs/part.nc.kopa-tmp"),
               SharedFile("milling.cfg"));
-    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "programs/part.nc"), kOldProgram);
+    EXPECT_EQ(ReadFile(fs::path(host.Folder()) / "programs/part.nc"), kOldProgram);
 }
 
 // An empty TMPDIR names no folder: the program of an output with a second hard link is staged
@@ -1167,7 +1158,7 @@ TEST(OutputFile, EmptyTemporaryFolderVariableMeansTheUsualOne) {
     const HostRun run = host.RunProgram({"out.nc"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, complete.console);
-    EXPECT_EQ(ReadBytes(fs::path(host.Folder()) / "other.nc"), complete.files.at("out.nc"));
+    EXPECT_EQ(ReadFile(fs::path(host.Folder()) / "other.nc"), complete.files.at("out.nc"));
 }
 
 // /dev/stdout leads to the pipe the console goes through: it receives the program whole, or

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 
 namespace kopa::testing {
@@ -24,10 +23,7 @@ const std::string kCursorOff = "\x1B[>5h";
 const std::string kOutputName = "\x95\x94\x95i\x82.nc";
 
 void PrepareFolder(TestHost& host) {
-    std::ifstream config(fs::path(KOPA_E2E_DIR) / "shared" / "milling.cfg", std::ios::binary);
-    std::ostringstream text;
-    text << config.rdbuf();
-    host.WriteHostText("kopa.cfg", text.str());
+    host.WriteHostText("kopa.cfg", ReadFile(fs::path(KOPA_E2E_DIR) / "shared" / "milling.cfg"));
     host.WriteFile("jwc_temp.txt",
                    DosLines("hq\nhp1 0 0\nhp2 0 0\nhp3 0 0\ncn1\nch 0 0 10 0 \"_OUT=" +
                             kOutputName + "\nlt1\nlc1\n 0 0 10 0\n"));

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <string_view>
 
 #include "base/texts.h"
 #include "platform/console.h"
 #include "support/current_folder.h"
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 
 namespace kopa {
@@ -19,10 +18,7 @@ namespace {
 using testing::TestHost;
 
 std::string SharedFixture(const std::string& name) {
-    std::ifstream file(std::string(KOPA_E2E_DIR) + "/shared/" + name, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
+    return testing::ReadFile(std::string(KOPA_E2E_DIR) + "/shared/" + name);
 }
 
 std::string WithTolerance(const std::string& text) {
@@ -56,10 +52,11 @@ TEST(RunKopa, TestModeKeepsTheFilesAndWaitsForAKeyOnlyAfterACompleteRun) {
         host.WriteHostText("jwc_temp.txt", drawing);
         host.WriteHostText("kopa.cfg", SharedFixture("milling.cfg"));
         platform::CapturingConsole console;
-        const std::string previous = platform::CurrentFolder();
-        ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(host.Folder()));
-        const int status = RunKopa({"-T", "-G", "out.nc"}, console);
-        ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(previous));
+        int status = -1;
+        {
+            const testing::ScopedCurrentFolder inFolder(host.Folder());
+            status = RunKopa({"-T", "-G", "out.nc"}, console);
+        }
         EXPECT_EQ(status, broken ? 1 : 0);
         EXPECT_EQ(console.KeyWaits(), broken ? 0 : 1);
         const auto files = host.Files();
@@ -115,12 +112,15 @@ TEST(RunKopa, AnExceptionOfTheLibraryClosesEveryFileAndKeepsTheOldProgram) {
     host.WriteHostText("kopa.cfg", SharedFixture("milling.cfg"));
     host.WriteFile("out.nc", "the program of an earlier run\r\n");
     ConsoleThatRunsOutOfMemory console;
-    const std::string previous = platform::CurrentFolder();
-    ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(host.Folder()));
-    const int openBefore = OpenFileDescriptors();
-    const int status = RunKopa({"-G", "out.nc"}, console);
-    const int openAfter = OpenFileDescriptors();
-    ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(previous));
+    int openBefore = 0;
+    int openAfter = 0;
+    int status = -1;
+    {
+        const testing::ScopedCurrentFolder inFolder(host.Folder());
+        openBefore = OpenFileDescriptors();
+        status = RunKopa({"-G", "out.nc"}, console);
+        openAfter = OpenFileDescriptors();
+    }
 
     EXPECT_EQ(status, 98);
     EXPECT_EQ(openAfter, openBefore);

@@ -72,7 +72,7 @@ std::string CurrentFolder() {
 #else
 
 StandardConsole::StandardConsole() : terminal_(isatty(STDOUT_FILENO) == 1) {
-    if (terminal_ && LocaleCharacterSetIsUtf8()) toUtf8_ = ShiftJisToUtf8::Open();
+    if (terminal_ && LocaleCharacterSetIsUtf8()) toUtf8_ = OpenShiftJisToUtf8();
 }
 
 StandardConsole::~StandardConsole() {

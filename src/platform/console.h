@@ -22,7 +22,7 @@ class Console {
     virtual void WaitForKey() = 0;
 };
 
-class ShiftJisToUtf8;
+class TextConverter;
 
 // Standard output as it is: a newline is one line feed byte, a carriage return one CR byte.
 // On Windows standard output is switched to binary mode for that, and a console window is
@@ -49,7 +49,7 @@ class StandardConsole : public Console {
 #ifdef _WIN32
     unsigned int savedCodePage_ = 0;
 #else
-    std::unique_ptr<ShiftJisToUtf8> toUtf8_;  // only on a terminal whose locale is UTF-8
+    std::unique_ptr<TextConverter> toUtf8_;  // only on a terminal whose locale is UTF-8
 #endif
 };
 

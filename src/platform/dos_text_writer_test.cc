@@ -4,12 +4,11 @@
 #include <sys/resource.h>
 
 #include <csignal>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 
 namespace kopa::platform {
@@ -106,10 +105,7 @@ WriterOutcome WriteTexts(const std::string& path, const std::vector<std::string>
         ++index;
     }
     writer->Close();
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return {failed, content.str()};
+    return {failed, testing::ReadFile(path)};
 }
 
 // A file size limit, with the signal for it ignored: the file takes bytes up to the limit

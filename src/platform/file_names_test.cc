@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "support/current_folder.h"
 #include "support/test_host.h"
 
@@ -21,8 +20,7 @@ TEST(SameFileName, EveryFormOfANameMeetsTheFileItNames) {
     std::filesystem::create_symlink("alt.cfg", host.Folder() + "/link.cfg");
     std::filesystem::create_symlink(".", host.Folder() + "/here");
     std::filesystem::create_hard_link(host.Folder() + "/alt.cfg", host.Folder() + "/hard.cfg");
-    const std::string previous = CurrentFolder();
-    ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(host.Folder()));
+    const kopa::testing::ScopedCurrentFolder inFolder(host.Folder());
 
     struct Case {
         std::string name;
@@ -61,7 +59,6 @@ TEST(SameFileName, EveryFormOfANameMeetsTheFileItNames) {
     // Two names of which neither exists compare by their spelling alone.
     EXPECT_TRUE(SameFileName("NEW.NC", "./new.nc"));
     EXPECT_FALSE(SameFileName("new.nc", "new2.nc"));
-    ASSERT_TRUE(kopa::testing::ChangeCurrentFolder(previous));
 }
 
 }  // namespace

@@ -47,43 +47,64 @@ std::string LocaleCharacterSet() {
                        modifier == std::string::npos ? std::string::npos : modifier - dot - 1);
 }
 
-bool IsUtf8Name(std::string_view characterSet) {
-    std::string name;
-    for (const char c : characterSet) {
+std::string EncodingNameKey(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
         if (c == '-' || c == '_') continue;
-        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    return name == "UTF8";
+    return key;
 }
+
+bool IsUtf8Name(std::string_view characterSet) { return EncodingNameKey(characterSet) == "UTF8"; }
 
 bool LocaleCharacterSetIsUtf8() { return IsUtf8Name(LocaleCharacterSet()); }
 
-std::unique_ptr<ShiftJisToUtf8> ShiftJisToUtf8::Open() {
-    const iconv_t converter = iconv_open("UTF-8", "CP932");
+std::unique_ptr<TextConverter> TextConverter::Open(const char* from, const char* to,
+                                                   const Unconvertible& unconvertible) {
+    const iconv_t converter = iconv_open(to, from);
     if (converter == reinterpret_cast<iconv_t>(-1)) return nullptr;
-    return std::unique_ptr<ShiftJisToUtf8>(new ShiftJisToUtf8(converter));
+    return std::unique_ptr<TextConverter>(new TextConverter(converter, unconvertible));
 }
 
-ShiftJisToUtf8::~ShiftJisToUtf8() { iconv_close(AsIconv(converter_)); }
+TextConverter::~TextConverter() { iconv_close(AsIconv(converter_)); }
 
-std::string ShiftJisToUtf8::Convert(std::string_view piece) {
+std::string TextConverter::Convert(std::string_view piece) {
     pending_.append(piece);
+    return ConvertPending(false);
+}
+
+std::string TextConverter::Finish() {
+    std::string out = ConvertPending(true);
+    pending_.clear();
+    return out;
+}
+
+std::string TextConverter::ConvertPending(bool atEnd) {
     std::string out;
     char* in = pending_.data();
     std::size_t inLeft = pending_.size();
     while (inLeft > 0) {
-        char buffer[1024];
+        char buffer[4096];
         char* outPointer = buffer;
         std::size_t outLeft = sizeof buffer;
         const std::size_t result = iconv(AsIconv(converter_), &in, &inLeft, &outPointer, &outLeft);
         out.append(buffer, static_cast<std::size_t>(outPointer - buffer));
         if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        if (errno == EINVAL) break;  // a lead byte at the end: its second byte comes later
+        if (errno == EINVAL && !atEnd) break;  // the rest of this character comes later
+        iconv(AsIconv(converter_), nullptr, nullptr, nullptr, nullptr);
         const auto first = static_cast<unsigned char>(in[0]);
-        const std::size_t skipped =
-            inLeft >= 2 && IsLeadByte(first) && IsSecondByte(static_cast<unsigned char>(in[1])) ? 2
-                                                                                                : 1;
-        out += kReplacementCharacter;
+        std::size_t skipped = 1;
+        if (unconvertible_.span == Unconvertible::Span::kShiftJisCharacter && inLeft >= 2 &&
+            IsLeadByte(first) && IsSecondByte(static_cast<unsigned char>(in[1]))) {
+            skipped = 2;
+        } else if (unconvertible_.span == Unconvertible::Span::kUtf8Character) {
+            while (skipped < inLeft && (static_cast<unsigned char>(in[skipped]) & 0xC0) == 0x80) {
+                ++skipped;
+            }
+        }
+        out += unconvertible_.replacement;
+        ++replaced_;
         in += skipped;
         inLeft -= skipped;
     }
@@ -91,10 +112,9 @@ std::string ShiftJisToUtf8::Convert(std::string_view piece) {
     return out;
 }
 
-std::string ShiftJisToUtf8::Finish() {
-    const bool incomplete = !pending_.empty();
-    pending_.clear();
-    return incomplete ? std::string(kReplacementCharacter) : std::string();
+std::unique_ptr<TextConverter> OpenShiftJisToUtf8() {
+    return TextConverter::Open("CP932", "UTF-8",
+                               {kReplacementCharacter, Unconvertible::Span::kShiftJisCharacter});
 }
 
 }  // namespace kopa::platform

@@ -35,7 +35,7 @@ TEST(ShiftJisToUtf8, ShowsTheStreamInUtf8WhereverItsPiecesEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<ShiftJisToUtf8> converter = ShiftJisToUtf8::Open();
+        const std::unique_ptr<TextConverter> converter = OpenShiftJisToUtf8();
         ASSERT_NE(converter, nullptr);
         std::string shown;
         for (const std::string& piece : c.pieces) shown += converter->Convert(piece);
@@ -45,7 +45,7 @@ TEST(ShiftJisToUtf8, ShowsTheStreamInUtf8WhereverItsPiecesEnd) {
 }
 
 TEST(ShiftJisToUtf8, ALeadByteWaitsForItsSecondByte) {
-    const std::unique_ptr<ShiftJisToUtf8> converter = ShiftJisToUtf8::Open();
+    const std::unique_ptr<TextConverter> converter = OpenShiftJisToUtf8();
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(converter->Convert("a\x82"), "a");
     EXPECT_EQ(converter->Convert("\xA0"), "あ");

@@ -1,14 +1,17 @@
 #include "support/current_folder.h"
 
-#include <filesystem>
 #include <system_error>
 
 namespace kopa::testing {
 
-bool ChangeCurrentFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    return !error;
+ScopedCurrentFolder::ScopedCurrentFolder(const std::filesystem::path& folder)
+    : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
 }
 
 }  // namespace kopa::testing

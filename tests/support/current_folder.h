@@ -1,11 +1,22 @@
-// The tests that run the converter inside their own process change its current folder.
+// The tests that run a program inside their own process move it into the run's folder.
 #pragma once
 
-#include <string>
+#include <filesystem>
 
 namespace kopa::testing {
 
-// Changes the current folder of the process; false when it cannot.
-bool ChangeCurrentFolder(const std::string& folder);
+// In the folder for as long as it lives, back in the previous one when it ends: also when an
+// assertion ends the test in between, so that the next test does not start in a removed folder.
+class ScopedCurrentFolder {
+  public:
+    // Throws std::filesystem::filesystem_error when the folder cannot be entered.
+    explicit ScopedCurrentFolder(const std::filesystem::path& folder);
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
 
 }  // namespace kopa::testing

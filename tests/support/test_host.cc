@@ -13,12 +13,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "driver/run_sequence.h"
 #include "platform/console.h"
+#include "support/current_folder.h"
+#include "support/file_bytes.h"
 #include "text/text_encoding.h"
 
 namespace kopa::testing {
@@ -91,23 +91,10 @@ std::string ConverterBinary() {
     return KOPA_BINARY;
 }
 
-TestHost::TestHost() {
-    std::string pattern = (fs::temp_directory_path() / "kopa-host-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-}
-
-TestHost::~TestHost() {
-    std::error_code error;
-    // A test may have made the folder read-only.
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(folder_, error);
-}
+TestHost::TestHost() : folder_("kopa-host") {}
 
 void TestHost::WriteFile(const std::string& name, std::string_view bytes) {
-    std::ofstream file(fs::path(folder_) / name, std::ios::binary);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + name);
+    folder_.Write(name, bytes);
 }
 
 void TestHost::WriteHostText(const std::string& name, std::string_view utf8) {
@@ -116,12 +103,9 @@ void TestHost::WriteHostText(const std::string& name, std::string_view utf8) {
 
 std::map<std::string, std::string> TestHost::Files() const {
     std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_.Path())) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        files[entry.path().filename().string()] = content.str();
+        files[entry.path().filename().string()] = ReadFile(entry.path());
     }
     return files;
 }
@@ -168,7 +152,7 @@ HostRun TestHost::RunCommand(std::vector<std::string> command,
             }
         }
         close(pipeEnds[0]);
-        RunInChild(folder_, pipeEnds[1], false, command, environ);
+        RunInChild(folder_.Path(), pipeEnds[1], false, command, environ);
     }
     close(pipeEnds[1]);
     HostRun result;
@@ -206,7 +190,7 @@ HostRun TestHost::RunOnTerminal(const std::vector<std::string>& arguments,
     const pid_t child = fork();
     if (child == 0) {
         close(terminal);
-        RunInChild(folder_, programSide, true, command, environment.data());
+        RunInChild(folder_.Path(), programSide, true, command, environment.data());
     }
     close(programSide);
     HostRun result;
@@ -217,12 +201,12 @@ HostRun TestHost::RunOnTerminal(const std::vector<std::string>& arguments,
 }
 
 HostRun TestHost::RunInProcess(const std::vector<std::string>& arguments) const {
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder_);
     platform::CapturingConsole console;
     HostRun result;
-    result.status = RunKopa(arguments, console);
-    fs::current_path(previous);
+    {
+        const ScopedCurrentFolder inFolder(folder_.Path());
+        result.status = RunKopa(arguments, console);
+    }
     result.console = console.Bytes();
     result.files = Files();
     return result;

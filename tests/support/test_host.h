@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/dos_lines.h"
+#include "support/scratch_folder.h"
 
 namespace kopa::testing {
 
@@ -28,11 +29,10 @@ struct HostRun {
 class TestHost {
   public:
     TestHost();
-    ~TestHost();
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return folder_.Path(); }
     void WriteFile(const std::string& name, std::string_view bytes);
     // A text in UTF-8 with LF line ends, written as the host writes: Shift-JIS, CR LF.
     void WriteHostText(const std::string& name, std::string_view utf8);
@@ -63,7 +63,7 @@ class TestHost {
     HostRun RunInProcess(const std::vector<std::string>& arguments) const;
 
   private:
-    std::string folder_;
+    ScratchFolder folder_;
 };
 
 // The converter binary the end-to-end tests run.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,6 +13,8 @@
 
 #include "driver/run_sequence.h"
 #include "platform/console.h"
+#include "support/current_folder.h"
+#include "support/file_bytes.h"
 #include "support/scratch_folder.h"
 
 namespace kopa::tools {
@@ -890,13 +891,6 @@ std::string ExchangeFile(const OrderedPath& path, Point origin, Point start,
     return file;
 }
 
-std::string ReadFile(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 struct ConverterRun {
     int status = -1;
     std::string console;
@@ -907,15 +901,15 @@ ConverterRun RunConverter(const std::string& exchangeFile, const std::string& co
                           const std::vector<std::string>& switches) {
     testing::ScratchFolder folder;
     folder.Write("jwc_temp.txt", exchangeFile);
-    folder.Write("kopa.cfg", ReadFile(std::string(KOPA_E2E_SHARED) + "/" + config));
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.Path());
+    folder.Write("kopa.cfg", kopa::testing::ReadFile(std::string(KOPA_E2E_SHARED) + "/" + config));
     platform::CapturingConsole console;
     std::vector<std::string> arguments = switches;
     arguments.push_back("out.nc");
     ConverterRun run;
-    run.status = RunKopa(arguments, console);
-    std::filesystem::current_path(previous);
+    {
+        const kopa::testing::ScopedCurrentFolder inFolder(folder.Path());
+        run.status = RunKopa(arguments, console);
+    }
     run.console = console.Bytes();
     run.program = folder.Read("out.nc");
     return run;

@@ -1,18 +1,18 @@
 #include "kopa_view/view_run.h"
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "cli/command_line.h"
 #include "cli/option_table.h"
 #include "files/output_safety.h"
+#include "files/whole_file.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
 #include "pictures/picture.h"
 #include "pictures/picture_files.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -124,12 +124,6 @@ std::string ViewUsage() {
     return kUsageHead + UsageRows(ViewOptionTable(unused)) + kUsageTail;
 }
 
-std::string Millimetres(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
-
 }  // namespace
 
 int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -153,14 +147,13 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
 
-    std::ifstream file(options.program, std::ios::binary);
-    if (!file) {
+    bool found = false;
+    const std::string content = ReadWholeFile(options.program, found);
+    if (!found) {
         err << "kopa-view: cannot open " << options.program << "\n";
         return kStatusUsage;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    const NcProgram program = ReadNcProgram(content.str(), options.form, options.maxDigits);
+    const NcProgram program = ReadNcProgram(content, options.form, options.maxDigits);
 
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
@@ -186,7 +179,7 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     if (!options.check) return 0;
     if (!problems.empty()) {
         err << "kopa-view: " << options.program << ": " << problems.size()
-            << (problems.size() == 1 ? " problem" : " problems") << "\n";
+            << NounFor(problems.size(), " problem", " problems") << "\n";
         return kStatusProblems;
     }
     std::size_t arcs = 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "text/wording.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -11,20 +13,11 @@ namespace {
 // Below half a thousandth the centre word cannot be told from the start point.
 constexpr double kZeroRadius = 0.0005;
 
-std::string Millimetres(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
-}
+// A tenth of a thousandth more than the words hold, so that a difference of rounding shows.
+constexpr int kCheckDecimals = 4;
 
-std::string PointText(Point p) {
-    std::string text = "(";
-    text += Millimetres(p.x);
-    text += ", ";
-    text += Millimetres(p.y);
-    text += ")";
-    return text;
-}
+std::string Length(double value) { return Millimetres(value, kCheckDecimals); }
+std::string PointText(Point p) { return tools::PointText(p.x, p.y, kCheckDecimals); }
 
 }  // namespace
 
@@ -57,10 +50,10 @@ std::vector<NcProblem> CheckNcProgram(const NcProgram& program, double arcTolera
         // The small allowance keeps a difference of exactly the tolerance inside it.
         if (difference > arcTolerance + 1e-9) {
             report("the arc's start and end do not lie on one circle: radius " +
-                   Millimetres(startRadius) + " mm at the start " + PointText(move.from) + ", " +
-                   Millimetres(endRadius) + " mm at the end " + PointText(move.to) +
-                   ", a difference of " + Millimetres(difference) +
-                   " mm, more than the arc tolerance of " + Millimetres(arcTolerance) +
+                   Length(startRadius) + " mm at the start " + PointText(move.from) + ", " +
+                   Length(endRadius) + " mm at the end " + PointText(move.to) +
+                   ", a difference of " + Length(difference) +
+                   " mm, more than the arc tolerance of " + Length(arcTolerance) +
                    " mm. A path joined across gaps within a chaining tolerance t can "
                    "legitimately need up to \xE2\x88\x9A"
                    "2 \xC3\x97 t plus the rounding of "

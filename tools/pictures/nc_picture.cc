@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nc_read/nc_check.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -14,12 +15,6 @@ namespace {
 
 const Style kRapidStyle{"#d97706", 1.2, "6 4", "none"};
 const Style kCuttingStyle{"#1d4ed8", 2.0, "", "none"};
-
-std::string Millimetres(double value, const char* format = "%.3f") {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // Depths shown apart when they differ by at least a thousandth.
 long DepthKey(double z) { return std::lround(z * 1000.0); }

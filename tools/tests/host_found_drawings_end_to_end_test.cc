@@ -3,10 +3,9 @@
 // them is counted in their own tests; here the whole program meets the drawings themselves.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/file_bytes.h"
 #include "support/host_fixture.h"
 
 namespace kopa::tools::testing {
@@ -15,11 +14,9 @@ namespace {
 class FoundDrawing : public HostFixture {
   protected:
     ProcessResult HostOn(const std::string& name, const std::vector<std::string>& arguments) {
-        std::ifstream in(std::string(KOPA_TEST_DRAWINGS) + "/" + name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        EXPECT_FALSE(bytes.str().empty()) << name;
-        folder_.Write(name, bytes.str());
+        const std::string bytes = ReadFile(std::string(KOPA_TEST_DRAWINGS) + "/" + name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        folder_.Write(name, bytes);
         std::vector<std::string> all = {name};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return RunProcess(KOPA_HOST_BINARY, all, folder_.Path());

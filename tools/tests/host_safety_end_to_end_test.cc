@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "support/dxf_builder.h"
+#include "support/file_bytes.h"
 #include "support/machining_info.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
@@ -32,11 +33,9 @@ const DxfStyle kPen1{"0", 1, ""};
 
 // The bytes of a drawing kept in the tree: inputs that once broke kopa-host.
 std::string KeptDrawing(const std::string& name) {
-    std::ifstream file(std::string(KOPA_TEST_DRAWINGS) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(file) << name;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    const std::string bytes = ReadFile(std::string(KOPA_TEST_DRAWINGS) + "/" + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
 }
 
 // A 10 mm square from the origin, with the texts given.

@@ -1,72 +1,46 @@
 #include "text/text_encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <stdexcept>
 
 namespace kopa::tools {
 
 namespace {
 
-iconv_t OpenConverter(const char* from, const char* to) {
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+// Each byte that does not convert becomes '?'; from UTF-8, a whole character does.
+const platform::Unconvertible kQuestionMarkPerByte{"?", platform::Unconvertible::Span::kByte};
+const platform::Unconvertible kQuestionMarkPerUtf8Character{
+    "?", platform::Unconvertible::Span::kUtf8Character};
+
+std::unique_ptr<StreamConverter> OpenConverter(const char* from, const char* to,
+                                               const platform::Unconvertible& unconvertible) {
+    std::unique_ptr<StreamConverter> converter = StreamConverter::Open(from, to, unconvertible);
+    if (!converter) {
         throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
     }
     return converter;
 }
 
-// Converts as much of `input` as forms whole characters. With `atEnd`, an incomplete
-// character at the end is replaced too; otherwise it stays in `input` for the next call.
-std::string ConvertAvailable(iconv_t converter, std::string& input, bool atEnd,
-                             std::size_t& replaced, bool utf8Source) {
-    std::string out;
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    while (inLeft > 0) {
-        char buffer[4096];
-        char* outPointer = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPointer - buffer));
-        if (result != static_cast<std::size_t>(-1)) continue;
-        if (errno == E2BIG) continue;
-        if (errno == EINVAL && !atEnd) break;  // the rest of this character comes later
-        // EILSEQ, or an incomplete character at the very end: one byte becomes '?'.
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        out += '?';
-        ++replaced;
-        ++in;
-        --inLeft;
-        // A UTF-8 character that the target cannot hold becomes a single '?'.
-        while (utf8Source && inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-            ++in;
-            --inLeft;
-        }
-    }
-    input.erase(0, input.size() - inLeft);
-    return out;
-}
-
 }  // namespace
 
 ConversionResult ConvertText(std::string_view text, const char* from, const char* to) {
-    iconv_t converter = OpenConverter(from, to);
-    ConversionResult result;
-    std::string input(text);
     const std::string source = from;
-    result.text = ConvertAvailable(converter, input, true, result.replacedCharacters,
-                                   source == "UTF-8" || source == "utf-8");
-    iconv_close(converter);
+    const std::unique_ptr<StreamConverter> converter =
+        OpenConverter(from, to,
+                      source == "UTF-8" || source == "utf-8" ? kQuestionMarkPerUtf8Character
+                                                             : kQuestionMarkPerByte);
+    ConversionResult result;
+    result.text = converter->Convert(text);
+    result.text += converter->Finish();
+    result.replacedCharacters = converter->Replaced();
     return result;
 }
 
+std::unique_ptr<StreamConverter> OpenStreamConverter(const char* from, const char* to) {
+    return OpenConverter(from, to, kQuestionMarkPerByte);
+}
+
 bool CanConvert(const char* from, const char* to) {
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(converter);
-    return true;
+    return StreamConverter::Open(from, to, kQuestionMarkPerByte) != nullptr;
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -106,29 +80,9 @@ std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit) {
 }
 
 bool IsShiftJisName(std::string_view encoding) {
-    std::string upper;
-    for (char c : encoding) {
-        if (c == '-' || c == '_') continue;
-        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return upper == "SHIFTJIS" || upper == "SJIS" || upper == "CP932" || upper == "WINDOWS31J" ||
-           upper == "MSKANJI";
-}
-
-StreamConverter::StreamConverter(const char* from, const char* to)
-    : converter_(OpenConverter(from, to)) {}
-
-StreamConverter::~StreamConverter() { iconv_close(static_cast<iconv_t>(converter_)); }
-
-std::string StreamConverter::Convert(std::string_view piece) {
-    pending_.append(piece);
-    std::size_t replaced = 0;
-    return ConvertAvailable(static_cast<iconv_t>(converter_), pending_, false, replaced, false);
-}
-
-std::string StreamConverter::Finish() {
-    std::size_t replaced = 0;
-    return ConvertAvailable(static_cast<iconv_t>(converter_), pending_, true, replaced, false);
+    const std::string key = platform::EncodingNameKey(encoding);
+    return key == "SHIFTJIS" || key == "SJIS" || key == "CP932" || key == "WINDOWS31J" ||
+           key == "MSKANJI";
 }
 
 }  // namespace kopa::tools

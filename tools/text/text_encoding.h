@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/shift_jis_to_utf8.h"
 
 namespace kopa::tools {
 
@@ -33,21 +36,9 @@ std::size_t ShiftJisCut(std::string_view shiftJis, std::size_t limit);
 bool IsShiftJisName(std::string_view encoding);
 
 // Converts a byte stream that arrives in pieces: a character split between two pieces is
-// kept back until the rest of it arrives.
-class StreamConverter {
-  public:
-    StreamConverter(const char* from, const char* to);
-    ~StreamConverter();
-    StreamConverter(const StreamConverter&) = delete;
-    StreamConverter& operator=(const StreamConverter&) = delete;
-
-    std::string Convert(std::string_view piece);
-    // What is left at the end of the stream (an incomplete character) as '?'.
-    std::string Finish();
-
-  private:
-    void* converter_;
-    std::string pending_;
-};
+// kept back until the rest of it arrives; each byte that does not convert becomes '?'.
+using StreamConverter = platform::TextConverter;
+// Throws std::runtime_error when iconv knows neither encoding.
+std::unique_ptr<StreamConverter> OpenStreamConverter(const char* from, const char* to);
 
 }  // namespace kopa::tools

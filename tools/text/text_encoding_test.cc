@@ -10,11 +10,26 @@ const std::string kErrorShiftJis = "\x83\x47\x83\x89\x81\x5B";
 const std::string kErrorUtf8 = "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC";
 
 TEST(StreamConverter, KeepsACharacterSplitBetweenPiecesUntilItIsWhole) {
-    StreamConverter converter(kShiftJisEncoding, "UTF-8");
+    const std::unique_ptr<StreamConverter> converter =
+        OpenStreamConverter(kShiftJisEncoding, "UTF-8");
     std::string out;
-    for (char byte : "\r" + kErrorShiftJis + "\n") out += converter.Convert(std::string(1, byte));
-    out += converter.Finish();
+    for (char byte : "\r" + kErrorShiftJis + "\n") out += converter->Convert(std::string(1, byte));
+    out += converter->Finish();
     EXPECT_EQ(out, "\r" + kErrorUtf8 + "\n");
+}
+
+TEST(StreamConverter, ReplacesEachByteThatDoesNotConvertWithAQuestionMark) {
+    // A pair in range that stands for no character, and a lead byte at the end of the stream:
+    // the lead byte alone becomes '?' and its second byte reads as the character it is alone
+    // ('@'), where kopa's own console shows the pair as one U+FFFD.
+    const std::unique_ptr<StreamConverter> converter =
+        OpenStreamConverter(kShiftJisEncoding, "UTF-8");
+    std::string out = converter->Convert(
+        "a\x85\x40"
+        "b\x82");
+    out += converter->Finish();
+    EXPECT_EQ(out, "a?@b?");
+    EXPECT_EQ(converter->Replaced(), 2u);
 }
 
 TEST(ConvertText, ReplacesWhatTheTargetCannotHold) {

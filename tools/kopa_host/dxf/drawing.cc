@@ -66,18 +66,7 @@ Shape CircleShape(Point centre, double radius) {
     return shape;
 }
 
-std::string MillimetrePoint(Point p) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.3f, %.3f)", p.x, p.y);
-    return text;
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
+std::string MillimetrePoint(Point p) { return tools::PointText(p.x, p.y); }
 
 FittedCurve SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed,
                           double tolerance) {

@@ -12,6 +12,7 @@
 #include "curves/curve_pieces.h"
 #include "geometry/geometry.h"
 #include "kopa_host/dxf/drawing_units.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -150,8 +151,6 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options);
 
 // "start height,depth" (a comma or blanks between them) as two numbers.
 std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text);
-
-std::string UpperCase(std::string text);
 
 // "(x, y)" to a thousandth of a millimetre, as kopa-host's reports give points.
 std::string MillimetrePoint(Point p);

@@ -16,15 +16,13 @@
 
 #include "kopa_host/dxf/dxf_text.h"
 #include "kopa_host/dxf/raw_drawing.h"
+#include "kopa_host/dxf/taken_entities.h"
 
 namespace kopa::tools {
 
 namespace {
 
-// Entities whose callbacks take them, and the records that only frame them.
-const std::set<std::string> kTakenEntities = {
-    "LINE", "ARC",   "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND",
-    "TEXT", "MTEXT", "INSERT", "ATTRIB",  "BLOCK",  "ENDBLK",     "ENDSEC",   "EOF"};
+const std::set<std::string>& kTakenEntities = TakenRecords();
 
 // Polyline flags (group 70): closed, spline-fit, and the meshes, which are faces, not a path.
 constexpr int kClosedPolyline = 1;

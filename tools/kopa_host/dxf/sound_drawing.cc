@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 
+#include "files/whole_file.h"
 #include "kopa_host/dxf/dxf_reader.h"
 #include "kopa_host/dxf/dxf_structure_check.h"
 
@@ -32,11 +31,10 @@ bool ShapeFits(const Shape& shape) {
 
 std::string ReadSoundDxfFile(const std::string& path, DxfContent& content,
                              const DxfReadOptions& options) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return "cannot open " + path;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (const std::optional<std::string> fault = DxfStructureFault(bytes.str())) {
+    bool found = false;
+    const std::string bytes = ReadWholeFile(path, found);
+    if (!found) return "cannot open " + path;
+    if (const std::optional<std::string> fault = DxfStructureFault(bytes)) {
         return path + ": " + *fault;
     }
     try {

@@ -82,7 +82,7 @@ std::string TerminalEncoding() {
 
 ConsoleTranslator::ConsoleTranslator(const std::string& consoleEncoding) {
     if (!IsShiftJisName(consoleEncoding)) {
-        converter_ = std::make_unique<StreamConverter>(kShiftJisEncoding, consoleEncoding.c_str());
+        converter_ = OpenStreamConverter(kShiftJisEncoding, consoleEncoding.c_str());
     }
 }
 

@@ -7,15 +7,16 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "base/stop.h"
 #include "depth/intermediate_file.h"
 #include "driver/command_line.h"
 #include "exchange/exchange_records.h"
 #include "files/output_safety.h"
+#include "files/whole_file.h"
 #include "kopa_host/dxf/drawing.h"
 #include "kopa_host/dxf/sound_drawing.h"
+#include "kopa_host/dxf/taken_entities.h"
 #include "kopa_host/host/converter_file_names.h"
 #include "kopa_host/host/converter_process.h"
 #include "kopa_host/host/exchange_writer.h"
@@ -35,6 +36,7 @@
 #include "platform/console.h"
 #include "platform/staged_output.h"
 #include "text/text_encoding.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -100,14 +102,8 @@ double DefaultNoteSize(const Bounds& bounds) {
     return std::round(size / step) * step;
 }
 
-std::string Fixed(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
-
 std::string NearMissText(const NearMiss& miss, double tolerance) {
-    const std::string apart = Fixed(miss.distance) +
+    const std::string apart = Millimetres(miss.distance) +
                               " mm, a little more than kopa's tolerance of " +
                               ExchangeNumber(tolerance) + " mm";
     if (miss.kind == NearMiss::Kind::Ends) {
@@ -145,14 +141,6 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
     if (drawing.shapes.empty()) return "nothing to cut: the drawing holds no figures";
     return "nothing to cut: every figure is a rapid move (a dashed or dotted line) or a circle "
            "handed over uncut";
-}
-
-std::string ReadWholeFile(const std::string& path, bool& found) {
-    std::ifstream file(path, std::ios::binary);
-    found = static_cast<bool>(file);
-    std::ostringstream content;
-    if (found) content << file.rdbuf();
-    return content.str();
 }
 
 const Style kOrderStyle{"#059669", 1.5, "", "#059669"};
@@ -286,28 +274,21 @@ struct SelectedDrawing {
 };
 
 void ReportLeftOutBySelection(const LeftOutBySelection& bySelection, HostConsole& console) {
-    std::string layers;
-    for (const std::string& layer : bySelection.layers) {
-        layers += (layers.empty() ? "" : ", ") + layer;
-    }
+    const std::string layers =
+        JoinedWithCommas({bySelection.layers.begin(), bySelection.layers.end()});
     console.Warn("left out by the selection: " + std::to_string(bySelection.figures) +
-                 (bySelection.figures == 1 ? " figure (" : " figures (") +
-                 Fixed(bySelection.length) + " mm) and " + std::to_string(bySelection.texts) +
-                 (bySelection.texts == 1 ? " text" : " texts") +
-                 (bySelection.layers.size() == 1 ? " on layer " : " on layers ") + layers);
+                 std::string(NounFor(bySelection.figures, " figure (", " figures (")) +
+                 Millimetres(bySelection.length) + " mm) and " + std::to_string(bySelection.texts) +
+                 std::string(NounFor(bySelection.texts, " text", " texts")) +
+                 std::string(NounFor(bySelection.layers.size(), " on layer ", " on layers ")) +
+                 layers);
 }
 
 // What the reading left out or could not take, which the listing shows in its own place.
 void ReportLeftOutOfReading(const DxfContent& content, HostConsole& console) {
     if (!content.leftOut.empty()) {
-        std::string list;
-        for (const auto& [name, count] : content.leftOut) {
-            list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
-        }
-        console.Warn("left out of the path: " + list +
-                     " (taken are LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, "
-                     "TEXT, MTEXT, "
-                     "INSERT)");
+        console.Warn("left out of the path: " + LeftOutEntities(content) + " (taken are " +
+                     JoinedWithCommas(TakenFigureEntities()) + ")");
     }
     // The same refusal for many figures is said once, with their number.
     std::vector<std::pair<std::string, int>> refusals;
@@ -516,12 +497,12 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         std::string what;
         if (path.duplicates > 0) {
             what = std::to_string(path.duplicates) + " repeated " +
-                   (path.duplicates == 1 ? "element" : "elements") + " (" +
-                   Fixed(path.duplicateLength) + " mm)";
+                   std::string(NounFor(path.duplicates, "element", "elements")) + " (" +
+                   Millimetres(path.duplicateLength) + " mm)";
         }
         if (zeroLength > 0) {
             what += (what.empty() ? "" : " and ") + std::to_string(zeroLength) +
-                    (zeroLength == 1 ? " element" : " elements") + " of no length";
+                    std::string(NounFor(zeroLength, " element", " elements")) + " of no length";
         }
         report(
             planned.leftOutOfPath,
@@ -536,8 +517,8 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     if (path.contours.size() > 1 && !options.list) {
         console.Say(std::to_string(path.contours.size()) + " contours, joined by " +
                     std::to_string(path.rapidLines) +
-                    (path.rapidLines == 1 ? " rapid move of " : " rapid moves of ") +
-                    Fixed(path.rapidLength) + " mm in all");
+                    std::string(NounFor(path.rapidLines, " rapid move of ", " rapid moves of ")) +
+                    Millimetres(path.rapidLength) + " mm in all");
     }
     return planned;
 }
@@ -731,8 +712,8 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
         converted.programWritten ? ReadWholeFile(files.names.program, found) : "";
     if (found && run.status <= 1) {
         const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
-        console.Say(programName + ": rapid moves " + Fixed(lengths.rapid) + " mm, cutting moves " +
-                    Fixed(lengths.cutting) + " mm");
+        console.Say(programName + ": rapid moves " + Millimetres(lengths.rapid) +
+                    " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
     }
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;

@@ -7,6 +7,7 @@
 #include "machining_info/sections.h"
 #include "platform/console.h"
 #include "text/text_encoding.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -15,19 +16,10 @@ namespace {
 constexpr int kFirstPen = 1;
 constexpr int kLastPen = 9;
 
-std::string Joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
-        out += items[i];
-    }
-    return out;
-}
-
 std::string SectionList(const std::vector<int>& codes) {
     std::vector<std::string> numbers;
     for (int code : codes) numbers.push_back(std::to_string(code));
-    return (codes.size() == 1 ? "section " : "sections ") + Joined(numbers);
+    return std::string(NounFor(codes.size(), "section ", "sections ")) + JoinedInWords(numbers);
 }
 
 const char* WhatTheSectionHolds(sections::StartValue value) {
@@ -182,14 +174,14 @@ std::vector<std::string> DescribeMissingSections(
             continue;
         }
         const std::vector<std::string>& names = source->second;
-        lines.push_back(std::string(kind) + (names.size() == 1 ? " " : "s ") + Joined(names) +
-                        (names.size() == 1 ? " becomes " : " become ") + penName + ", and " +
-                        fileName + " has no " + SectionList(codes));
+        lines.push_back(std::string(kind) + std::string(NounFor(names.size(), " ", "s ")) +
+                        JoinedInWords(names) +
+                        std::string(NounFor(names.size(), " becomes ", " become ")) + penName +
+                        ", and " + fileName + " has no " + SectionList(codes));
         for (const std::string& name : names) choose(name);
     }
     for (const WithoutPen& figures : withoutPen) {
-        const std::string count =
-            std::to_string(figures.figures) + (figures.figures == 1 ? " figure" : " figures");
+        const std::string count = Counted(figures.figures, "figure", "figures");
         if (sources.fromLayers) {
             lines.push_back("layer " + figures.source + " (" + count +
                             ") becomes no pen: only the layers 1 to 9 give their pen by name");
@@ -223,7 +215,7 @@ std::vector<std::string> DescribeMissingSections(
                                                        : defined.startLine));
             numbers.push_back(std::to_string(defined.pen));
         }
-        lines.push_back(give + (onePen ? "" : " with PEN one of " + Joined(numbers)) +
+        lines.push_back(give + (onePen ? "" : " with PEN one of " + JoinedInWords(numbers)) +
                         (byPen.empty() ? "" : ", or add the sections"));
     }
     return lines;

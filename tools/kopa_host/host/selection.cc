@@ -6,6 +6,7 @@
 #include <map>
 
 #include "kopa_host/host/exchange_writer.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -18,15 +19,7 @@ struct Tally {
     std::size_t texts = 0;
 };
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string Millimetres(double length) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f mm", length);
-    return text;
-}
+std::string LengthText(double length) { return Millimetres(length) + " mm"; }
 
 std::string Row(const std::vector<std::string>& cells, const std::vector<int>& widths) {
     std::string row = "  ";
@@ -79,9 +72,7 @@ std::optional<std::string> ApplySelection(const Selection& selection, const std:
     for (const DrawingText& text : content.texts) seen(text.attributes);
     for (const std::string& layer : selection.layers) {
         if (layers.count(layer) == 0) {
-            std::vector<std::string> names(layers.begin(), layers.end());
-            std::string list;
-            for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+            const std::string list = JoinedWithCommas({layers.begin(), layers.end()});
             const bool hidden =
                 std::any_of(content.hidden.begin(), content.hidden.end(),
                             [&](const auto& left) { return UpperCase(left.first.first) == layer; });
@@ -92,8 +83,9 @@ std::optional<std::string> ApplySelection(const Selection& selection, const std:
     }
     for (int colour : selection.colours) {
         if (colours.count(colour) == 0) {
-            std::string list;
-            for (int c : colours) list += (list.empty() ? "" : ", ") + std::to_string(c);
+            std::vector<std::string> numbers;
+            for (int c : colours) numbers.push_back(std::to_string(c));
+            const std::string list = JoinedWithCommas(numbers);
             return "nothing of the drawing has colour " + std::to_string(colour) +
                    " (its colours: " + list + ")";
         }
@@ -141,11 +133,10 @@ PenSources SourcesOfPens(const DxfContent& content, const MappingOptions& mappin
 }
 
 std::string LeftOutEntities(const DxfContent& content) {
-    std::string list;
-    for (const auto& [name, count] : content.leftOut) {
-        list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
-    }
-    return list;
+    std::vector<std::string> items;
+    for (const auto& [name, count] : content.leftOut)
+        items.push_back(std::to_string(count) + " " + name);
+    return JoinedWithCommas(items);
 }
 
 std::string HiddenEntities(const DxfContent& content) {
@@ -154,8 +145,9 @@ std::string HiddenEntities(const DxfContent& content) {
         const auto& [layer, why] = where;
         const bool invisible = why == "invisible";
         list += (list.empty() ? "" : ", ") + std::to_string(count) +
-                (invisible ? " invisible" : "") + (count == 1 ? " entity" : " entities") +
-                " on layer " + layer + (invisible ? "" : " (" + why + ")");
+                (invisible ? " invisible" : "") +
+                std::string(NounFor(count, " entity", " entities")) + " on layer " + layer +
+                (invisible ? "" : " (" + why + ")");
     }
     return list;
 }
@@ -241,7 +233,7 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
         const bool selected = selection.layers.empty() || selection.layers.count(key) > 0;
         const Attributes attributes{layer.name, 7, ""};
         std::vector<std::string> cells = {layer.name, std::to_string(layer.figures),
-                                          Millimetres(layer.length), std::to_string(layer.texts)};
+                                          LengthText(layer.length), std::to_string(layer.texts)};
         bool needsPen = false;
         if (layerPens) {
             cells.insert(cells.begin() + 1, penCell(attributes, layer.figures));
@@ -275,7 +267,7 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
         const bool selected = selection.colours.empty() || selection.colours.count(number) > 0;
         const Attributes attributes{"", number, ""};
         std::vector<std::string> cells = {colour.name, std::to_string(colour.figures),
-                                          Millimetres(colour.length), std::to_string(colour.texts)};
+                                          LengthText(colour.length), std::to_string(colour.texts)};
         bool needsPen = false;
         if (!layerPens) {
             cells.insert(cells.begin() + 1, penCell(attributes, colour.figures));
@@ -298,11 +290,11 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
     const DxfContent& selected = *listing.selected;
     double length = 0;
     for (const DrawingShape& figure : selected.shapes) length += ShapeLength(figure.shape);
-    std::string handedOver = "handed over: " + Count(selected.shapes.size(), "figure", "figures") +
-                             " (" + Millimetres(length) + ") and " +
-                             Count(selected.texts.size(), "text", "texts") + "; kopa-host writes " +
-                             Count(listing.contours, "contour", "contours") + ", " +
-                             Count(listing.elements, "element", "elements");
+    std::string handedOver =
+        "handed over: " + Counted(selected.shapes.size(), "figure", "figures") + " (" +
+        LengthText(length) + ") and " + Counted(selected.texts.size(), "text", "texts") +
+        "; kopa-host writes " + Counted(listing.contours, "contour", "contours") + ", " +
+        Counted(listing.elements, "element", "elements");
     if (listing.elements > kConverterElementLimit) {
         handedOver += ", more than the " + std::to_string(kConverterElementLimit) +
                       " kopa takes: select fewer with --layers or --colours";

@@ -6,6 +6,7 @@
 
 #include "exchange/exchange_records.h"
 #include "text/text_encoding.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -21,12 +22,6 @@ std::vector<double> NumbersOf(const std::string& text) {
 
 std::string Utf8(const std::string& shiftJis) {
     return ConvertText(shiftJis, kShiftJisEncoding, "UTF-8").text;
-}
-
-std::string Fixed(double value, const char* format = "%.3f") {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 // The numbers that follow each '=' in a note, as the converter formats them.
@@ -98,10 +93,10 @@ std::vector<std::string> DescribeWriteBack(const WriteBack& writeBack, Point ori
         return lines;
     }
     for (const WriteBackCircle& circle : writeBack.circles) {
-        lines.push_back("circle marking where the path breaks off: X " + Fixed(circle.centre.x) +
-                        " Y " + Fixed(circle.centre.y) + " in the drawing (X " +
-                        Fixed(circle.centre.x - origin.x) + " Y " +
-                        Fixed(circle.centre.y - origin.y) + " from the origin)");
+        lines.push_back("circle marking where the path breaks off: X " +
+                        Millimetres(circle.centre.x) + " Y " + Millimetres(circle.centre.y) +
+                        " in the drawing (X " + Millimetres(circle.centre.x - origin.x) + " Y " +
+                        Millimetres(circle.centre.y - origin.y) + " from the origin)");
     }
     for (const std::string& message : writeBack.messages) {
         std::string line = "message: " + message;
@@ -116,11 +111,11 @@ std::vector<std::string> DescribeWriteBack(const WriteBack& writeBack, Point ori
         const std::vector<double> values = ValuesAfterEquals(note.utf8);
         // "周長" (perimeter) and "開始点座標" (start point) open the converter's two notes.
         if (note.utf8.find("\xE5\x91\xA8\xE9\x95\xB7") != std::string::npos && values.size() == 2) {
-            line += " (rapid moves " + Fixed(values[0], "%.1f") + " mm, cutting moves " +
-                    Fixed(values[1], "%.1f") + " mm)";
+            line += " (rapid moves " + Millimetres(values[0], 1) + " mm, cutting moves " +
+                    Millimetres(values[1], 1) + " mm)";
         } else if (note.utf8.find("\xE9\x96\x8B\xE5\xA7\x8B\xE7\x82\xB9") != std::string::npos &&
                    values.size() == 2) {
-            line += " (start point X " + Fixed(values[0]) + " Y " + Fixed(values[1]) +
+            line += " (start point X " + Millimetres(values[0]) + " Y " + Millimetres(values[1]) +
                     " from the origin)";
         }
         lines.push_back(line);

@@ -2,37 +2,33 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-namespace kopa::tools::testing {
+#include "support/file_bytes.h"
 
-ScratchFolder::ScratchFolder() {
+namespace kopa::testing {
+
+ScratchFolder::ScratchFolder(std::string_view prefix) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kopa-tools-test-XXXXXX";
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" +
+                          std::string(prefix) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
+    // A test may have made the folder read-only.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
 void ScratchFolder::Write(const std::string& name, std::string_view bytes) const {
-    std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + PathOf(name));
+    WriteFile(PathOf(name), bytes);
 }
 
-std::string ScratchFolder::Read(const std::string& name) const {
-    std::ifstream file(PathOf(name), std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
+std::string ScratchFolder::Read(const std::string& name) const { return ReadFile(PathOf(name)); }
 
 bool ScratchFolder::Exists(const std::string& name) const {
     return std::filesystem::exists(PathOf(name));
@@ -54,4 +50,4 @@ std::map<std::string, std::string> ScratchFolder::Files() const {
     return files;
 }
 
-}  // namespace kopa::tools::testing
+}  // namespace kopa::testing

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-namespace kopa::tools::testing {
+namespace kopa::testing {
 
 class ScratchFolder {
   public:
-    ScratchFolder();
+    // The folder's name begins with the prefix, so that one left behind tells whose it was.
+    explicit ScratchFolder(std::string_view prefix = "kopa-tools-test");
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -28,4 +29,9 @@ class ScratchFolder {
     std::string path_;
 };
 
+}  // namespace kopa::testing
+
+// The companions' tests name it from their own namespace.
+namespace kopa::tools::testing {
+using kopa::testing::ScratchFolder;
 }  // namespace kopa::tools::testing
