@@ -10,12 +10,16 @@ std::string Millimetres(double value, int decimals) {
     return text;
 }
 
+// Appended, not joined with +, which GCC 12 takes for an overlapping copy in release builds.
 std::string PointText(double x, double y, int decimals) {
-    return "(" + Millimetres(x, decimals) + ", " + Millimetres(y, decimals) + ")";
+    std::string text = "(";
+    text.append(Millimetres(x, decimals)).append(", ").append(Millimetres(y, decimals));
+    return text.append(")");
 }
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(NounFor(count, one, many));
+    std::string text = std::to_string(count);
+    return text.append(" ").append(NounFor(count, one, many));
 }
 
 std::string_view NounFor(std::size_t count, std::string_view one, std::string_view many) {
@@ -24,7 +28,7 @@ std::string_view NounFor(std::size_t count, std::string_view one, std::string_vi
 
 std::string JoinedWithCommas(const std::vector<std::string>& items) {
     std::string out;
-    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    for (const std::string& item : items) out.append(out.empty() ? "" : ", ").append(item);
     return out;
 }
 
