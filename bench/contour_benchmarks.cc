@@ -30,8 +30,8 @@ std::vector<Piece> ShortLines(double gap) {
         Piece piece;
         const double x = (i % kLinesPerRow) * (1.0 + gap);
         const double y = (i / kLinesPerRow) * 2.0;
-        piece.from = {x, y};
-        piece.to = {x + 1.0, y};
+        piece.start = {x, y};
+        piece.end = {x + 1.0, y};
         piece.source = i;
         pieces.push_back(piece);
     }

@@ -10,26 +10,19 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "geometry/segment.h"
 
 namespace kopa::tools {
 
-// A straight line or a circular arc from `from` to `to`.
-struct Piece {
-    enum class Kind { Line, Arc };
-    Kind kind = Kind::Line;
-    Point from;
-    Point to;
-    Point centre;            // arcs
-    double radius = 0;       // arcs
-    bool clockwise = false;  // arcs: the way from `from` to `to`; from == to is a full circle
-    bool rapid = false;      // a rapid line between contours
-    int source = -1;         // the caller's index of the piece it was made from; -1: rapid line
+// A segment of a contour's path. Its ends meet as one when they are equal: a full circle.
+struct Piece : Segment {
+    bool rapid = false;  // a rapid line between contours
+    int source = -1;     // the caller's index of the segment it was made from; -1: rapid line
 };
 
-// The same piece run the other way.
+// The same piece run the other way, its flags kept.
 Piece Reversed(const Piece& piece);
-// An arc's sweep in degrees, 0 < sweep <= 360 (equal ends are a full circle).
-double SweepDegrees(const Piece& arc);
+// Its length, equal arc ends a full circle.
 double PieceLength(const Piece& piece);
 
 // Two points meet as the converter joins them: both offsets strictly below the tolerance.

@@ -24,8 +24,8 @@ constexpr double kTolerance = 0.01;
 
 Piece Line(double x1, double y1, double x2, double y2) {
     Piece line;
-    line.from = {x1, y1};
-    line.to = {x2, y2};
+    line.start = {x1, y1};
+    line.end = {x2, y2};
     return line;
 }
 
@@ -40,8 +40,8 @@ Piece Arc(Point centre, double radius, double fromDegrees, double toDegrees, boo
     arc.centre = centre;
     arc.radius = radius;
     arc.clockwise = clockwise;
-    arc.from = OnCircle(centre, radius, fromDegrees);
-    arc.to = fromDegrees == toDegrees ? arc.from : OnCircle(centre, radius, toDegrees);
+    arc.start = OnCircle(centre, radius, fromDegrees);
+    arc.end = fromDegrees == toDegrees ? arc.start : OnCircle(centre, radius, toDegrees);
     return arc;
 }
 
@@ -51,8 +51,8 @@ Piece ArcBetween(Point centre, Point from, Point to, bool clockwise) {
     arc.centre = centre;
     arc.radius = Distance(centre, from);
     arc.clockwise = clockwise;
-    arc.from = from;
-    arc.to = to;
+    arc.start = from;
+    arc.end = to;
     return arc;
 }
 
@@ -127,13 +127,13 @@ void ExpectUnbroken(const std::vector<Piece>& pieces) {
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         const Piece& before = pieces[i - 1];
         const Piece& piece = pieces[i];
-        SCOPED_TRACE("piece " + std::to_string(i) + " from " + Text(piece.from) +
-                     ", before it ends at " + Text(before.to));
+        SCOPED_TRACE("piece " + std::to_string(i) + " from " + Text(piece.start) +
+                     ", before it ends at " + Text(before.end));
         if (before.kind == Piece::Kind::Line || piece.kind == Piece::Kind::Line) {
-            EXPECT_EQ(piece.from.x, before.to.x);
-            EXPECT_EQ(piece.from.y, before.to.y);
+            EXPECT_EQ(piece.start.x, before.end.x);
+            EXPECT_EQ(piece.start.y, before.end.y);
         } else {
-            EXPECT_TRUE(MeetWithin(piece.from, before.to, kTolerance));
+            EXPECT_TRUE(MeetWithin(piece.start, before.end, kTolerance));
         }
     }
 }
@@ -194,10 +194,10 @@ TEST(FindContours, RunsEachContourTheWayItsFirstPieceWasDrawn) {
     std::vector<int> sources;
     for (const Piece& piece : set.contours[0].pieces) sources.push_back(piece.source);
     EXPECT_EQ(sources, (std::vector<int>{0, 2, 3, 1}));
-    EXPECT_EQ(Text(set.contours[0].pieces[1].from), "(10, 10)");
-    EXPECT_EQ(Text(set.contours[0].pieces[1].to), "(0, 10)");
-    EXPECT_EQ(Text(set.contours[1].pieces.front().from), "(40, 0)");
-    EXPECT_EQ(Text(set.contours[1].pieces.back().to), "(20, 0)");
+    EXPECT_EQ(Text(set.contours[0].pieces[1].start), "(10, 10)");
+    EXPECT_EQ(Text(set.contours[0].pieces[1].end), "(0, 10)");
+    EXPECT_EQ(Text(set.contours[1].pieces.front().start), "(40, 0)");
+    EXPECT_EQ(Text(set.contours[1].pieces.back().end), "(20, 0)");
 }
 
 TEST(FindContours, NestsClosedContoursByWhatLiesInsideWhat) {
@@ -272,16 +272,16 @@ void ExpectRapidsBetweenContours(const OrderedPath& path, Point start) {
             ASSERT_EQ(placed.firstPiece, next + 1);
             const Piece& rapid = path.pieces[next];
             EXPECT_TRUE(rapid.rapid);
-            EXPECT_EQ(Text(rapid.from), Text(tool));
-            EXPECT_EQ(rapid.from.x, tool.x);
-            EXPECT_EQ(rapid.to.x, placed.entry.x);
-            EXPECT_EQ(rapid.to.y, placed.entry.y);
+            EXPECT_EQ(Text(rapid.start), Text(tool));
+            EXPECT_EQ(rapid.start.x, tool.x);
+            EXPECT_EQ(rapid.end.x, placed.entry.x);
+            EXPECT_EQ(rapid.end.y, placed.entry.y);
         }
         for (std::size_t i = 0; i < placed.pieceCount; ++i) {
             EXPECT_FALSE(path.pieces[placed.firstPiece + i].rapid);
         }
         next = placed.firstPiece + placed.pieceCount;
-        tool = path.pieces[next - 1].to;
+        tool = path.pieces[next - 1].end;
     }
     EXPECT_EQ(next, path.pieces.size());
 }
@@ -336,7 +336,7 @@ std::string Describe(const std::vector<Piece>& pieces) {
         text += piece.rapid                      ? "rapid "
                 : piece.kind == Piece::Kind::Arc ? (piece.clockwise ? "cw " : "ccw ")
                                                  : "";
-        text += Text(piece.from) + "-" + Text(piece.to) + "\n";
+        text += Text(piece.start) + "-" + Text(piece.end) + "\n";
     }
     return text;
 }
@@ -384,13 +384,13 @@ TEST(OrderContours, SplitsAnArcAtTheEntryWithOnePointForBothHalves) {
     const OrderedPath path =
         OrderContours(set, {kTolerance, {3, 7}, CutOrder::Nearest, CutDirection::Climb});
     ASSERT_EQ(path.pieces.size(), 4u);
-    const Point entry = path.pieces[0].to;
+    const Point entry = path.pieces[0].end;
     EXPECT_NEAR(entry.x, 5 * 3 / std::hypot(3, 7), 1e-12);
     EXPECT_NEAR(entry.y, 5 * 7 / std::hypot(3, 7), 1e-12);
-    EXPECT_EQ(path.pieces[1].from.x, entry.x);
-    EXPECT_EQ(path.pieces[1].from.y, entry.y);
-    EXPECT_EQ(path.pieces[3].to.x, entry.x);
-    EXPECT_EQ(path.pieces[3].to.y, entry.y);
+    EXPECT_EQ(path.pieces[1].start.x, entry.x);
+    EXPECT_EQ(path.pieces[1].start.y, entry.y);
+    EXPECT_EQ(path.pieces[3].end.x, entry.x);
+    EXPECT_EQ(path.pieces[3].end.y, entry.y);
     for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(path.pieces[i].clockwise);
     // A contour that ends with an arc keeps its depth note at the arc's centre.
     EXPECT_EQ(Text(path.contours[0].noteAt), "(0, 0)");
@@ -651,8 +651,8 @@ std::vector<NearMiss> EveryPairNearMisses(const ContourSet& set, double toleranc
     for (std::size_t c = 0; c < set.contours.size(); ++c) {
         const Contour& contour = set.contours[c];
         const int index = static_cast<int>(c);
-        if (contour.startIsFree) ends.push_back({index, true, contour.pieces.front().from});
-        if (contour.endIsFree) ends.push_back({index, false, contour.pieces.back().to});
+        if (contour.startIsFree) ends.push_back({index, true, contour.pieces.front().start});
+        if (contour.endIsFree) ends.push_back({index, false, contour.pieces.back().end});
     }
     std::stable_sort(ends.begin(), ends.end(),
                      [](const FreeEnd& a, const FreeEnd& b) { return a.at.x < b.at.x; });
@@ -689,14 +689,14 @@ std::vector<NearMiss> EveryPairNearMisses(const ContourSet& set, double toleranc
                 along += PieceLength(piece);
                 if (leadsAway) continue;
                 // The nearest point by sampling finely enough for lines, the only pieces here.
-                const Point d = {piece.to.x - piece.from.x, piece.to.y - piece.from.y};
+                const Point d = {piece.end.x - piece.start.x, piece.end.y - piece.start.y};
                 const double squared = d.x * d.x + d.y * d.y;
-                double t = squared > 0 ? ((ends[i].at.x - piece.from.x) * d.x +
-                                          (ends[i].at.y - piece.from.y) * d.y) /
+                double t = squared > 0 ? ((ends[i].at.x - piece.start.x) * d.x +
+                                          (ends[i].at.y - piece.start.y) * d.y) /
                                              squared
                                        : 0;
                 t = std::clamp(t, 0.0, 1.0);
-                const Point at = {piece.from.x + t * d.x, piece.from.y + t * d.y};
+                const Point at = {piece.start.x + t * d.x, piece.start.y + t * d.y};
                 const double distance = Distance(at, ends[i].at);
                 if (distance < nearest.distance) {
                     nearest = {NearMiss::Kind::EndAndElement,
@@ -875,12 +875,12 @@ std::string ExchangeFile(const OrderedPath& path, Point origin, Point start,
     for (const Piece& piece : path.pieces) {
         file += piece.rapid ? "lt2\r\n" : "lt1\r\n";
         if (piece.kind == Piece::Kind::Line) {
-            file += " " + Number(piece.from.x) + " " + Number(piece.from.y) + " " +
-                    Number(piece.to.x) + " " + Number(piece.to.y) + "\r\n";
+            file += " " + Number(piece.start.x) + " " + Number(piece.start.y) + " " +
+                    Number(piece.end.x) + " " + Number(piece.end.y) + "\r\n";
             continue;
         }
-        const Point first = piece.clockwise ? piece.to : piece.from;
-        const Point last = piece.clockwise ? piece.from : piece.to;
+        const Point first = piece.clockwise ? piece.end : piece.start;
+        const Point last = piece.clockwise ? piece.start : piece.end;
         file += "ci " + Number(piece.centre.x) + " " + Number(piece.centre.y) + " " +
                 Number(piece.radius) + " " + Number(DirectionDegrees(piece.centre, first)) + " " +
                 Number(DirectionDegrees(piece.centre, last)) + " 1 0\r\n";
@@ -942,8 +942,8 @@ std::vector<std::string> ExpectedMotions(const OrderedPath& path, Point origin) 
                            : piece.clockwise                 ? "G02"
                                                              : "G03";
         motions.push_back(std::string(code) + " " +
-                          std::to_string(Thousandths(piece.to.x - origin.x)) + " " +
-                          std::to_string(Thousandths(piece.to.y - origin.y)));
+                          std::to_string(Thousandths(piece.end.x - origin.x)) + " " +
+                          std::to_string(Thousandths(piece.end.y - origin.y)));
     }
     return motions;
 }

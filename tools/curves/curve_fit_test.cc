@@ -21,8 +21,8 @@ Point Unit(Point v) {
 }
 
 // The way a piece heads at its start or its end.
-Point Heading(const CurvePiece& piece, bool atEnd) {
-    if (piece.kind == CurvePiece::Kind::Line) {
+Point Heading(const Segment& piece, bool atEnd) {
+    if (piece.kind == Segment::Kind::Line) {
         return Unit({piece.end.x - piece.start.x, piece.end.y - piece.start.y});
     }
     const Point at = atEnd ? piece.end : piece.start;
@@ -113,32 +113,32 @@ double ExpectFollows(const FittedCurve& fitted, const TrueCurve& curve, double t
         ADD_FAILURE() << "no pieces";
         return 0;
     }
-    const std::vector<CurvePiece>& pieces = fitted.pieces;
+    const std::vector<Segment>& pieces = fitted.pieces;
     EXPECT_LE(Distance(pieces.front().start, curve.At(0)), 1e-9);
     EXPECT_LE(Distance(pieces.back().end, curve.At(1)), 1e-9);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         SCOPED_TRACE("piece " + std::to_string(i));
-        const CurvePiece& piece = pieces[i];
+        const Segment& piece = pieces[i];
         if (i > 0) {
             EXPECT_TRUE(Same(pieces[i - 1].end, piece.start));
             if (smooth) {
                 // A line stands where an arc would be flatter than the converter can hold:
                 // it meets its neighbours at the angle such an arc turns through, a few
                 // ten-thousandths of a radian.
-                const bool line = piece.kind == CurvePiece::Kind::Line ||
-                                  pieces[i - 1].kind == CurvePiece::Kind::Line;
+                const bool line =
+                    piece.kind == Segment::Kind::Line || pieces[i - 1].kind == Segment::Kind::Line;
                 EXPECT_LE(Turn(Heading(pieces[i - 1], true), Heading(piece, false)),
                           line ? 1e-3 : 1e-6);
             }
         }
-        if (piece.kind == CurvePiece::Kind::Arc) {
+        if (piece.kind == Segment::Kind::Arc) {
             EXPECT_LE(piece.radius, kMaxArcRadius);
             EXPECT_NEAR(Distance(piece.start, piece.centre), piece.radius, 1e-9 * piece.radius);
             EXPECT_NEAR(Distance(piece.end, piece.centre), piece.radius, 1e-9 * piece.radius);
         }
     }
     double measured = 0;
-    for (const CurvePiece& piece : pieces) {
+    for (const Segment& piece : pieces) {
         for (int i = 0; i <= samplesPerPiece; ++i) {
             measured = std::fmax(measured, curve.DistanceTo(PointAlong(
                                                piece, static_cast<double>(i) / samplesPerPiece)));
@@ -146,8 +146,7 @@ double ExpectFollows(const FittedCurve& fitted, const TrueCurve& curve, double t
     }
     for (Point p : curve.Points()) {
         double nearest = std::numeric_limits<double>::infinity();
-        for (const CurvePiece& piece : pieces)
-            nearest = std::fmin(nearest, DistanceToPiece(p, piece));
+        for (const Segment& piece : pieces) nearest = std::fmin(nearest, DistanceToPiece(p, piece));
         measured = std::fmax(measured, nearest);
     }
     EXPECT_LE(measured, tolerance);
@@ -159,7 +158,7 @@ double ExpectFollows(const FittedCurve& fitted, const TrueCurve& curve, double t
 
 double PathLength(const FittedCurve& fitted) {
     double length = 0;
-    for (const CurvePiece& piece : fitted.pieces) length += PieceLength(piece);
+    for (const Segment& piece : fitted.pieces) length += Length(piece);
     return length;
 }
 
@@ -212,8 +211,8 @@ TEST(FitEllipse, HasTheEllipsesPerimeterWithinTheTolerance) {
         // inner one and no longer than the outer one: 2π·tolerance either way.
         EXPECT_NEAR(PathLength(fitted), EllipsePerimeter(100, 100 * c.ratio),
                     2 * kPi * c.tolerance);
-        for (const CurvePiece& piece : fitted.pieces) {
-            EXPECT_EQ(piece.kind, CurvePiece::Kind::Arc);
+        for (const Segment& piece : fitted.pieces) {
+            EXPECT_EQ(piece.kind, Segment::Kind::Arc);
             EXPECT_FALSE(piece.clockwise);
         }
     }
@@ -266,7 +265,7 @@ TEST(FitEllipse, RunsOnThroughZeroWhenTheEndParameterIsTheSmaller) {
         EXPECT_NEAR(PathLength(fitted), EllipseArcLength(ellipse, 5.5, 2 * kPi + 0.5), 0.01);
         // Round the end of the major axis at t = 0, never near the other end.
         const Point far = EllipsePoint(ellipse, kPi);
-        for (const CurvePiece& piece : fitted.pieces) {
+        for (const Segment& piece : fitted.pieces) {
             EXPECT_GT(Distance(PointAlong(piece, 0.5), far), 150);
             EXPECT_EQ(piece.clockwise, mirrored);
         }
@@ -369,8 +368,8 @@ TEST(FitSpline, GivesBackTheCircleOfARationalSpline) {
         ExpectFollows(fitted, curve, 1e-9 * radius, true);
         EXPECT_TRUE(Same(fitted.pieces.back().end, fitted.pieces.front().start));
         EXPECT_LE(fitted.pieces.size(), 3u);
-        for (const CurvePiece& piece : fitted.pieces) {
-            EXPECT_EQ(piece.kind, CurvePiece::Kind::Arc);
+        for (const Segment& piece : fitted.pieces) {
+            EXPECT_EQ(piece.kind, Segment::Kind::Arc);
             EXPECT_FALSE(piece.clockwise);
             EXPECT_NEAR(Distance(piece.centre, centre), 0, 1e-9 * radius);
             EXPECT_NEAR(piece.radius, radius, 1e-9 * radius);
@@ -456,7 +455,7 @@ TEST(FitSpline, KeepsTheCornersOfASpline) {
     const FittedCurve lines = FitSpline(polygon);
     ExpectFollows(lines, SplineCurve(polygon), kDefaultCurveTolerance, false);
     ASSERT_EQ(lines.pieces.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines.pieces[i].kind, CurvePiece::Kind::Line);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lines.pieces[i].kind, Segment::Kind::Line);
     EXPECT_TRUE(Same(lines.pieces[0].end, Point{20, 0}));
     EXPECT_TRUE(Same(lines.pieces[1].end, Point{20, 10}));
 
@@ -521,7 +520,7 @@ TEST(FitSpline, DrawsFitPointsAsCadProgramsDo) {
         EXPECT_TRUE(Same(fitted.pieces.back().end, fitPoints.back()));
         auto distance = [&](Point p) {
             double nearest = std::numeric_limits<double>::infinity();
-            for (const CurvePiece& piece : fitted.pieces) {
+            for (const Segment& piece : fitted.pieces) {
                 nearest = std::fmin(nearest, DistanceToPiece(p, piece));
             }
             return nearest;
@@ -558,8 +557,8 @@ TEST(FitSpline, WritesStraightAndNearlyStraightCurvesAsLines) {
         const FittedCurve fitted = FitSpline(s);
         ExpectFollows(fitted, SplineCurve(s), kDefaultCurveTolerance, false);
         EXPECT_LE(fitted.pieces.size(), c.mostPieces);
-        for (const CurvePiece& piece : fitted.pieces) {
-            EXPECT_EQ(piece.kind, CurvePiece::Kind::Line);
+        for (const Segment& piece : fitted.pieces) {
+            EXPECT_EQ(piece.kind, Segment::Kind::Line);
         }
     }
 }
@@ -627,7 +626,7 @@ TEST(FitSpline, TakesFitPointsOnALineAsOneLine) {
         s.fitPoints = points;
         const FittedCurve fitted = FitSpline(s);
         ASSERT_EQ(fitted.pieces.size(), 1u);
-        EXPECT_EQ(fitted.pieces[0].kind, CurvePiece::Kind::Line);
+        EXPECT_EQ(fitted.pieces[0].kind, Segment::Kind::Line);
         EXPECT_TRUE(Same(fitted.pieces[0].start, points.front()));
         EXPECT_TRUE(Same(fitted.pieces[0].end, points.back()));
     }

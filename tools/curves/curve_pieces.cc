@@ -13,46 +13,12 @@ namespace {
 // and the deviation reported says so.
 constexpr int kMaxBulgeLines = 10000;
 
-// The angle from `from` to `to` seen from the arc's centre, in the arc's own direction,
-// 0 up to (not including) 2π.
-double TurnTowards(const CurvePiece& arc, Point to) {
-    const Point u = Difference(arc.start, arc.centre);
-    const Point v = Difference(to, arc.centre);
-    double angle = std::atan2(Cross(u, v), Dot(u, v));
-    if (arc.clockwise) angle = -angle;
-    if (angle < 0) angle += 2 * kPi;
-    return angle >= 2 * kPi ? 0 : angle;
-}
-
 }  // namespace
 
-CurvePiece LinePiece(Point start, Point end) {
-    return {CurvePiece::Kind::Line, start, end, {}, 0, false};
-}
-
-CurvePiece ArcPiece(Point centre, double radius, Point start, Point end, bool clockwise) {
-    return {CurvePiece::Kind::Arc, start, end, centre, radius, clockwise};
-}
-
-CurvePiece Reversed(const CurvePiece& piece) {
-    CurvePiece reversed = piece;
-    std::swap(reversed.start, reversed.end);
-    reversed.clockwise = !piece.clockwise;
-    if (piece.kind == CurvePiece::Kind::Line) reversed.clockwise = false;
-    return reversed;
-}
-
-double SweepRadians(const CurvePiece& arc) { return TurnTowards(arc, arc.end); }
-
-double PieceLength(const CurvePiece& piece) {
-    if (piece.kind == CurvePiece::Kind::Line) return Separation(piece.start, piece.end);
-    return piece.radius * SweepRadians(piece);
-}
-
-Point PointAlong(const CurvePiece& piece, double fraction) {
+Point PointAlong(const Segment& piece, double fraction) {
     if (fraction <= 0) return piece.start;
     if (fraction >= 1) return piece.end;
-    if (piece.kind == CurvePiece::Kind::Line) {
+    if (piece.kind == Segment::Kind::Line) {
         return {piece.start.x + (piece.end.x - piece.start.x) * fraction,
                 piece.start.y + (piece.end.y - piece.start.y) * fraction};
     }
@@ -63,8 +29,8 @@ Point PointAlong(const CurvePiece& piece, double fraction) {
             piece.centre.y + piece.radius * std::sin(angle)};
 }
 
-double DistanceToPiece(Point p, const CurvePiece& piece) {
-    if (piece.kind == CurvePiece::Kind::Line) {
+double DistanceToPiece(Point p, const Segment& piece) {
+    if (piece.kind == Segment::Kind::Line) {
         const Point along = Difference(piece.end, piece.start);
         const double lengthSquared = along.x * along.x + along.y * along.y;
         double t = 0;
@@ -109,13 +75,13 @@ const char* CurveFaultText(CurveFault fault) {
     return "";
 }
 
-std::array<CurvePiece, 2> HalfCircles(Point centre, double radius, double startDegrees) {
+std::array<Segment, 2> HalfCircles(Point centre, double radius, double startDegrees) {
     const double radians = startDegrees * kPi / 180.0;
     const Point offset{radius * std::cos(radians), radius * std::sin(radians)};
     const Point first{centre.x + offset.x, centre.y + offset.y};
     const Point opposite{centre.x - offset.x, centre.y - offset.y};
-    return {ArcPiece(centre, radius, first, opposite, false),
-            ArcPiece(centre, radius, opposite, first, false)};
+    return {ArcSegment(centre, radius, first, opposite, false),
+            ArcSegment(centre, radius, opposite, first, false)};
 }
 
 FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
@@ -129,7 +95,7 @@ FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
     if (chordLength <= kZeroLength) return fitted;
     const double sagitta = std::fabs(bulge) * chordLength / 2.0;
     if (sagitta < tolerance / 10.0 || (chordLength < kMinArcChord && sagitta <= tolerance)) {
-        fitted.pieces.push_back(LinePiece(from, to));
+        fitted.pieces.push_back(LineSegment(from, to));
         fitted.deviation = sagitta;
         return fitted;
     }
@@ -148,7 +114,7 @@ FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
     const Point centre{from.x - toStart.x, from.y - toStart.y};
     const bool clockwise = bulge < 0;
     if (radius <= kMaxArcRadius) {
-        fitted.pieces.push_back(ArcPiece(centre, radius, from, to, clockwise));
+        fitted.pieces.push_back(ArcSegment(centre, radius, from, to, clockwise));
         return fitted;
     }
     // Chords of the arc: each bows off it by 2r·sin²(φ/4), φ being the angle it spans.
@@ -168,14 +134,14 @@ FittedCurve BulgeSegment(Point from, Point to, double bulge, double tolerance) {
             next = {from.x + toStart.x * versine - toStart.y * sine,
                     from.y + toStart.x * sine + toStart.y * versine};
         }
-        fitted.pieces.push_back(LinePiece(previous, next));
+        fitted.pieces.push_back(LineSegment(previous, next));
         previous = next;
     }
     fitted.deviation = 2.0 * radius * std::pow(std::sin(sweep / lines / 4.0), 2);
     return fitted;
 }
 
-std::vector<PieceRedundancy> FindRedundantPieces(const std::vector<CurvePiece>& pieces) {
+std::vector<PieceRedundancy> FindRedundantPieces(const std::vector<Segment>& pieces) {
     std::vector<PieceRedundancy> found(pieces.size());
     // The same figure, whichever way it runs: lines from their lesser end, arcs
     // counter-clockwise.
@@ -183,14 +149,14 @@ std::vector<PieceRedundancy> FindRedundantPieces(const std::vector<CurvePiece>& 
     std::vector<Key> keys(pieces.size());
     std::vector<std::size_t> compared;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const CurvePiece& piece = pieces[i];
-        CurvePiece same = piece;
-        if (piece.kind == CurvePiece::Kind::Arc && piece.clockwise) same = Reversed(piece);
-        if (piece.kind == CurvePiece::Kind::Line &&
+        const Segment& piece = pieces[i];
+        Segment same = piece;
+        if (piece.kind == Segment::Kind::Arc && piece.clockwise) same = Reversed(piece);
+        if (piece.kind == Segment::Kind::Line &&
             std::pair(piece.end.x, piece.end.y) < std::pair(piece.start.x, piece.start.y)) {
             same = Reversed(piece);
         }
-        const bool arc = piece.kind == CurvePiece::Kind::Arc;
+        const bool arc = piece.kind == Segment::Kind::Arc;
         keys[i] = {arc ? 1.0 : 0.0,
                    same.start.x,
                    same.start.y,
@@ -203,7 +169,7 @@ std::vector<PieceRedundancy> FindRedundantPieces(const std::vector<CurvePiece>& 
         if (!std::all_of(keys[i].begin(), keys[i].end(), [](double v) { return !std::isnan(v); })) {
             continue;
         }
-        if (PieceLength(piece) <= kZeroLength) {
+        if (Length(piece) <= kZeroLength) {
             found[i].kind = PieceRedundancy::Kind::ZeroLength;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "geometry/segment.h"
 
 namespace kopa::tools {
 
@@ -27,30 +28,10 @@ inline constexpr double kMinArcChord = 0.005;
 // its ends apart.
 inline constexpr double kZeroLength = 1e-9;
 
-// A straight line, or a circular arc of less than a full turn, from `start` to `end`.
-struct CurvePiece {
-    enum class Kind { Line, Arc } kind = Kind::Line;
-    Point start;
-    Point end;
-    Point centre;            // arcs
-    double radius = 0;       // arcs
-    bool clockwise = false;  // arcs: the way the arc runs from start to end
-};
-
-CurvePiece LinePiece(Point start, Point end);
-CurvePiece ArcPiece(Point centre, double radius, Point start, Point end, bool clockwise);
-
-// The same piece run the other way.
-CurvePiece Reversed(const CurvePiece& piece);
-
-// The angle an arc turns through from its start to its end, 0 up to (not including) 2π:
-// equal end points turn through nothing.
-double SweepRadians(const CurvePiece& arc);
-double PieceLength(const CurvePiece& piece);
 // The point reached after `fraction` (0 to 1) of the piece's length.
-Point PointAlong(const CurvePiece& piece, double fraction);
+Point PointAlong(const Segment& piece, double fraction);
 // The shortest distance from `p` to any point of the piece.
-double DistanceToPiece(Point p, const CurvePiece& piece);
+double DistanceToPiece(Point p, const Segment& piece);
 
 // Why a curve could not become pieces; kopa-host reports it and leaves the curve out.
 enum class CurveFault {
@@ -69,7 +50,7 @@ const char* CurveFaultText(CurveFault fault);
 // The pieces that stand for one curve, in its direction, each starting exactly where the one
 // before ends, and the largest distance measured between them and the true curve.
 struct FittedCurve {
-    std::vector<CurvePiece> pieces;
+    std::vector<Segment> pieces;
     double deviation = 0;
     CurveFault fault = CurveFault::None;  // when set, there are no pieces
     // The fit's work: how many trial biarcs it measured against the curve.
@@ -78,7 +59,7 @@ struct FittedCurve {
 
 // A full circle (radius above 0) as two counter-clockwise half arcs, the first starting at
 // `startDegrees`. The converter takes an arc of less than a full turn only.
-std::array<CurvePiece, 2> HalfCircles(Point centre, double radius, double startDegrees = 0);
+std::array<Segment, 2> HalfCircles(Point centre, double radius, double startDegrees = 0);
 
 // A polyline segment from `from` to `to` with `bulge` (the tangent of a quarter of its
 // angle, negative turning clockwise). A bow (sagitta) below a tenth of the tolerance is a
@@ -94,6 +75,6 @@ struct PieceRedundancy {
     enum class Kind { Kept, ZeroLength, Duplicate } kind = Kind::Kept;
     std::size_t sameAs = 0;  // duplicates: the index of the earlier piece they repeat
 };
-std::vector<PieceRedundancy> FindRedundantPieces(const std::vector<CurvePiece>& pieces);
+std::vector<PieceRedundancy> FindRedundantPieces(const std::vector<Segment>& pieces);
 
 }  // namespace kopa::tools

@@ -17,8 +17,8 @@ TEST(HalfCircles, MeetExactlyAndRunCounterClockwise) {
         const auto halves = HalfCircles(centre, 40, startDegrees);
         EXPECT_TRUE(Same(halves[0].end, halves[1].start));
         EXPECT_TRUE(Same(halves[1].end, halves[0].start));
-        for (const CurvePiece& half : halves) {
-            EXPECT_EQ(half.kind, CurvePiece::Kind::Arc);
+        for (const Segment& half : halves) {
+            EXPECT_EQ(half.kind, Segment::Kind::Arc);
             EXPECT_FALSE(half.clockwise);
             EXPECT_NEAR(SweepRadians(half), kPi, 1e-12);
             EXPECT_NEAR(Distance(half.start, centre), 40, 1e-12);
@@ -36,15 +36,15 @@ TEST(HalfCircles, MeetExactlyAndRunCounterClockwise) {
     EXPECT_TRUE(Same(axis[0].end, Point{-5, 0}));
 }
 
-TEST(CurvePiece, MeasuresDistanceLengthAndPoints) {
-    const CurvePiece line = LinePiece({0, 0}, {10, 0});
+TEST(Segment, MeasuresDistanceLengthAndPoints) {
+    const Segment line = LineSegment({0, 0}, {10, 0});
     // A quarter arc counter-clockwise from (10,0) to (0,10) round the origin, and the same
     // arc run clockwise.
-    const CurvePiece arc = ArcPiece({0, 0}, 10, {10, 0}, {0, 10}, false);
-    const CurvePiece back = Reversed(arc);
+    const Segment arc = ArcSegment({0, 0}, 10, {10, 0}, {0, 10}, false);
+    const Segment back = Reversed(arc);
     struct Case {
         const char* name;
-        CurvePiece piece;
+        Segment piece;
         Point p;
         double distance;
     } cases[] = {
@@ -63,9 +63,9 @@ TEST(CurvePiece, MeasuresDistanceLengthAndPoints) {
     }
     EXPECT_NEAR(SweepRadians(arc), kPi / 2, 1e-15);
     EXPECT_NEAR(SweepRadians(back), kPi / 2, 1e-15);
-    EXPECT_NEAR(SweepRadians(ArcPiece({0, 0}, 10, {0, 10}, {10, 0}, false)), 1.5 * kPi, 1e-15);
-    EXPECT_EQ(SweepRadians(ArcPiece({0, 0}, 10, {0, 10}, {0, 10}, false)), 0);
-    EXPECT_NEAR(PieceLength(arc), 5 * kPi, 1e-12);
+    EXPECT_NEAR(SweepRadians(ArcSegment({0, 0}, 10, {0, 10}, {10, 0}, false)), 1.5 * kPi, 1e-15);
+    EXPECT_EQ(SweepRadians(ArcSegment({0, 0}, 10, {0, 10}, {0, 10}, false)), 0);
+    EXPECT_NEAR(Length(arc), 5 * kPi, 1e-12);
     EXPECT_NEAR(PointAlong(back, 1.0 / 3).x, 10 * std::cos(kPi / 3), 1e-12);
     EXPECT_NEAR(PointAlong(back, 1.0 / 3).y, 10 * std::sin(kPi / 3), 1e-12);
     EXPECT_TRUE(Same(PointAlong(arc, 1), arc.end));
@@ -91,19 +91,18 @@ TEST(BulgeSegment, FollowsTheArcAsLinesWhenItIsTooFlat) {
         const char* name;
         double chord;
         double bulge;
-        CurvePiece::Kind kind;
+        Segment::Kind kind;
         std::size_t pieces;
     } cases[] = {
-        {"a bow of 0.5 µm is straight", 10, 1e-7, CurvePiece::Kind::Line, 1},
-        {"a bow of 5 µm, radius 2.5 m, is an arc", 10, 1e-3, CurvePiece::Kind::Arc, 1},
-        {"a bow of a tenth of the tolerance, radius 12.5 m", 10, 2e-4, CurvePiece::Kind::Line, 1},
-        {"a bow of 50 µm, radius 25 m, takes three lines", 100, 1e-3, CurvePiece::Kind::Line, 3},
-        {"radius 62.5 m over 2 m takes 29 lines", 2000, 8e-3, CurvePiece::Kind::Line, 29},
-        {"a half circle", 10, 1, CurvePiece::Kind::Arc, 1},
-        {"a half circle 4 µm across, ends too close for an arc", 0.004, 1, CurvePiece::Kind::Line,
-         1},
-        {"a half circle clockwise", 10, -1, CurvePiece::Kind::Arc, 1},
-        {"three quarters of a circle, clockwise", 10, -std::tan(3 * kPi / 8), CurvePiece::Kind::Arc,
+        {"a bow of 0.5 µm is straight", 10, 1e-7, Segment::Kind::Line, 1},
+        {"a bow of 5 µm, radius 2.5 m, is an arc", 10, 1e-3, Segment::Kind::Arc, 1},
+        {"a bow of a tenth of the tolerance, radius 12.5 m", 10, 2e-4, Segment::Kind::Line, 1},
+        {"a bow of 50 µm, radius 25 m, takes three lines", 100, 1e-3, Segment::Kind::Line, 3},
+        {"radius 62.5 m over 2 m takes 29 lines", 2000, 8e-3, Segment::Kind::Line, 29},
+        {"a half circle", 10, 1, Segment::Kind::Arc, 1},
+        {"a half circle 4 µm across, ends too close for an arc", 0.004, 1, Segment::Kind::Line, 1},
+        {"a half circle clockwise", 10, -1, Segment::Kind::Arc, 1},
+        {"three quarters of a circle, clockwise", 10, -std::tan(3 * kPi / 8), Segment::Kind::Arc,
          1},
     };
     const Point from{100, 50};
@@ -120,13 +119,13 @@ TEST(BulgeSegment, FollowsTheArcAsLinesWhenItIsTooFlat) {
         const TrueArc truth = ArcOfBulge(from, to, c.bulge);
         double deviation = 0;
         for (std::size_t i = 0; i < fitted.pieces.size(); ++i) {
-            const CurvePiece& piece = fitted.pieces[i];
+            const Segment& piece = fitted.pieces[i];
             EXPECT_EQ(piece.kind, c.kind);
             if (i > 0) {
                 EXPECT_TRUE(Same(fitted.pieces[i - 1].end, piece.start));
             }
             EXPECT_NEAR(Distance(piece.end, truth.centre), truth.radius, 1e-9 * truth.radius);
-            if (piece.kind == CurvePiece::Kind::Arc) {
+            if (piece.kind == Segment::Kind::Arc) {
                 EXPECT_EQ(piece.clockwise, c.bulge < 0);
                 EXPECT_NEAR(piece.radius, truth.radius, 1e-12 * truth.radius);
                 EXPECT_NEAR(Distance(piece.centre, truth.centre), 0, 1e-12 * truth.radius);
@@ -156,21 +155,21 @@ TEST(BulgeSegment, LeavesNothingOfAZeroChordAndRefusesWhatIsNotANumber) {
 }
 
 TEST(FindRedundantPieces, FindsRepeatsEitherWayRoundAndZeroLengthPieces) {
-    const CurvePiece arc = ArcPiece({0, 0}, 10, {10, 0}, {0, 10}, false);
+    const Segment arc = ArcSegment({0, 0}, 10, {10, 0}, {0, 10}, false);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<CurvePiece> pieces{
-        LinePiece({0, 0}, {10, 0}),                     // 0
-        LinePiece({10, 0}, {0, 0}),                     // 1: 0 reversed
-        arc,                                            // 2
-        Reversed(arc),                                  // 3: 2 run clockwise
-        ArcPiece({0, 0}, 10, {10, 0}, {0, 10}, true),   // 4: the other three quarters
-        LinePiece({5, 5}, {5, 5}),                      // 5: zero length
-        ArcPiece({0, 0}, 10, {0, 10}, {0, 10}, false),  // 6: no sweep
-        LinePiece({0, 0}, {10, 1e-12}),                 // 7: not exactly 0
-        LinePiece({0, 0}, {10, 0}),                     // 8: 0 again
-        LinePiece({nan, 0}, {1, 1}),                    // 9
-        LinePiece({nan, 0}, {1, 1}),                    // 10: NaN equals nothing
-        LinePiece({0, 0}, {0, 1e-10}),                  // 11: shorter than the file can tell
+    const std::vector<Segment> pieces{
+        LineSegment({0, 0}, {10, 0}),                     // 0
+        LineSegment({10, 0}, {0, 0}),                     // 1: 0 reversed
+        arc,                                              // 2
+        Reversed(arc),                                    // 3: 2 run clockwise
+        ArcSegment({0, 0}, 10, {10, 0}, {0, 10}, true),   // 4: the other three quarters
+        LineSegment({5, 5}, {5, 5}),                      // 5: zero length
+        ArcSegment({0, 0}, 10, {0, 10}, {0, 10}, false),  // 6: no sweep
+        LineSegment({0, 0}, {10, 1e-12}),                 // 7: not exactly 0
+        LineSegment({0, 0}, {10, 0}),                     // 8: 0 again
+        LineSegment({nan, 0}, {1, 1}),                    // 9
+        LineSegment({nan, 0}, {1, 1}),                    // 10: NaN equals nothing
+        LineSegment({0, 0}, {0, 1e-10}),                  // 11: shorter than the file can tell
     };
     using Kind = PieceRedundancy::Kind;
     const std::vector<std::pair<Kind, std::size_t>> expected{

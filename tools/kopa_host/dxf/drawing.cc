@@ -84,23 +84,23 @@ FittedCurve SplitPolyline(const std::vector<PolylineVertex>& vertices, bool clos
     return split;
 }
 
-Shape ShapeOfPiece(const CurvePiece& piece) {
-    if (piece.kind == CurvePiece::Kind::Line) return LineShape(piece.start, piece.end);
+Shape ShapeOfPiece(const Segment& piece) {
+    if (piece.kind == Segment::Kind::Line) return LineShape(piece.start, piece.end);
     const Point first = piece.clockwise ? piece.end : piece.start;
     const Point last = piece.clockwise ? piece.start : piece.end;
     return ArcShape(piece.centre, piece.radius, DirectionDegrees(piece.centre, first),
                     DirectionDegrees(piece.centre, last));
 }
 
-CurvePiece PieceOfShape(const Shape& shape) {
-    if (shape.kind == Shape::Kind::Line) return LinePiece(shape.from, shape.to);
+Segment PieceOfShape(const Shape& shape) {
+    if (shape.kind == Shape::Kind::Line) return LineSegment(shape.from, shape.to);
     auto at = [&](double degrees) {
         const double radians = degrees * kPi / 180.0;
         return Point{shape.centre.x + shape.radius * std::cos(radians),
                      shape.centre.y + shape.radius * std::sin(radians)};
     };
-    return ArcPiece(shape.centre, shape.radius, at(shape.startDegrees), at(shape.endDegrees),
-                    false);
+    return ArcSegment(shape.centre, shape.radius, at(shape.startDegrees), at(shape.endDegrees),
+                      false);
 }
 
 Bounds ShapeBounds(const std::vector<PathShape>& shapes) {
@@ -181,7 +181,7 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
             if (usable) drawing.shapes.push_back(path);
         } else if (options.cutCircles) {
             if (!usable) continue;
-            for (const CurvePiece& half : HalfCircles(figure.shape.centre, figure.shape.radius)) {
+            for (const Segment& half : HalfCircles(figure.shape.centre, figure.shape.radius)) {
                 path.shape = ShapeOfPiece(half);
                 drawing.shapes.push_back(path);
             }

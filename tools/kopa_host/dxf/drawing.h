@@ -44,8 +44,8 @@ FittedCurve SplitPolyline(const std::vector<PolylineVertex>& vertices, bool clos
 
 // A piece as a figure: arcs counter-clockwise, a clockwise one from its end back to its
 // start. And a line or arc as a piece, in the direction it is drawn.
-Shape ShapeOfPiece(const CurvePiece& piece);
-CurvePiece PieceOfShape(const Shape& shape);
+Shape ShapeOfPiece(const Segment& piece);
+Segment PieceOfShape(const Shape& shape);
 
 // How a figure's DXF attributes look once blocks and layers are resolved.
 struct Attributes {

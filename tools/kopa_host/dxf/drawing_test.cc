@@ -47,7 +47,7 @@ TEST(SplitPolyline, ClosesAClosedPolylineAndSkipsRepeatedVertices) {
     const FittedCurve split =
         SplitPolyline({{{0, 0}, 0}, {{10, 0}, 0}, {{10, 0}, 0}, {{10, 10}, 0}}, true);
     ASSERT_EQ(split.pieces.size(), 3u);
-    EXPECT_EQ(split.pieces[2].kind, CurvePiece::Kind::Line);
+    EXPECT_EQ(split.pieces[2].kind, Segment::Kind::Line);
     EXPECT_DOUBLE_EQ(split.pieces[2].start.y, 10);
     EXPECT_DOUBLE_EQ(split.pieces[2].end.x, 0);
     EXPECT_DOUBLE_EQ(split.pieces[2].end.y, 0);

@@ -16,30 +16,10 @@ bool FullTurn(const Shape& shape) {
     return std::fabs(sweep) < 1e-9 || std::fabs(std::fabs(sweep) - 360.0) < 1e-9;
 }
 
-Piece ContourPiece(const CurvePiece& curve, int source) {
-    Piece piece;
-    piece.kind = curve.kind == CurvePiece::Kind::Arc ? Piece::Kind::Arc : Piece::Kind::Line;
-    piece.from = curve.start;
-    piece.to = curve.end;
-    piece.centre = curve.centre;
-    piece.radius = curve.radius;
-    piece.clockwise = curve.clockwise;
-    piece.source = source;
-    return piece;
-}
-
-// How the exchange file holds a piece: every arc counter-clockwise by its angles.
-Shape WrittenShape(const Piece& piece) {
-    return ShapeOfPiece(
-        piece.kind == Piece::Kind::Line
-            ? LinePiece(piece.from, piece.to)
-            : ArcPiece(piece.centre, piece.radius, piece.from, piece.to, piece.clockwise));
-}
-
 Point Heading(const Piece& piece) {
-    Point d{piece.to.x - piece.from.x, piece.to.y - piece.from.y};
+    Point d{piece.end.x - piece.start.x, piece.end.y - piece.start.y};
     if (piece.kind == Piece::Kind::Arc) {
-        const Point radial{piece.from.x - piece.centre.x, piece.from.y - piece.centre.y};
+        const Point radial{piece.start.x - piece.centre.x, piece.start.y - piece.centre.y};
         d = piece.clockwise ? Point{radial.y, -radial.x} : Point{-radial.y, radial.x};
     }
     const double length = std::hypot(d.x, d.y);
@@ -128,7 +108,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     ToolPath path;
 
     // 1. The pieces, each knowing its figure; full circles stay the host's records.
-    std::vector<CurvePiece> curves;
+    std::vector<Segment> curves;
     std::vector<const PathShape*> figureOf;
     std::vector<PathShape> fullCircles;
     for (const PathShape& figure : drawing.shapes) {
@@ -138,7 +118,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             continue;
         }
         if (shape.kind == Shape::Kind::Arc && FullTurn(shape)) {
-            for (const CurvePiece& half :
+            for (const Segment& half :
                  HalfCircles(shape.centre, shape.radius, shape.startDegrees)) {
                 curves.push_back(half);
                 figureOf.push_back(&figure);
@@ -158,11 +138,11 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (std::size_t i = 0; i < curves.size(); ++i) {
         if (redundancy[i].kind == PieceRedundancy::Kind::Duplicate) {
             ++path.duplicates;
-            path.duplicateLength += PieceLength(curves[i]);
+            path.duplicateLength += Length(curves[i]);
         } else if (redundancy[i].kind == PieceRedundancy::Kind::ZeroLength) {
             ++path.zeroLength;
         } else {
-            pieces.push_back(ContourPiece(curves[i], static_cast<int>(i)));
+            pieces.push_back({curves[i], false, static_cast<int>(i)});
         }
     }
 
@@ -209,7 +189,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             const int contour = stage[static_cast<std::size_t>(placed.contour)];
             const int pen = pens[static_cast<std::size_t>(contour)];
             for (; next < placed.firstPiece; ++next) {
-                path.shapes.push_back({WrittenShape(ordered.pieces[next]), pen, PathRole::Rapid});
+                path.shapes.push_back({ShapeOfPiece(ordered.pieces[next]), pen, PathRole::Rapid});
                 ++path.rapidLines;
             }
             // Under -Z a contour ends where a rapid move or another pen follows: the note of
@@ -225,17 +205,17 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
                     runEnd.reset();
                 }
                 if (figure.role == PathRole::Cutting) {
-                    runEnd = piece.kind == Piece::Kind::Arc ? piece.centre : piece.to;
+                    runEnd = piece.kind == Piece::Kind::Arc ? piece.centre : piece.end;
                     runPen = figure.pen;
                 }
-                path.shapes.push_back({WrittenShape(piece), figure.pen, figure.role});
+                path.shapes.push_back({ShapeOfPiece(piece), figure.pen, figure.role});
             }
             if (runEnd) notePlaces[static_cast<std::size_t>(contour)].push_back(*runEnd);
             path.contours.push_back({placed.entry, Heading(ordered.pieces[placed.firstPiece]),
                                      set.contours[static_cast<std::size_t>(contour)].closed});
             numberOf[static_cast<std::size_t>(contour)] = static_cast<int>(path.contours.size());
         }
-        if (!ordered.pieces.empty()) tool = ordered.pieces.back().to;
+        if (!ordered.pieces.empty()) tool = ordered.pieces.back().end;
     }
     path.shapes.insert(path.shapes.end(), fullCircles.begin(), fullCircles.end());
 

@@ -1,0 +1,103 @@
+#include "kopa_host/dxf/drawing_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kopa::tools {
+namespace {
+
+Item Figure(Shape shape, std::string layer, int colour, bool mirrored = false) {
+    Item item;
+    item.attributes.layer = std::move(layer);
+    item.attributes.colour = colour;
+    item.what = shape;
+    item.mirrored = mirrored;
+    item.entity = "ARC";
+    return item;
+}
+
+// One block PART, its figure placed by an insert on layer PARTS in colour 3 at (100, 0).
+RawDrawing InsertedOnce(const Item& figure) {
+    RawDrawing raw;
+    raw.layers["PARTS"] = Layer{5, "CONTINUOUS", false, false};
+    raw.layers["OWN"] = Layer{6, "DASHED", false, false};
+    Block& block = raw.blocks["PART"];
+    block.name = "PART";
+    block.items.push_back(figure);
+    block.definitionLines.push_back(10);
+    Item insert;
+    insert.attributes.layer = "PARTS";
+    insert.attributes.colour = 3;
+    insert.what = InsertItem{"part", Insertion{{100, 0}}};
+    raw.topLevel.push_back(insert);
+    return raw;
+}
+
+// The expansion from the drawing as written, no DXF file in between: a block's entities
+// take what the insert hands down, and their own mirror comes before the insert's map.
+TEST(ExpandDrawing, BlockEntitiesTakeTheInsertsAttributesAndPlacement) {
+    const Shape arc = ArcShape({10, 0}, 1, 0, 90);
+    struct Case {
+        const char* name;
+        Item figure;
+        Attributes expected;
+        Shape placed;
+    };
+    const Case cases[] = {
+        {"layer 0 and colour by block take the insert's",
+         Figure(arc, "0", 0),
+         {"PARTS", 3, "CONTINUOUS"},
+         ArcShape({110, 0}, 1, 0, 90)},
+        {"layer 0 by layer takes the insert's layer's colour",
+         Figure(arc, "0", 256),
+         {"PARTS", 5, "CONTINUOUS"},
+         ArcShape({110, 0}, 1, 0, 90)},
+        {"an own layer stays, with its values",
+         Figure(arc, "OWN", 256),
+         {"OWN", 6, "DASHED"},
+         ArcShape({110, 0}, 1, 0, 90)},
+        {"mirrored in the block, then moved",
+         Figure(arc, "OWN", 2, true),
+         {"OWN", 2, "DASHED"},
+         ArcShape({90, 0}, 1, 90, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfContent content;
+        ExpandDrawing(InsertedOnce(c.figure), DxfReadOptions{}, content);
+        ASSERT_EQ(content.shapes.size(), 1u);
+        const DrawingShape& got = content.shapes[0];
+        EXPECT_EQ(got.attributes.layer, c.expected.layer);
+        EXPECT_EQ(got.attributes.colour, c.expected.colour);
+        EXPECT_EQ(got.attributes.lineType, c.expected.lineType);
+        EXPECT_EQ(got.shape.kind, Shape::Kind::Arc);
+        EXPECT_NEAR(got.shape.centre.x, c.placed.centre.x, 1e-9);
+        EXPECT_NEAR(got.shape.centre.y, c.placed.centre.y, 1e-9);
+        EXPECT_NEAR(got.shape.radius, c.placed.radius, 1e-9);
+        EXPECT_NEAR(got.shape.startDegrees, c.placed.startDegrees, 1e-9);
+        EXPECT_NEAR(got.shape.endDegrees, c.placed.endDegrees, 1e-9);
+    }
+}
+
+TEST(ExpandDrawing, RefusesABlockThatInsertsItself) {
+    RawDrawing raw;
+    Item self;
+    self.what = InsertItem{"LOOP", Insertion{}};
+    Block& block = raw.blocks["LOOP"];
+    block.name = "Loop";
+    block.items.push_back(self);
+    block.definitionLines.push_back(4);
+    raw.topLevel.push_back(self);
+    DxfContent content;
+    try {
+        ExpandDrawing(raw, DxfReadOptions{}, content);
+        ADD_FAILURE() << "expanded";
+    } catch (const DrawingRefused& refused) {
+        EXPECT_STREQ(refused.what(), "the block Loop inserts itself: Loop -> Loop");
+    }
+}
+
+}  // namespace
+}  // namespace kopa::tools
