@@ -19,13 +19,12 @@ artifacts=$build/fuzz-artifacts
 # How long one input of a replay may run before it counts as a hang: about 20 times the
 # slowest seed or kept input of its harness under the sanitizers on a loaded 2-core machine. A
 # limit to find hangs, not a timing. Measured on this build, slowest idle / pinned to 2 cores
-# beside 4 busy loops: converter harnesses 2 / 13 ms (20 times is 0.26 s; libFuzzer counts
-# whole seconds); dxf 2.3 / 6.1 s, the ellipse of 4.4e26 mm whose fit stops at its most biarcs
-# (dxf-huge-ellipse-crowd-of-lines.dxf), so 120 s. A kept input slower than these asks for a
-# new measurement.
+# beside 4 busy loops, the process's start included: converter harnesses 2 / 13 ms (20 times
+# is 0.26 s; libFuzzer counts whole seconds); dxf 12 / 160 ms (openscad-polygon-many-holes.dxf),
+# so 3 s. A kept input slower than these asks for a new measurement.
 replay_hang_limit() {
     case "$1" in
-    dxf) echo 120 ;;
+    dxf) echo 3 ;;
     *) echo 1 ;;
     esac
 }

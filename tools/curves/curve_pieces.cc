@@ -71,6 +71,8 @@ const char* CurveFaultText(CurveFault fault) {
             return "it has weights, but not one for each of its control points";
         case CurveFault::WeightNotPositive:
             return "a weight of it is zero, below zero or too near zero to give a curve";
+        case CurveFault::TooFar:
+            return "it reaches more than 1e9 mm from the origin, farther than a curve is fitted";
     }
     return "";
 }

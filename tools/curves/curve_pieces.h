@@ -44,6 +44,7 @@ enum class CurveFault {
                         // inside the curve beyond the degree (which would tear it apart)
     WeightCount,        // weights given, but not one per control point
     WeightNotPositive,  // a weight of zero or below, or below 1e-100: no curve there
+    TooFar,             // it reaches farther from the origin than a curve is fitted
 };
 const char* CurveFaultText(CurveFault fault);
 

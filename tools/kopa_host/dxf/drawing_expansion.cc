@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "geometry/plane_vector.h"
 #include "kopa_host/dxf/block_placement.h"
 
 namespace kopa::tools {
@@ -46,6 +47,40 @@ std::string LinesText(const std::vector<std::size_t>& lines) {
         text += std::to_string(lines[i]);
     }
     return text;
+}
+
+// Curves are refused before they are fitted where they reach farther from the origin than
+// this (in millimetres): no machine reaches a thousand kilometres, and out there a double's
+// step comes close to the curve tolerance, so the fit's work grows with no curve to show for
+// it. Lines and arcs need no fit; the word lengths a controller takes are checked later.
+constexpr double kFarthestFittedCurve = 1e9;
+
+// How far a point lies from the origin along either axis; a number that is not finite counts
+// as near, so that the fit names it as such.
+double Reach(Point p) { return Computable(p) ? std::fmax(std::fabs(p.x), std::fabs(p.y)) : 0; }
+
+FittedCurve TooFar() {
+    FittedCurve refused;
+    refused.fault = CurveFault::TooFar;
+    return refused;
+}
+
+FittedCurve FitPlacedEllipse(const Ellipse& ellipse, double tolerance) {
+    const double reach =
+        Reach(ellipse.centre) + Reach(ellipse.majorAxis) * std::fmax(1.0, ellipse.ratio);
+    if (reach > kFarthestFittedCurve) return TooFar();
+    return FitEllipse(ellipse, tolerance);
+}
+
+// A NURBS curve stays inside its control points' hull; the curve through fit points may swing
+// a little past them, which this far out does not matter.
+FittedCurve FitPlacedSpline(const Spline& spline, double tolerance) {
+    auto far = [](Point p) { return Reach(p) > kFarthestFittedCurve; };
+    if (std::any_of(spline.controlPoints.begin(), spline.controlPoints.end(), far) ||
+        std::any_of(spline.fitPoints.begin(), spline.fitPoints.end(), far)) {
+        return TooFar();
+    }
+    return FitSpline(spline, tolerance);
 }
 
 // The factor by which the map stretches the direction it stretches most.
@@ -219,10 +254,10 @@ class DrawingExpander {
         } else if (const auto* polyline = std::get_if<PolylineItem>(&item.what)) {
             EmitPolyline(*polyline, transform, resolved, item, context);
         } else if (const auto* ellipse = std::get_if<Ellipse>(&item.what)) {
-            EmitFitted(FitEllipse(PlaceEllipse(*ellipse, transform), options_.curveTolerance),
+            EmitFitted(FitPlacedEllipse(PlaceEllipse(*ellipse, transform), options_.curveTolerance),
                        resolved, item, context);
         } else if (const auto* spline = std::get_if<Spline>(&item.what)) {
-            EmitFitted(FitSpline(PlaceSpline(*spline, transform), options_.curveTolerance),
+            EmitFitted(FitPlacedSpline(PlaceSpline(*spline, transform), options_.curveTolerance),
                        resolved, item, context);
         } else if (const auto* text = std::get_if<DrawingText>(&item.what)) {
             EmitText(*text, transform, resolved);
@@ -257,8 +292,8 @@ class DrawingExpander {
             return;
         }
         // Stretched unevenly, an arc or circle becomes an ellipse.
-        EmitFitted(FitEllipse(StretchedArc(shape, transform), options_.curveTolerance), resolved,
-                   item, context);
+        EmitFitted(FitPlacedEllipse(StretchedArc(shape, transform), options_.curveTolerance),
+                   resolved, item, context);
     }
 
     void EmitPolyline(const PolylineItem& polyline, const Transform& transform,
@@ -292,8 +327,8 @@ class DrawingExpander {
                     LineSegment(transform.Apply(piece.start), transform.Apply(piece.end)));
                 continue;
             }
-            FittedCurve arc =
-                FitEllipse(StretchedArc(ShapeOfPiece(piece), transform), options_.curveTolerance);
+            FittedCurve arc = FitPlacedEllipse(StretchedArc(ShapeOfPiece(piece), transform),
+                                               options_.curveTolerance);
             if (arc.fault != CurveFault::None) {
                 EmitFitted(arc, resolved, item, context);
                 return;

@@ -99,5 +99,54 @@ TEST(ExpandDrawing, RefusesABlockThatInsertsItself) {
     }
 }
 
+// Curves are fitted only within a thousand kilometres of the origin, also where an insert's
+// scale carries them out there: beyond it the fit's numbers cannot hold them to the tolerance,
+// and it would only work on.
+TEST(ExpandDrawing, FitsCurvesOnlyWithinTheirReach) {
+    Ellipse ellipse;
+    ellipse.majorAxis = {100, 0};
+    ellipse.ratio = 0.5;
+    Spline spline;
+    spline.fitPoints = {{0, 0}, {50, 20}, {100, 0}};
+    struct Case {
+        const char* name;
+        Item figure;
+        double insertScale;
+        bool fitted;
+    };
+    const auto item = [](auto curve, const char* entity) {
+        Item figure;
+        figure.attributes.layer = "0";
+        figure.attributes.colour = 1;
+        figure.what = curve;
+        figure.entity = entity;
+        return figure;
+    };
+    const Case cases[] = {
+        {"an ellipse of 100 mm", item(ellipse, "ELLIPSE"), 1, true},
+        {"the ellipse scaled to a thousand kilometres less a metre", item(ellipse, "ELLIPSE"),
+         (1e9 - 1e3 - 100) / 100, true},
+        {"the ellipse scaled past a thousand kilometres", item(ellipse, "ELLIPSE"), 1e7 + 1, false},
+        {"a spline through fit points", item(spline, "SPLINE"), 1, true},
+        {"the spline scaled past a thousand kilometres", item(spline, "SPLINE"), 1.1e7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawDrawing raw = InsertedOnce(c.figure);
+        std::get<InsertItem>(raw.topLevel[0].what).insertion.scaleX = c.insertScale;
+        std::get<InsertItem>(raw.topLevel[0].what).insertion.scaleY = c.insertScale;
+        DxfContent content;
+        ExpandDrawing(raw, DxfReadOptions{}, content);
+        EXPECT_EQ(!content.shapes.empty(), c.fitted);
+        const std::vector<std::string> refusals =
+            c.fitted ? std::vector<std::string>{}
+                     : std::vector<std::string>{
+                           std::string(c.figure.entity[0] == 'E' ? "an " : "a ") + c.figure.entity +
+                           " in block part (it reaches more than 1e9 mm from "
+                           "the origin, farther than a curve is fitted)"};
+        EXPECT_EQ(content.refusals, refusals);
+    }
+}
+
 }  // namespace
 }  // namespace kopa::tools
