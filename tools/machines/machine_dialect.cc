@@ -1,0 +1,58 @@
+#include "machines/machine_dialect.h"
+
+#include <array>
+
+namespace kopa::tools {
+
+namespace {
+
+// Grbl 1.1 refuses N words above 9,999,999 and blocks over 80 characters (its serial line
+// buffer); LinuxCNC refuses line numbers above 99,999; Fanuc-like controls take five digits.
+constexpr std::array<DialectTraits, 6> kDialects{{
+    {MachineDialect::Grbl, "grbl",
+     "Grbl 1.1 routers: millimetres, no tool changer, no canned cycles", true, false, false, false,
+     false, false, false, 80, 9'999'999},
+    {MachineDialect::LinuxCnc, "linuxcnc",
+     "LinuxCNC: RS274 in millimetres, tool changes, canned cycles", true, false, true, true, true,
+     false, false, 0, 99'999},
+    {MachineDialect::Mach3, "mach3", "Mach3, Mach4 and UCCNC: RS274 in millimetres, canned cycles",
+     true, false, true, true, true, false, false, 0, 99'999},
+    {MachineDialect::Fanuc, "fanuc",
+     "Fanuc and Fanuc-like controls: a word without a decimal point counts thousandths", true, true,
+     true, true, true, true, false, 0, 99'999},
+    {MachineDialect::Laser, "laser",
+     "Grbl 1.1 in laser mode ($32=1 required): the beam is off during every G00", false, false,
+     false, false, false, false, true, 80, 9'999'999},
+    {MachineDialect::Plasma, "plasma",
+     "plasma torch: on with M03 and a pierce dwell, off with M05 around every rapid", false, false,
+     false, false, false, false, false, 0, 99'999},
+}};
+
+}  // namespace
+
+std::span<const DialectTraits> AllDialects() { return kDialects; }
+
+const DialectTraits& TraitsOf(MachineDialect dialect) {
+    for (const DialectTraits& traits : kDialects) {
+        if (traits.dialect == dialect) return traits;
+    }
+    return kDialects.front();
+}
+
+std::optional<MachineDialect> DialectNamed(std::string_view name) {
+    for (const DialectTraits& traits : kDialects) {
+        if (name == traits.name) return traits.dialect;
+    }
+    return std::nullopt;
+}
+
+std::string DialectNamesInWords() {
+    std::string words;
+    for (std::size_t i = 0; i < kDialects.size(); ++i) {
+        if (i > 0) words += i + 1 == kDialects.size() ? " or " : ", ";
+        words += kDialects[i].name;
+    }
+    return words;
+}
+
+}  // namespace kopa::tools
