@@ -5,8 +5,12 @@
 namespace kopa::tools {
 namespace {
 
+// The arcs' checks, on programs without Z words, as for a machine without Z.
 std::vector<NcProblem> Check(const char* text, double tolerance = kDefaultArcTolerance) {
-    return CheckNcProgram(ReadNcProgram(text, NumberForm::Thousandths), tolerance);
+    CheckSettings settings;
+    settings.arcTolerance = tolerance;
+    settings.checkHeights = false;
+    return CheckNcProgram(ReadNcProgram(text, NumberForm::Thousandths), settings);
 }
 
 TEST(NcCheck, ArcRadiiMayDifferByTheToleranceAndNoMore) {
