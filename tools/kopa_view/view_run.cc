@@ -279,7 +279,7 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     CheckSettings settings;
     settings.arcTolerance = options.arcTolerance;
     settings.stockTop = options.stockTop;
-    settings.checkHeights = dialect ? dialect->hasZ : !options.noHeightCheck;
+    settings.checkHeights = !options.noHeightCheck;
     std::vector<NcProblem> problems = program.problems;
     if (options.check) {
         problems = CheckNcProgram(program, settings);

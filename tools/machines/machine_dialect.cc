@@ -7,7 +7,8 @@ namespace kopa::tools {
 namespace {
 
 // Grbl 1.1 refuses N words above 9,999,999 and blocks over 80 characters (its serial line
-// buffer); LinuxCNC refuses line numbers above 99,999; Fanuc-like controls take five digits.
+// buffer); LinuxCNC refuses line numbers above 99,999 up to 2.8 (2.9 takes any); Fanuc-like
+// controls take five digits.
 // Grbl reads eight digits of a number and drops the rest; LinuxCNC and Mach3 read a number
 // into a double, which holds fifteen; Fanuc-like controls take eight.
 

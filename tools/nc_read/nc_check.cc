@@ -32,7 +32,8 @@ bool Below(double z, double top) { return z < top - kHeightRounding; }
 // The checks of the tool's height on the rapid moves of a milling program.
 void CheckRapidHeights(const NcProgram& program, const CheckSettings& settings,
                        std::vector<NcProblem>& problems) {
-    if (program.lathe || !settings.checkHeights) return;
+    const bool machineHasZ = program.dialect == nullptr || program.dialect->hasZ;
+    if (program.lathe || !settings.checkHeights || !machineHasZ) return;
     const std::string top = "Z" + Length(settings.stockTop);
     for (const NcMove& move : program.moves) {
         if (move.kind != MoveKind::Rapid) continue;
@@ -54,7 +55,7 @@ void CheckRapidHeights(const NcProgram& program, const CheckSettings& settings,
                    ", below the stock top " + top);
         } else if (!std::isnan(move.zTo) && Below(move.zTo, settings.stockTop)) {
             report("a rapid move that ends at Z" + Length(move.zTo) + ", below the stock top " +
-                   top + ": the tool goes into the stock at feed");
+                   top + ": the tool goes into the stock at rapid speed");
         }
     }
 }

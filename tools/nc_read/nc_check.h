@@ -28,7 +28,8 @@ struct CheckSettings {
     double arcTolerance = kDefaultArcTolerance;
     // No rapid move in X/Y below the top of the stock, none that goes down into it.
     double stockTop = 0;
-    // Off for a laser, a torch or a plotter, which have no Z to go into the stock.
+    // Off for a plotter, which has no Z to go into the stock; the dialect of a laser or a
+    // torch says so itself.
     bool checkHeights = true;
 };
 
