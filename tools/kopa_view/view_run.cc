@@ -50,6 +50,7 @@ struct ViewOptions {
     int maxDigits = kDefaultMaxDigits;
     // The height checks and the controller: the machine's dialect, by name or profile file.
     std::string machine;
+    const DialectTraits* dialect = nullptr;  // the one --machine names
     double stockTop = 0;
     bool noHeightCheck = false;
     // What --machine decides and the command line may not decide too.
@@ -119,7 +120,7 @@ OptionTable ViewOptionTable(ViewOptions& options) {
           "zeros not counted (default 8)"},
          {Noted(MaxDigitsOption(options.maxDigits), options.maxDigitsGiven)}},
         {"--machine NAME|FILE",
-         {"read and check the program as that controller does: " + DialectNamesInWords() + ",",
+         {"read and check the program as that controller does:", DialectNamesInWords() + ",",
           "or a machine profile file with its ' kopa-host: dialect= line"},
          {Valued("--machine",
                  [&](const std::optional<std::string>& name) -> std::optional<std::string> {
@@ -153,16 +154,6 @@ OptionTable ViewOptionTable(ViewOptions& options) {
         return std::nullopt;
     };
     return table;
-}
-
-// Returns an error text, or nothing when the arguments are good.
-std::optional<std::string> ParseViewOptions(const std::vector<std::string>& arguments,
-                                            ViewOptions& options) {
-    if (auto refusal = ParseByTable(ViewOptionTable(options), arguments)) return refusal;
-    if (!options.standard.help && !options.standard.version && options.program.empty()) {
-        return "no program named";
-    }
-    return std::nullopt;
 }
 
 // The dialect --machine names, by its name or through a profile file's kopa-host line; an
@@ -215,6 +206,19 @@ std::optional<std::string> ClashWithMachine(const ViewOptions& options,
     return std::nullopt;
 }
 
+// Returns an error text, or nothing when the arguments are good.
+std::optional<std::string> ParseViewOptions(const std::vector<std::string>& arguments,
+                                            ViewOptions& options) {
+    if (auto refusal = ParseByTable(ViewOptionTable(options), arguments)) return refusal;
+    if (options.standard.help || options.standard.version) return std::nullopt;
+    if (options.program.empty()) return "no program named";
+    if (!options.machine.empty()) {
+        if (auto refusal = MachineDialectOf(options.machine, options.dialect)) return refusal;
+        return ClashWithMachine(options, *options.dialect);
+    }
+    return std::nullopt;
+}
+
 std::string ViewUsage() {
     ViewOptions unused;
     return kUsageHead + UsageRows(ViewOptionTable(unused)) + kUsageTail;
@@ -249,15 +253,7 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         err << "kopa-view: cannot open " << options.program << "\n";
         return kStatusUsage;
     }
-    const DialectTraits* dialect = nullptr;
-    if (!options.machine.empty()) {
-        auto refusal = MachineDialectOf(options.machine, dialect);
-        if (!refusal) refusal = ClashWithMachine(options, *dialect);
-        if (refusal) {
-            err << "kopa-view: " << *refusal << "\n";
-            return kStatusUsage;
-        }
-    }
+    const DialectTraits* dialect = options.dialect;
     const NcProgram program = dialect ? ReadNcProgram(content, *dialect)
                                       : ReadNcProgram(content, options.form, options.maxDigits);
 
