@@ -34,7 +34,8 @@ void CheckRapidHeights(const NcProgram& program, const CheckSettings& settings,
                        std::vector<NcProblem>& problems) {
     const bool machineHasZ = program.dialect == nullptr || program.dialect->hasZ;
     if (program.lathe || !settings.checkHeights || !machineHasZ) return;
-    const std::string top = "Z" + Length(settings.stockTop);
+    std::string top = "Z";
+    top += Length(settings.stockTop);
     for (const NcMove& move : program.moves) {
         if (move.kind != MoveKind::Rapid) continue;
         auto report = [&](std::string message) {

@@ -13,6 +13,14 @@ ProcessResult View(const ScratchFolder& folder, const std::vector<std::string>& 
     return RunProcess(KOPA_VIEW_BINARY, arguments, folder.Path());
 }
 
+// A check that fails with exactly the report `err`.
+void ExpectProblems(const ScratchFolder& folder, const std::vector<std::string>& arguments,
+                    const std::string& err) {
+    const ProcessResult result = View(folder, arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, err);
+}
+
 // The refusal of a command line, without the usage that follows it.
 std::string Refusal(const ProcessResult& result) {
     return result.err.substr(0, result.err.find("\n\n"));
@@ -120,30 +128,26 @@ TEST(KopaViewMachine, ChecksTheRapidMovesAgainstTheStockTopGiven) {
     ScratchFolder folder;
     folder.Write("part.nc", "G21\r\nG00Z1.\r\nG00X10.Y0\r\nG01Z-1.F100\r\nG00Z1.\r\n");
     EXPECT_EQ(View(folder, {"part.nc", "--check", "--machine", "grbl"}).status, 0);
-    const ProcessResult raised =
-        View(folder, {"part.nc", "--check", "--machine", "grbl", "--stock-top", "2"});
-    EXPECT_EQ(raised.status, 1);
-    EXPECT_EQ(raised.err,
-              "part.nc:2: a rapid move that ends at Z1.0000, below the stock top Z2.0000: the "
-              "tool goes into the stock at rapid speed\n"
-              "    G00Z1.\n"
-              "part.nc:3: a rapid move in X/Y with the tool at Z1.0000, below the stock top "
-              "Z2.0000\n"
-              "    G00X10.Y0\n"
-              "part.nc:5: a rapid move that ends at Z1.0000, below the stock top Z2.0000: the "
-              "tool goes into the stock at rapid speed\n"
-              "    G00Z1.\n"
-              "kopa-view: part.nc: 3 problems\n");
+    ExpectProblems(folder, {"part.nc", "--check", "--machine", "grbl", "--stock-top", "2"},
+                   "part.nc:2: a rapid move that ends at Z1.0000, below the stock top Z2.0000: the "
+                   "tool goes into the stock at rapid speed\n"
+                   "    G00Z1.\n"
+                   "part.nc:3: a rapid move in X/Y with the tool at Z1.0000, below the stock top "
+                   "Z2.0000\n"
+                   "    G00X10.Y0\n"
+                   "part.nc:5: a rapid move that ends at Z1.0000, below the stock top Z2.0000: the "
+                   "tool goes into the stock at rapid speed\n"
+                   "    G00Z1.\n"
+                   "kopa-view: part.nc: 3 problems\n");
     // A laser has no Z: neither the heights nor their absence count.
     folder.Write("laser.nc", "G21\r\nG00X10.Y0\r\nG01X20.F100\r\nG00X0Y0\r\n");
     EXPECT_EQ(View(folder, {"laser.nc", "--check", "--machine", "laser"}).status, 0);
-    const ProcessResult router = View(folder, {"laser.nc", "--check", "--machine", "grbl"});
-    EXPECT_EQ(router.status, 1);
-    EXPECT_EQ(router.err,
-              "laser.nc:2: the program has no Z word: every rapid move travels at whatever height "
-              "the tool was left at, through the stock if it stands in it\n"
-              "    G00X10.Y0\n"
-              "kopa-view: laser.nc: 1 problem\n");
+    ExpectProblems(
+        folder, {"laser.nc", "--check", "--machine", "grbl"},
+        "laser.nc:2: the program has no Z word: every rapid move travels at whatever height "
+        "the tool was left at, through the stock if it stands in it\n"
+        "    G00X10.Y0\n"
+        "kopa-view: laser.nc: 1 problem\n");
     EXPECT_EQ(View(folder, {"laser.nc", "--check", "--stock-top", "high"}).status, 2);
 }
 
@@ -151,23 +155,19 @@ TEST(KopaViewMachine, ChecksTheRapidMovesAgainstTheStockTopGiven) {
 TEST(KopaViewMachine, NamesEachControllersRefusalOfASecondSequenceNumber) {
     ScratchFolder folder;
     folder.Write("numbered.nc", "N0002 G21\r\nN0004 G00Z5.\r\nN0006 G90N0008 G00X10.Y0\r\n");
-    const ProcessResult grbl = View(folder, {"numbered.nc", "--check", "--machine", "grbl"});
-    EXPECT_EQ(grbl.status, 1);
-    EXPECT_EQ(grbl.err,
-              "numbered.nc:3: Grbl refuses the block (error 25): the word N0008 repeats the N "
-              "word of its block\n"
-              "    N0006 G90N0008 G00X10.Y0\n"
-              "kopa-view: numbered.nc: 1 problem\n");
-    const ProcessResult linuxcnc =
-        View(folder, {"numbered.nc", "--check", "--machine", "linuxcnc"});
-    EXPECT_EQ(linuxcnc.status, 1);
-    EXPECT_EQ(linuxcnc.err,
-              "numbered.nc:3: the sequence number N0008 stands after other words of its block, "
-              "where RS274 controllers refuse it (LinuxCNC: bad character used; Grbl: error 25); "
-              "kopa writes such a block on the first motion line of a 2D program under -N (N0014 "
-              "G90N0016 G00X...)\n"
-              "    N0006 G90N0008 G00X10.Y0\n"
-              "kopa-view: numbered.nc: 1 problem\n");
+    ExpectProblems(folder, {"numbered.nc", "--check", "--machine", "grbl"},
+                   "numbered.nc:3: Grbl refuses the block (error 25): the word N0008 repeats the N "
+                   "word of its block\n"
+                   "    N0006 G90N0008 G00X10.Y0\n"
+                   "kopa-view: numbered.nc: 1 problem\n");
+    ExpectProblems(
+        folder, {"numbered.nc", "--check", "--machine", "linuxcnc"},
+        "numbered.nc:3: the sequence number N0008 stands after other words of its block, "
+        "where RS274 controllers refuse it (LinuxCNC: bad character used; Grbl: error 25); "
+        "kopa writes such a block on the first motion line of a 2D program under -N (N0014 "
+        "G90N0016 G00X...)\n"
+        "    N0006 G90N0008 G00X10.Y0\n"
+        "kopa-view: numbered.nc: 1 problem\n");
 }
 
 // LinuxCNC's own interpreter judges the arcs: kopa-view's radius tolerance, which stands in
