@@ -57,6 +57,9 @@ struct DialectTraits {
     int digitsRead;        // of a word's number, sign, point and leading zeros not counted
     bool lineNumberFirst;  // an N word anywhere but first in its block is refused
     ControllerErrorNumbers errorNumbers;
+    // RS274 reads the rest of a line after ";" as a comment; a Fanuc-like control takes it
+    // for the end of a block.
+    bool semicolonComment;
 };
 
 // Every dialect, in the order --list-machines shows them.

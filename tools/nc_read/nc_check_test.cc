@@ -260,6 +260,14 @@ TEST(NcCheck, FindsWhatEachControllerRefusesOrMisreads) {
          "G00X1.23456789",
          {"3: the word X1.23456789 has 9 digits, more than the 8 Grbl reads"}},
         {MachineDialect::LinuxCnc, "G00X1.23456789", {}},
+        // The block delimiter of kopa's -D1 starts a comment in RS274; -D2's at the line end
+        // leaves nothing out.
+        {MachineDialect::LinuxCnc,
+         "G00X1.;G01X2.F100",
+         {"3: LinuxCNC reads everything after the ; at column 7 as a comment: it never executes "
+          "those words"}},
+        {MachineDialect::LinuxCnc, "G00X1.;", {}},
+        {MachineDialect::Fanuc, "G00X1.;G01X2.F100", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(TraitsOf(c.dialect).name + (": " + c.body));

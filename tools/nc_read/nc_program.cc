@@ -126,6 +126,17 @@ class ProgramReader {
         Execute(words);
     }
 
+    // Words after the ";" at `comment` of a line, which the dialect's controller never
+    // executes.
+    void ReadCommentedOut(std::string_view line, std::size_t comment, int lineNumber) {
+        if (Trimmed(line.substr(comment + 1)).empty()) return;
+        std::string message = dialect_->controller;
+        message += " reads everything after the ; at column ";
+        message += std::to_string(comment + 1);
+        message += " as a comment: it never executes those words";
+        program_.controllerRefusals.push_back({lineNumber, Trimmed(line), std::move(message)});
+    }
+
     NcProgram Finish() { return std::move(program_); }
 
   private:
@@ -521,6 +532,13 @@ NcProgram ReadWith(std::string_view text, NumberForm form, int maxDigits,
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
         ++lineNumber;
         std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (dialect && dialect->semicolonComment) {
+            const std::size_t comment = line.find(';');
+            if (comment != std::string_view::npos) {
+                reader.ReadCommentedOut(line, comment, lineNumber);
+                line = line.substr(0, comment);
+            }
+        }
         // Blocks end at a line end, or at the semicolon of another block delimiter.
         std::size_t blockStart = 0;
         while (blockStart <= line.size()) {
