@@ -24,10 +24,12 @@ constexpr double kStepsPerMillimetre = 1000.0;
 constexpr double kStepsPerInch = 10000.0;
 constexpr double kMillimetresPerInch = 25.4;
 
-// The G codes of tool length offsets, cutter compensation and canned cycles, as a controller
-// without them refuses them.
-constexpr int kToolLengthOffset = 43;
-constexpr int kToolChange = 6;  // M06
+// The codes a controller without a tool changer, cutter compensation or canned cycles
+// refuses.
+constexpr int kToolLengthOffset = 43;  // G43
+constexpr int kToolChange = 6;         // M06
+// G and M codes have at most three digits: a larger number is none of them.
+constexpr double kLargestCode = 999;
 
 bool IsCutterCompensation(int code) { return code == 41 || code == 42; }
 bool IsCannedCycle(int code) { return code == 73 || code == 76 || (code >= 81 && code <= 89); }
@@ -171,9 +173,9 @@ class ProgramReader {
         for (const Word& word : words) {
             const std::string text = word.letter + word.number;
             const bool wholeNumber = !word.hasDecimalPoint;
-            const int code = static_cast<int>(word.rawValue);
-            // G and M words of different groups may share a block; N first is taken apart by
-            // the controllers that want it first.
+            const int code = word.rawValue <= kLargestCode ? static_cast<int>(word.rawValue) : -1;
+            // G and M words of different groups may share a block. For the controllers that
+            // want N first, a second N is reported as a misplaced sequence number.
             const bool mayRepeat = word.letter == 'G' || word.letter == 'M' ||
                                    (word.letter == 'N' && traits.lineNumberFirst);
             if (!mayRepeat && seen.find(word.letter) != std::string::npos) {
