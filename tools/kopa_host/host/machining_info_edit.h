@@ -13,6 +13,9 @@
 
 namespace kopa::tools {
 
+// The copy's name, beside the exchange file: short enough for -C, which takes 28 characters.
+inline constexpr const char* kMachiningInfoCopyName = "kopa-host.cfg";
+
 // The values of the command line, in millimetres (feeds per minute, the spindle in turns).
 struct MachiningValues {
     std::optional<double> safeHeight;  // section 5, and the safe-height move of section 4
