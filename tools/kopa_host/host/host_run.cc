@@ -758,8 +758,8 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
         if (options.exchangeOnly) {
             console.Say(std::string("wrote ") + kMachiningInfoCopyName + ", " +
                         files.names.shownMachiningInformation +
-                        " with the values of the command line: kopa reads it with -C" +
-                        kMachiningInfoCopyName);
+                        " with the values of the command line: run kopa with -C" +
+                        kMachiningInfoCopyName + (options.depth ? " -Z" : ""));
         }
     }
     if (options.exchangeOnly) {
