@@ -1,13 +1,9 @@
-// kopa-host end to end on depth from the command line: every contour cut in kopa's passes to
-// the depth asked for unless a note is drawn on it, the machining values handed over in a
+// kopa-host end to end on depth from the command line: the machining values handed over in a
 // copy of the machining information file, and the runs whose rapid moves would run through
-// the stock refused. The programs are read back by LinuxCNC's interpreter.
+// the stock refused. The passes themselves, read back by LinuxCNC's interpreter, are
+// host_depth_linuxcnc_test.py's.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,81 +11,6 @@
 
 namespace kopa::tools::testing {
 namespace {
-
-constexpr const char* kLinuxCncInterpreter = "/usr/bin/rs274";
-
-// One canonical call of LinuxCNC's interpreter: "STRAIGHT_FEED(10.0000, 0.0000, -3.0000, ...)".
-struct CanonicalCall {
-    std::string name;
-    std::vector<double> numbers;
-};
-
-std::vector<CanonicalCall> CanonicalCalls(const std::string& printed) {
-    std::vector<CanonicalCall> calls;
-    std::istringstream lines(printed);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t open = line.find('(');
-        const std::size_t nameStart = line.rfind(' ', open);
-        if (open == std::string::npos || nameStart == std::string::npos) continue;
-        CanonicalCall call{line.substr(nameStart + 1, open - nameStart - 1), {}};
-        std::istringstream fields(line.substr(open + 1));
-        for (std::string field; std::getline(fields, field, ',');) {
-            try {
-                call.numbers.push_back(std::stod(field));
-            } catch (const std::exception&) {
-                call.numbers.push_back(0);  // a word such as CANON_UNITS_MM
-            }
-        }
-        calls.push_back(std::move(call));
-    }
-    return calls;
-}
-
-// What the machine does with the program, as LinuxCNC moves it.
-struct MachineRun {
-    std::set<double> cuttingDepths;  // Z of every feed move in X or Y
-    double lowestRapidInXY = 1e9;    // the lowest Z a rapid move in X or Y starts or ends at
-    std::set<double> cuttingFeeds;
-    std::set<double> plungeFeeds;  // of the feed moves down in Z alone
-    int plunges = 0;
-    double spindleSpeed = 0;
-    bool spindleOnBeforeFirstFeed = false;
-};
-
-MachineRun RunOnLinuxCnc(const std::vector<CanonicalCall>& calls) {
-    MachineRun run;
-    double x = 0, y = 0, z = 0, feed = 0;
-    bool spindleOn = false;
-    bool fed = false;
-    for (const CanonicalCall& call : calls) {
-        const auto& n = call.numbers;
-        if (call.name == "SET_FEED_RATE") feed = n[0];
-        if (call.name == "SET_SPINDLE_SPEED") run.spindleSpeed = n[1];
-        if (call.name == "START_SPINDLE_CLOCKWISE") spindleOn = true;
-        if (call.name == "STRAIGHT_TRAVERSE") {
-            if (n[0] != x || n[1] != y)
-                run.lowestRapidInXY = std::min({run.lowestRapidInXY, z, n[2]});
-            x = n[0], y = n[1], z = n[2];
-        }
-        if (call.name == "STRAIGHT_FEED" || call.name == "ARC_FEED") {
-            if (!fed) run.spindleOnBeforeFirstFeed = spindleOn;
-            fed = true;
-            const bool arc = call.name == "ARC_FEED";
-            const double toZ = arc ? n[5] : n[2];
-            if (!arc && n[0] == x && n[1] == y) {
-                if (toZ < z) {
-                    ++run.plunges;
-                    run.plungeFeeds.insert(feed);
-                }
-            } else {
-                run.cuttingDepths.insert(toZ);
-                run.cuttingFeeds.insert(feed);
-            }
-            x = n[0], y = n[1], z = toZ;
-        }
-    }
-    return run;
-}
 
 class HostDepth : public HostFixture {
   protected:
@@ -103,39 +24,7 @@ class HostDepth : public HostFixture {
             .Line(50, 0, 60, 10, kPen1);
         return drawing;
     }
-
-    std::vector<CanonicalCall> ReadByLinuxCnc(const std::string& program) {
-        const ProcessResult read =
-            RunProcess(kLinuxCncInterpreter, {"-g", program}, folder_.Path());
-        EXPECT_EQ(read.status, 0) << read.err;
-        EXPECT_EQ(read.err, "executing\n");
-        return CanonicalCalls(read.out);
-    }
 };
-
-TEST_F(HostDepth, CutsEveryContourInPassesDownToTheDepthAskedFor) {
-    if (!std::filesystem::exists(kLinuxCncInterpreter))
-        GTEST_SKIP() << "linuxcnc-uspace is missing";
-    const ProcessResult run =
-        Host(Plate(), {"--depth", "3", "--step", "1", "--safe-z", "5", "--feed", "900",
-                       "--plunge-feed", "80", "--spindle", "18000", "--", "-J", "part.nc"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
-    const MachineRun machine = RunOnLinuxCnc(ReadByLinuxCnc("part.nc"));
-    // The outline and the slot in passes of 1 mm down to 3 below the top; the hole to its
-    // own note's depth, in passes of the same step.
-    EXPECT_EQ(machine.cuttingDepths, (std::set<double>{-3, -2, -1.5, -1}));
-    EXPECT_EQ(machine.plunges, 3 + 2 + 3);
-    EXPECT_EQ(machine.lowestRapidInXY, 5);
-    EXPECT_EQ(machine.cuttingFeeds, (std::set<double>{900}));
-    EXPECT_EQ(machine.plungeFeeds, (std::set<double>{80}));
-    EXPECT_EQ(machine.spindleSpeed, 18000);
-    EXPECT_TRUE(machine.spindleOnBeforeFirstFeed);
-    // The user's file is as it was, and the copy went with the private folder.
-    EXPECT_EQ(folder_.Read("kopa.cfg"), MachiningInformationFile());
-    EXPECT_FALSE(folder_.Exists("kopa-host.cfg"));
-    ViewChecked("part.nc");
-}
 
 // Under --keep-exchange the copy kopa read stays beside jwc_temp.txt; in thousandths the
 // safe-height move of the program's start is a thousandths word too.
@@ -148,6 +37,7 @@ TEST_F(HostDepth, KeepsTheCopyBesideTheExchangeFile) {
     EXPECT_EQ(folder_.Read("kopa.cfg"), MachiningInformationFile());
     EXPECT_NE(folder_.Read("kopa-host.cfg").find("##5##\r\n{\r\n12.5\r\n}\r\n"), std::string::npos);
     EXPECT_TRUE(Program("part.nc").starts_with("G00Z12500\r\nG00X0Y0\r\n")) << Program("part.nc");
+    ViewChecked("part.nc");
 }
 
 // A drawing's text naming the machining information file would win over -C: the copy of
