@@ -489,8 +489,9 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     }
     if (options.depth) {
         const double bottom = options.top - *options.depth;
-        pathOptions.unnotedDepth = DepthNote{
-            {}, options.top, bottom, ExchangeNumber(options.top) + "," + ExchangeNumber(bottom)};
+        std::string note = ExchangeNumber(options.top);
+        note.append(",").append(ExchangeNumber(bottom));
+        pathOptions.unnotedDepth = DepthNote{{}, options.top, bottom, note};
     }
     // The listing counts the whole path; a run stops as soon as the count is too high.
     if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
@@ -580,12 +581,16 @@ MachiningCopy CopyStage(const HostOptions& options, const RunFiles& files,
     if (depthPasses || options.machining.safeHeight) {
         const std::optional<double> rapid = SectionNumberIn(*copy.bytes, sections::kRapidHeight);
         if (rapid && !(*rapid > options.top)) {
-            console.Warn(
-                "the rapid height " + ExchangeNumber(*rapid) +
-                (options.machining.safeHeight ? " (--safe-z)" : " (section 5 of " + shown + ")") +
-                " is not above the top of the stock at " + ExchangeNumber(options.top) +
-                " (--top): the rapid moves would run through the stock; give --safe-z "
-                "above it");
+            std::string warning = "the rapid height ";
+            warning.append(ExchangeNumber(*rapid))
+                .append(options.machining.safeHeight ? " (--safe-z)"
+                                                     : " (section 5 of " + shown + ")")
+                .append(" is not above the top of the stock at ")
+                .append(ExchangeNumber(options.top))
+                .append(
+                    " (--top): the rapid moves would run through the stock; give --safe-z "
+                    "above it");
+            console.Warn(warning);
             copy.stop = kStatusMachiningInfo;
             return copy;
         }
@@ -594,10 +599,13 @@ MachiningCopy CopyStage(const HostOptions& options, const RunFiles& files,
         const std::optional<double> approach =
             SectionNumberIn(*copy.bytes, sections::kApproachOffset);
         if (approach && !(*approach > 0)) {
-            console.Warn("section 6 of " + shown + " holds " + ExchangeNumber(*approach) +
-                         ", the height above a contour's start height from which each pass "
-                         "plunges: it must be above 0, else the rapid approach of every pass ends "
-                         "in the stock");
+            std::string warning = "section 6 of " + shown + " holds ";
+            warning.append(ExchangeNumber(*approach))
+                .append(
+                    ", the height above a contour's start height from which each pass "
+                    "plunges: it must be above 0, else the rapid approach of every pass ends "
+                    "in the stock");
+            console.Warn(warning);
             copy.stop = kStatusMachiningInfo;
         }
     }

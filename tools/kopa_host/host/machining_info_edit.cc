@@ -31,7 +31,9 @@ struct SectionPlace {
 // first four characters match, the next "{" line, then lines up to a "}", comment lines
 // passed by everywhere.
 std::optional<SectionPlace> FindSection(std::string_view bytes, int code) {
-    const std::string key = ("##" + std::to_string(code) + "##").substr(0, 4);
+    std::string key = "##";
+    key.append(std::to_string(code)).append("##");
+    key.resize(4);
     enum class State { Searching, HeaderFound, InText } state = State::Searching;
     SectionPlace place;
     for (std::size_t at = 0; at < bytes.size();) {
@@ -72,6 +74,13 @@ std::string PlainNumber(double value) {
     return std::string(digits, written.ptr);
 }
 
+// A word added to a text: its letters, then the number.
+std::string WordText(const char* letters, double value) {
+    std::string word = letters;
+    word.append(PlainNumber(value));
+    return word;
+}
+
 // The section's text replaced; comment lines inside it stay.
 std::string WithText(std::string_view bytes, const SectionPlace& place, const std::string& text) {
     std::string edited(bytes.substr(0, place.begin));
@@ -93,8 +102,8 @@ std::string WithNumberSection(std::string_view bytes, int code, double value) {
     }
     std::string edited(bytes);
     if (!edited.empty() && !edited.ends_with('\n')) edited += kLineEnd;
-    edited +=
-        "##" + std::to_string(code) + "##" + kLineEnd + "{" + kLineEnd + text + "}" + kLineEnd;
+    edited.append("##").append(std::to_string(code)).append("##").append(kLineEnd);
+    edited.append("{").append(kLineEnd).append(text).append("}").append(kLineEnd);
     return edited;
 }
 
@@ -174,7 +183,7 @@ std::string WithFeed(std::string_view bytes, int code, double feed) {
     if (const std::optional<WordPlace> word = FirstWord(bytes, *place, 'F')) {
         return WithNumberOfWord(bytes, *word, PlainNumber(feed));
     }
-    return Inserted(bytes, BeforeLineEnd(bytes, *place), " F" + PlainNumber(feed));
+    return Inserted(bytes, BeforeLineEnd(bytes, *place), WordText(" F", feed));
 }
 
 // The S of a start text; where it has none, it goes before the spindle start (M03 or M04)
@@ -182,7 +191,7 @@ std::string WithFeed(std::string_view bytes, int code, double feed) {
 std::string WithSpindle(std::string_view bytes, int code, double spindle) {
     const std::optional<SectionPlace> place = FindSection(bytes, code);
     if (!place) return std::string(bytes);
-    const std::string word = "S" + PlainNumber(spindle);
+    const std::string word = WordText("S", spindle);
     if (const std::optional<WordPlace> speed = FirstWord(bytes, *place, 'S')) {
         return WithNumberOfWord(bytes, *speed, PlainNumber(spindle));
     }
@@ -230,8 +239,9 @@ std::string WithSafeHeightMove(std::string_view bytes, const MachiningInfoEdit& 
     // safe height goes before it.
     const bool continued =
         !place->lines.empty() && !bytes.substr(0, place->lines.back().end).ends_with('\n');
-    return Inserted(bytes, continued ? place->lines.back().begin : place->close,
-                    "G00" + zWord + kLineEnd);
+    std::string move = "G00";
+    move.append(zWord).append(kLineEnd);
+    return Inserted(bytes, continued ? place->lines.back().begin : place->close, move);
 }
 
 }  // namespace
