@@ -22,6 +22,7 @@
 #include "kopa_host/host/exchange_writer.h"
 #include "kopa_host/host/host_options.h"
 #include "kopa_host/host/machining_info_check.h"
+#include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/machining_tolerance.h"
 #include "kopa_host/host/private_work_folder.h"
 #include "kopa_host/host/selection.h"
@@ -205,6 +206,7 @@ std::optional<RunOptions> ConverterSwitches(const std::vector<std::string>& conv
 // no pen takes, in lines with advice; nothing when all is there, or when the converter itself
 // will say what is wrong (its switches refused, the file missing or without its signature).
 std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
+                                             const std::optional<std::string>& copy,
                                              const std::optional<RunOptions>& switches,
                                              const ToolPath& path, const Drawing& drawing,
                                              const PenSources& sources) {
@@ -214,7 +216,8 @@ std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                        sources, std::nullopt);
     }
     const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
-    const std::string& file = names.machiningInformation;
+    const MachiningInfoText file = copy ? MachiningInfoText(names.machiningInformation, *copy)
+                                        : MachiningInfoText(names.machiningInformation);
     auto missing = MissingSections(file, SectionsOfRun(needs));
     // Figures without a pen leave the path empty until they are given one: the end text of
     // a program without elements is not what is missing then.
@@ -350,6 +353,12 @@ SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, Host
     return result;
 }
 
+// --depth and the machining values of the command line are written into a copy of the
+// machining information file.
+bool EditsMachiningInfo(const HostOptions& options) {
+    return options.depth || options.machining.Any();
+}
+
 struct RunFiles {
     double noteSize = 0;
     IndicatedPoints points;  // in millimetres
@@ -382,6 +391,10 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     if (files.converterArguments.empty()) {
         files.converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
+    }
+    // --depth: the converter's own passes cut the depth, before the program's name.
+    if (options.depth) {
+        files.converterArguments.insert(files.converterArguments.end() - 1, "-Z");
     }
     Drawing texts;
     texts.texts = drawing.texts;
@@ -427,6 +440,14 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
         outputs.push_back({"the SVG picture", options.svgFile});
         outputs.push_back({"the PNG picture", options.pngFile});
     }
+    // The values of the command line go into a copy of the machining information file.
+    if (EditsMachiningInfo(options) && !options.list) {
+        if (!files.runsConverter) {
+            inputs.push_back({"the machining information file", names.machiningInformation});
+        }
+        outputs.push_back(
+            {"kopa-host's copy of the machining information file", kMachiningInfoCopyName});
+    }
     if (const std::optional<std::string> refusal = OutputOverInput(inputs, outputs)) {
         console.Warn(*refusal);
         files.stop = kStatusRefusedOutput;
@@ -465,6 +486,12 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             ConvertText(files.names.machiningInformation, kShiftJisEncoding, "UTF-8").text +
             " gives kopa no tolerance: the contours are joined within " +
             ExchangeNumber(pathOptions.tolerance) + " mm");
+    }
+    if (options.depth) {
+        const double bottom = options.top - *options.depth;
+        std::string note = ExchangeNumber(options.top);
+        note.append(",").append(ExchangeNumber(bottom));
+        pathOptions.unnotedDepth = DepthNote{{}, options.top, bottom, note};
     }
     // The listing counts the whole path; a run stops as soon as the count is too high.
     if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
@@ -523,6 +550,88 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     return planned;
 }
 
+struct MachiningCopy {
+    std::optional<std::string> bytes;  // nothing: the converter reads the user's file
+    Stop stop;
+};
+
+// The values of the command line written into a copy of the run's machining information
+// file, never into the user's, and checked before anything is written: depth passes whose
+// rapid moves run through the stock, or whose approach ends in it, are not handed over.
+MachiningCopy CopyStage(const HostOptions& options, const RunFiles& files,
+                        const PlannedPath& planned, HostConsole& console) {
+    MachiningCopy copy;
+    if (options.list || !EditsMachiningInfo(options)) return copy;
+    bool found = false;
+    const std::string original = ReadWholeFile(files.names.machiningInformation, found);
+    // The converter says itself that it cannot open the user's file.
+    if (!found) return copy;
+    MachiningInfoEdit edit;
+    edit.values = options.machining;
+    for (const auto& [pen, cuts] : NeedsOfPath(planned.path.shapes, false).pens) {
+        if (cuts) edit.pens.insert(pen);
+    }
+    const bool depthPasses = files.switches && files.switches->depthMode;
+    edit.depthPasses = depthPasses;
+    if (files.switches && files.switches->decimalPoint) {
+        edit.wordForm = kopa::NumberForm::DecimalPoint;
+    }
+    copy.bytes = EditMachiningInfo(original, edit);
+    const std::string& shown = files.names.shownMachiningInformation;
+    if (depthPasses || options.machining.safeHeight) {
+        const std::optional<double> rapid = SectionNumberIn(*copy.bytes, sections::kRapidHeight);
+        if (rapid && !(*rapid > options.top)) {
+            std::string warning = "the rapid height ";
+            warning.append(ExchangeNumber(*rapid))
+                .append(options.machining.safeHeight ? " (--safe-z)"
+                                                     : " (section 5 of " + shown + ")")
+                .append(" is not above the top of the stock at ")
+                .append(ExchangeNumber(options.top))
+                .append(
+                    " (--top): the rapid moves would run through the stock; give --safe-z "
+                    "above it");
+            console.Warn(warning);
+            copy.stop = kStatusMachiningInfo;
+            return copy;
+        }
+    }
+    if (depthPasses) {
+        const std::optional<double> approach =
+            SectionNumberIn(*copy.bytes, sections::kApproachOffset);
+        if (approach && !(*approach > 0)) {
+            std::string warning = "section 6 of " + shown + " holds ";
+            warning.append(ExchangeNumber(*approach))
+                .append(
+                    ", the height above a contour's start height from which each pass "
+                    "plunges: it must be above 0, else the rapid approach of every pass ends "
+                    "in the stock");
+            console.Warn(warning);
+            copy.stop = kStatusMachiningInfo;
+        }
+    }
+    return copy;
+}
+
+// The converter takes a drawing's text that names the machining information file over -C:
+// such a text is left out when kopa-host's copy, which holds that file's sections, is handed
+// over instead.
+void LeaveOutMachiningInfoNames(Drawing& drawing, const RunFiles& files, HostConsole& console) {
+    const auto namesMachiningInfo = [&](const DrawingText& text) {
+        Drawing alone;
+        alone.texts = {text};
+        const std::vector<FileNameNote> notes =
+            FileNameNotes(WriteExchangeFile(alone, files.points, files.noteSize).bytes);
+        return std::any_of(notes.begin(), notes.end(), [](const FileNameNote& note) {
+            return note.kind == FileNameNote::Kind::MachiningInformation;
+        });
+    };
+    if (std::erase_if(drawing.texts, namesMachiningInfo) > 0) {
+        console.Say("the drawing's text that names " + files.names.shownMachiningInformation +
+                    " is not handed to kopa: kopa reads kopa-host's copy of that file, " +
+                    kMachiningInfoCopyName);
+    }
+}
+
 struct Exchange {
     Drawing written;  // the drawing with the planned path
     ExchangeFile file;
@@ -531,9 +640,11 @@ struct Exchange {
 
 // The exchange file's bytes, as the host writes them.
 Exchange ExchangeStage(const HostOptions& options, const SelectedDrawing& selected,
-                       const RunFiles& files, const PlannedPath& planned, HostConsole& console) {
+                       const RunFiles& files, const PlannedPath& planned, const MachiningCopy& copy,
+                       HostConsole& console) {
     Exchange exchange;
     exchange.written = selected.drawing;
+    if (copy.bytes) LeaveOutMachiningInfoNames(exchange.written, files, console);
     exchange.written.shapes = planned.path.shapes;
     exchange.written.depthNotes = planned.path.depthNotes;
     exchange.file = WriteExchangeFile(exchange.written, files.points, files.noteSize);
@@ -566,8 +677,8 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     listing.problems.insert(listing.problems.end(), exchange.file.errors.begin(),
                             exchange.file.errors.end());
     listing.sectionAdvice =
-        MachiningInfoAdvice(files.names, files.switches, planned.path, selected.drawing,
-                            SourcesOfPens(selected.selected, options.mapping));
+        MachiningInfoAdvice(files.names, std::nullopt, files.switches, planned.path,
+                            selected.drawing, SourcesOfPens(selected.selected, options.mapping));
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
     for (const std::string& line : ListDrawing(listing)) console.terminal.Line(line);
     return 0;
@@ -576,7 +687,7 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
 // What the converter cannot take, told before it runs: more elements than its table holds,
 // pens without their texts.
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
-                const PlannedPath& planned, HostConsole& console) {
+                const PlannedPath& planned, const MachiningCopy& copy, HostConsole& console) {
     const ToolPath& path = planned.path;
     if (path.ElementCount() > kConverterElementLimit) {
         console.Warn("the drawing gives " + std::to_string(path.ElementCount()) +
@@ -591,7 +702,7 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
     }
     if (files.runsConverter || !selected.drawing.withoutPen.empty()) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(files.names, files.switches, path, selected.drawing,
+                MachiningInfoAdvice(files.names, copy.bytes, files.switches, path, selected.drawing,
                                     SourcesOfPens(selected.selected, options.mapping));
             !advice.empty()) {
             for (const std::string& sentence : advice) console.Warn(sentence);
@@ -615,7 +726,7 @@ struct WrittenExchange {
 // user asks for it in the working folder. --exchange-only stops here.
 WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
                            const PlannedPath& planned, const Exchange& exchange,
-                           HostConsole& console) {
+                           const MachiningCopy& copy, HostConsole& console) {
     WrittenExchange result;
     const ConverterFileNames& names = files.names;
     if (files.runsConverter && !options.keepExchange) {
@@ -640,6 +751,25 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
             return result;
         }
     }
+    // The copy of the machining information file lies beside the exchange file.
+    if (copy.bytes) {
+        const std::string copyPath =
+            (result.privateFolder ? result.privateFolder->Path() + "/" : std::string()) +
+            kMachiningInfoCopyName;
+        std::ofstream file(copyPath, std::ios::binary | std::ios::trunc);
+        file << *copy.bytes;
+        if (!file.flush()) {
+            console.Warn("cannot write " + copyPath);
+            result.stop = kStatusCannotWrite;
+            return result;
+        }
+        if (options.exchangeOnly) {
+            console.Say(std::string("wrote ") + kMachiningInfoCopyName + ", " +
+                        files.names.shownMachiningInformation +
+                        " with the values of the command line: run kopa with -C" +
+                        kMachiningInfoCopyName + (options.depth ? " -Z" : ""));
+        }
+    }
     if (options.exchangeOnly) {
         console.Say(std::string("wrote ") + kExchangeFileName + " (" +
                     std::to_string(exchange.written.shapes.size()) + " figures, " +
@@ -660,18 +790,21 @@ struct ConvertedRun {
 // program --kopa names. The program it writes reaches the working folder only from a run that
 // ended normally (complete or broken off), never from one it stopped with an error.
 ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
-                          const WrittenExchange& exchange, const std::string& encoding,
-                          std::ostream& out, HostConsole& console) {
+                          const MachiningCopy& copy, const WrittenExchange& exchange,
+                          const std::string& encoding, std::ostream& out, HostConsole& console) {
     ConvertedRun result;
+    std::vector<std::string> arguments = files.converterArguments;
+    if (copy.bytes) {
+        arguments.insert(arguments.end() - 1, std::string("-C") + kMachiningInfoCopyName);
+    }
     PrivateWorkFolder* const privateFolder = exchange.privateFolder.get();
     const std::string workFolder = privateFolder ? privateFolder->Path() : "";
     std::string converter = options.converter;
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
-    result.run = converter.empty()
-                     ? RunLinkedConverter(files.converterArguments, encoding, out, workFolder)
-                     : RunConverter(converter, files.converterArguments, encoding, out, workFolder);
+    result.run = converter.empty() ? RunLinkedConverter(arguments, encoding, out, workFolder)
+                                   : RunConverter(converter, arguments, encoding, out, workFolder);
     if (!result.run.started) {
         console.Warn(result.run.error);
         result.stop = kStatusNoConverter;
@@ -770,14 +903,19 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (files.stop) return *files.stop;
     const PlannedPath planned = PlanStage(options, selected, files, console);
     if (planned.stop) return *planned.stop;
-    const Exchange exchange = ExchangeStage(options, selected, files, planned, console);
+    const MachiningCopy copy = CopyStage(options, files, planned, console);
+    if (copy.stop) return *copy.stop;
+    const Exchange exchange = ExchangeStage(options, selected, files, planned, copy, console);
     if (exchange.stop) return *exchange.stop;
     if (options.list) return ListStage(options, selected, files, planned, exchange, console);
-    if (const Stop stop = CheckStage(options, selected, files, planned, console)) return *stop;
+    if (const Stop stop = CheckStage(options, selected, files, planned, copy, console)) {
+        return *stop;
+    }
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
-    const WrittenExchange written = WriteStage(options, files, planned, exchange, console);
+    const WrittenExchange written = WriteStage(options, files, planned, exchange, copy, console);
     if (written.stop) return *written.stop;
-    const ConvertedRun converted = ConvertStage(options, files, written, encoding, out, console);
+    const ConvertedRun converted =
+        ConvertStage(options, files, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);
 }

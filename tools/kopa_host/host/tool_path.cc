@@ -251,6 +251,18 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             path.depthNotes.push_back(placed);
         }
     }
+    // After the drawn notes, which the converter then finds first where two contours' notes
+    // would stand on one point (the centre of concentric circles).
+    if (options.unnotedDepth) {
+        for (std::size_t contour = 0; contour < count; ++contour) {
+            if (notesOn[contour] > 0) continue;
+            for (const Point place : notePlaces[contour]) {
+                DepthNote placed = *options.unnotedDepth;
+                placed.at = place;
+                path.depthNotes.push_back(placed);
+            }
+        }
+    }
     return path;
 }
 

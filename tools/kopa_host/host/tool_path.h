@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ToolPathOptions {
     // plan there: the converter takes no more, and the path of a drawing of many thousand
     // pieces need not be found to refuse it.
     std::size_t elementLimit = SIZE_MAX;
+    // The start height and depth of every cut contour that no drawn note owns (--depth),
+    // written where that contour's note is looked for; nothing: only the drawn notes.
+    std::optional<DepthNote> unnotedDepth;
 };
 
 // A contour as the picture shows it.
