@@ -339,13 +339,16 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
         .Entity("HATCH")
         .Entity("POINT", {{10, "5"}, {20, "5"}})
         .Entity("POINT", {{10, "6"}, {20, "5"}})
+        .Entity("DIMENSION")
+        .Entity("IMAGE")
         .Entity("SPLINE", {{62, "1"}, {71, "3"}})
         .Entity("SPLINE", {{62, "1"}, {71, "3"}});
     const ProcessResult taken = Host(drawing, {"--exchange-only"});
     EXPECT_EQ(taken.status, 66);
+    // Texts are taken, but not cut: the list names what is cut.
     EXPECT_EQ(taken.err,
-              "kopa-host: left out of the path: 1 HATCH, 2 POINT (taken are LINE, ARC, CIRCLE, "
-              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n"
+              "kopa-host: left out of the path: 1 DIMENSION, 1 HATCH, 1 IMAGE, 2 POINT (cut are "
+              "LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, INSERT)\n"
               "kopa-host: not taken: a SPLINE (it has too few points), 2 times\n"
               "kopa-host: nothing handed over to kopa: the figures above could not be taken, "
               "and the part would be cut without them\n");
@@ -365,6 +368,34 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
               "kopa-host:   pen 2: T02\n"
               "kopa-host: give --colour-pen 12=PEN with PEN one of 1 and 2\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+}
+
+// Texts are handed over but never cut; the depth notes and the file names of the run are no
+// texts to cut.
+TEST_F(HostRun, SaysWhichTextsItDoesNotCut) {
+    DxfBuilder drawing;
+    drawing.Line(0, 0, 10, 0, kPen1)
+        .Text(0, 5, 2.5, "PART 7", {"TITLE", 7, ""})
+        .MText(0, 10, 2.5, "scale 1:1", {"TITLE", 7, ""})
+        .Text(0, 15, 2.5, "R5", {"0", 1, ""})
+        .Text(0, 0, 2.5, "0,-1", {"DEPTH", 7, ""})
+        .Text(0, 20, 2.5, "_OUT=named.nc", {"0", 1, ""});
+    const ProcessResult run = Host(drawing, {"--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nkopa-host: not cut: 3 texts on layers 0 and TITLE (kopa cuts no "
+                           "text: draw it as lines to engrave it)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(folder_.Exists("named.nc"));
+
+    DxfBuilder oneText;
+    oneText.Line(0, 0, 10, 0, kPen1).Text(0, 5, 2.5, "A", kPen1);
+    const ProcessResult one = Host(oneText, {"--", "part.nc"});
+    ASSERT_EQ(one.status, 0) << one.out << one.err;
+    EXPECT_NE(one.out.find("\nkopa-host: not cut: 1 text on layer 0 (kopa cuts no text: draw it "
+                           "as lines to engrave it)\n"),
+              std::string::npos)
+        << one.out;
 }
 
 constexpr const char* kOnlyRapid =

@@ -101,8 +101,8 @@ TEST_F(HostSelection, HandsOverOnlyTheSelectedLayersAndColours) {
     EXPECT_EQ(layers.err,
               "kopa-host: left out by the selection: 2 figures (60.000 mm) and 2 texts on layers "
               "0, DIM, Slot\n"
-              "kopa-host: left out of the path: 1 HATCH, 1 POINT (taken are LINE, ARC, CIRCLE, "
-              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n");
+              "kopa-host: left out of the path: 1 HATCH, 1 POINT (cut are LINE, ARC, CIRCLE, "
+              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, INSERT)\n");
     EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n");
 
     const ProcessResult colours = Run(PlateWithDimensions(), {"--colours", "1", "--", "part.nc"});
