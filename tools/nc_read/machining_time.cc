@@ -116,6 +116,11 @@ MachiningTime EstimateMachiningTime(const std::vector<NcMove>& moves,
     std::vector<Block> blocks;
     bool stopped = true;
     for (const NcMove& move : moves) {
+        // Where the tool stood before the program is not known, as for its lengths.
+        if (move.positioning) {
+            stopped = true;
+            continue;
+        }
         if (move.kind != MoveKind::Rapid && !(move.feed.value_or(0) > 0)) {
             ++time.withoutFeed;
             stopped = true;

@@ -1,7 +1,8 @@
 // How long a machine takes to run a program's moves: each move at its feed (a rapid move at
 // the machine's rapid rate), speeding up and slowing down at the machine's acceleration, and
 // through each corner at the speed Grbl's junction deviation allows. Dwells, tool changes and
-// pauses are not counted, every axis is taken to move and speed up alike.
+// pauses are not counted, nor the move to the program's first point from wherever the tool
+// stood; every axis is taken to move and speed up alike.
 #pragma once
 
 #include <cstddef>

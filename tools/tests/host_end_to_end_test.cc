@@ -65,10 +65,34 @@ TEST_F(HostRun, ConvertsLinesAndArcsBothWays) {
         << run.out;
     EXPECT_NE(run.out.find("(rapid moves 0.0 mm, cutting moves 122.8 mm)\n"), std::string::npos);
     EXPECT_NE(run.out.find("(start point X 0.000 Y 0.000 from the origin)\n"), std::string::npos);
+    // 122.832 mm at F300, 5 mm/s.
+    EXPECT_NE(run.out.find("\nkopa-host: part.nc: machining time 24.6 s (rapid moves 0.0 s, "
+                           "cutting moves 24.6 s)\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(ViewChecked("part.nc"),
               "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "machining time: 24.6 s (rapid moves 0.0 s, cutting moves 24.6 s)\n"
               "check passed: 8 blocks, 5 moves, 2 arcs\n");
     EXPECT_EQ(run.err, "");
+}
+
+// A machine whose highest feed is below the program's: 122.832 mm at 100 mm/min.
+TEST_F(HostRun, EstimatesTheMachiningTimeForTheMachineGiven) {
+    const ProcessResult run =
+        Host(NotchedContour(),
+             {"--origin", "10,10", "--start", "10,10", "--rapid-rate", "100", "--acceleration",
+              "1000", "--junction-deviation", "0.02", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nkopa-host: part.nc: machining time 1 min 14 s (rapid moves 0.0 s, "
+                           "cutting moves 1 min 14 s)\n"),
+              std::string::npos)
+        << run.out;
+    const ProcessResult refused = Host(NotchedContour(), {"--acceleration", "0"});
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+              "kopa-host: --acceleration needs an acceleration in millimetres a second squared, a "
+              "decimal number above 0");
 }
 
 TEST_F(HostRun, ProgramsOfEveryNumberFormPassTheCheck) {
@@ -583,6 +607,7 @@ TEST_F(HostRun, CutsATextThatDoesNotFitTheConvertersLine) {
               "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\"\n");
     EXPECT_EQ(ViewChecked("part.nc"),
               "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "machining time: 24.6 s (rapid moves 0.0 s, cutting moves 24.6 s)\n"
               "check passed: 8 blocks, 5 moves, 2 arcs\n");
 }
 
@@ -603,6 +628,7 @@ TEST_F(HostRun, MeasuresTheProgramThatTheLastOutputNoteNames) {
         << run.out;
     EXPECT_EQ(ViewChecked("\x8Fo\x97\xCD.nc"),
               "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "machining time: 24.6 s (rapid moves 0.0 s, cutting moves 24.6 s)\n"
               "check passed: 8 blocks, 5 moves, 2 arcs\n");
 }
 

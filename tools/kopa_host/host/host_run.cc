@@ -29,6 +29,7 @@
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -775,9 +776,12 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
     const std::string program =
         converted.programWritten ? ReadWholeFile(files.names.program, found) : "";
     if (found && run.status <= 1) {
-        const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
+        const NcProgram moves = ReadNcProgram(program, NumberForm::Thousandths);
+        const PathLengths lengths = MeasurePath(moves);
         console.Say(programName + ": rapid moves " + Millimetres(lengths.rapid) +
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
+        console.Say(programName + ": machining time " +
+                    MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
     }
     if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
