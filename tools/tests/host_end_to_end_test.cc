@@ -397,29 +397,35 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
 // Texts are handed over but never cut; the depth notes and the file names of the run are no
 // texts to cut.
 TEST_F(HostRun, SaysWhichTextsItDoesNotCut) {
-    DxfBuilder drawing;
-    drawing.Line(0, 0, 10, 0, kPen1)
+    DxfBuilder several;
+    several.Line(0, 0, 10, 0, kPen1)
         .Text(0, 5, 2.5, "PART 7", {"TITLE", 7, ""})
         .MText(0, 10, 2.5, "scale 1:1", {"TITLE", 7, ""})
         .Text(0, 15, 2.5, "R5", {"0", 1, ""})
         .Text(0, 0, 2.5, "0,-1", {"DEPTH", 7, ""})
         .Text(0, 20, 2.5, "_OUT=named.nc", {"0", 1, ""});
-    const ProcessResult run = Host(drawing, {"--", "part.nc"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("\nkopa-host: not cut: 3 texts on layers 0 and TITLE (kopa cuts no "
-                           "text: draw it as lines to engrave it)\n"),
-              std::string::npos)
-        << run.out;
-    EXPECT_TRUE(folder_.Exists("named.nc"));
-
-    DxfBuilder oneText;
-    oneText.Line(0, 0, 10, 0, kPen1).Text(0, 5, 2.5, "A", kPen1);
-    const ProcessResult one = Host(oneText, {"--", "part.nc"});
-    ASSERT_EQ(one.status, 0) << one.out << one.err;
-    EXPECT_NE(one.out.find("\nkopa-host: not cut: 1 text on layer 0 (kopa cuts no text: draw it "
-                           "as lines to engrave it)\n"),
-              std::string::npos)
-        << one.out;
+    DxfBuilder one;
+    one.Line(0, 0, 10, 0, kPen1).Text(0, 5, 2.5, "A", kPen1);
+    const struct {
+        const char* name;
+        const DxfBuilder& drawing;
+        const char* program;
+        const char* line;
+    } cases[] = {
+        {"texts on two layers, a depth note and a file name", several, "named.nc",
+         "kopa-host: not cut: 3 texts on layers 0 and TITLE (kopa cuts no text: draw it as lines "
+         "to engrave it)"},
+        {"one text", one, "part.nc",
+         "kopa-host: not cut: 1 text on layer 0 (kopa cuts no text: draw it as lines to engrave "
+         "it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = Host(c.drawing, {"--", "part.nc"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("\n" + std::string(c.line) + "\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(folder_.Exists(c.program));
+    }
 }
 
 constexpr const char* kOnlyRapid =
