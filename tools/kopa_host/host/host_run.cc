@@ -142,8 +142,9 @@ std::vector<std::string> TeeTexts(const ToolPath& path) {
         for (int contour : path.openAtTees) numbers.push_back(std::to_string(contour));
         texts.push_back(Counted(path.openAtTees.size(), "open contour ends", "open contours end") +
                         " where lines meet in a T, and " +
-                        std::string(NounFor(path.openAtTees.size(), "is", "are")) +
-                        " cut as an open path: " +
+                        std::string(NounFor(path.openAtTees.size(), "is cut as an open path",
+                                            "are cut as open paths")) +
+                        ": " +
                         std::string(NounFor(path.openAtTees.size(), "contour ", "contours ")) +
                         FirstFew(numbers, kContoursShown));
     }
