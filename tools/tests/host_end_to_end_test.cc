@@ -423,7 +423,8 @@ TEST_F(HostRun, SaysWhichTextsItDoesNotCut) {
         SCOPED_TRACE(c.name);
         const ProcessResult run = Host(c.drawing, {"--", "part.nc"});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("\n" + std::string(c.line) + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("\n").append(c.line).append("\n")), std::string::npos)
+            << run.out;
         EXPECT_TRUE(folder_.Exists(c.program));
     }
 }
