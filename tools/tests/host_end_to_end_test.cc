@@ -399,7 +399,7 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
 TEST_F(HostRun, SaysWhichTextsItDoesNotCut) {
     DxfBuilder several;
     several.Line(0, 0, 10, 0, kPen1)
-        .Text(0, 5, 2.5, "PART 7", {"TITLE", 7, ""})
+        .Text(0, 5, 2.5, "BRACKET", {"TITLE", 7, ""})
         .MText(0, 10, 2.5, "scale 1:1", {"TITLE", 7, ""})
         .Text(0, 15, 2.5, "R5", {"0", 1, ""})
         .Text(0, 0, 2.5, "0,-1", {"DEPTH", 7, ""})
