@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
 #include "text/text_encoding.h"
 
@@ -403,6 +404,9 @@ OptionTable HostOptionTable(HostOptions& options) {
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard),
           VersionOption(options.standard)}},
     };
+    // The machining time's machine.
+    const std::vector<UsageRow> motion = MachineMotionRows(options.machine);
+    table.rows.insert(table.rows.end() - 1, motion.begin(), motion.end());
     table.operand = [&](const std::string& argument) -> Refusal {
         if (!options.drawing.empty()) {
             return "one drawing at a time (" + options.drawing + " and " + argument +

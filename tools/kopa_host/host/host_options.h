@@ -10,6 +10,7 @@
 #include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/selection.h"
 #include "kopa_host/host/tool_path.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_program.h"
 
 namespace kopa::tools {
@@ -43,6 +44,8 @@ struct HostOptions {
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;
+    // The machine the machining time of the program is reckoned for.
+    MachineMotion machine;
     StandardOptions standard;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,7 @@
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -111,12 +113,43 @@ std::string NearMissText(const NearMiss& miss, double tolerance) {
         return "the free ends at " + MillimetrePoint(miss.at) + " and " +
                MillimetrePoint(miss.other) + " miss each other by " + apart;
     }
-    if (miss.distance < tolerance) {
-        return "the free end at " + MillimetrePoint(miss.at) +
-               " stops on an element, not at one of its ends";
-    }
     return "the free end at " + MillimetrePoint(miss.at) + " misses the element at " +
            MillimetrePoint(miss.other) + " by " + apart;
+}
+
+// The first few of many places, and how many more there are.
+constexpr std::size_t kPlacesShown = 3;
+constexpr std::size_t kContoursShown = 5;
+
+std::string FirstFew(const std::vector<std::string>& items, std::size_t shown) {
+    if (items.size() <= shown) return JoinedInWords(items);
+    std::vector<std::string> first(items.begin(), items.begin() + static_cast<long>(shown));
+    return JoinedWithCommas(first) + " and " + std::to_string(items.size() - shown) + " more";
+}
+
+// Part drawings draw lines that meet in a T: information, not a fault.
+std::vector<std::string> TeeTexts(const ToolPath& path) {
+    std::vector<std::string> texts;
+    if (!path.tees.empty()) {
+        std::vector<std::string> places;
+        for (const NearMiss& tee : path.tees) places.push_back(MillimetrePoint(tee.at));
+        texts.push_back(
+            Counted(path.tees.size(), "free end stops", "free ends stop") +
+            " on another element, not at one of its ends (lines that meet in a T), at " +
+            FirstFew(places, kPlacesShown) + ": no fault, the elements are cut as drawn");
+    }
+    if (!path.openAtTees.empty()) {
+        std::vector<std::string> numbers;
+        for (int contour : path.openAtTees) numbers.push_back(std::to_string(contour));
+        texts.push_back(Counted(path.openAtTees.size(), "open contour ends", "open contours end") +
+                        " where lines meet in a T, and " +
+                        std::string(NounFor(path.openAtTees.size(), "is cut as an open path",
+                                            "are cut as open paths")) +
+                        ": " +
+                        std::string(NounFor(path.openAtTees.size(), "contour ", "contours ")) +
+                        FirstFew(numbers, kContoursShown));
+    }
+    return texts;
 }
 
 // Why the run hands nothing over: a program without the figures that could not be taken
@@ -146,6 +179,7 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
 
 const Style kOrderStyle{"#059669", 1.5, "", "#059669"};
 const Style kNearMissStyle{"#db2777", 2.0, "", "none"};
+const Style kTeeStyle{"#2563eb", 1.5, "", "none"};
 
 // Each contour's number at its entry, with an arrow the way it is cut, and the ends that
 // almost meet ringed.
@@ -159,6 +193,7 @@ void DrawOrder(const ToolPath& path, Picture& picture) {
         picture.AddRing(miss.at, kNearMissStyle);
         picture.AddRing(miss.other, kNearMissStyle);
     }
+    for (const NearMiss& tee : path.tees) picture.AddRing(tee.at, kTeeStyle);
 }
 
 void DrawDrawing(const Drawing& drawing, Picture& picture) {
@@ -290,8 +325,8 @@ void ReportLeftOutBySelection(const LeftOutBySelection& bySelection, HostConsole
 // What the reading left out or could not take, which the listing shows in its own place.
 void ReportLeftOutOfReading(const DxfContent& content, HostConsole& console) {
     if (!content.leftOut.empty()) {
-        console.Warn("left out of the path: " + LeftOutEntities(content) + " (taken are " +
-                     JoinedWithCommas(TakenFigureEntities()) + ")");
+        console.Warn("left out of the path: " + LeftOutEntities(content) + " (cut are " +
+                     JoinedWithCommas(CutFigureEntities()) + ")");
     }
     // The same refusal for many figures is said once, with their number.
     std::vector<std::pair<std::string, int>> refusals;
@@ -462,11 +497,34 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     return files;
 }
 
+// The texts that are neither depth notes nor the file names of the run: handed over as the
+// drawing's notes, never cut.
+std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& files) {
+    std::map<std::string, std::string> layers;  // upper case → as first spelt
+    std::size_t count = 0;
+    for (const DrawingText& text : drawing.texts) {
+        Drawing alone;
+        alone.texts = {text};
+        if (!FileNameNotes(WriteExchangeFile(alone, files.points, files.noteSize).bytes).empty()) {
+            continue;
+        }
+        ++count;
+        layers.emplace(UpperCase(text.attributes.layer), text.attributes.layer);
+    }
+    if (count == 0) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& [key, name] : layers) names.push_back(name);
+    return "not cut: " + Counted(count, "text", "texts") +
+           std::string(NounFor(names.size(), " on layer ", " on layers ")) + JoinedInWords(names) +
+           " (kopa cuts no text: draw it as lines to engrave it)";
+}
+
 struct PlannedPath {
     ToolPath path;
     // In the listing, what is left out and what to mend stand with the rest.
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend;
+    std::vector<std::string> information;
     Stop stop;
 };
 
@@ -540,6 +598,13 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     for (const NearMiss& miss : path.nearMisses) {
         report(planned.toMend,
                "a likely fault of the drawing: " + NearMissText(miss, pathOptions.tolerance));
+    }
+    for (const std::string& text : TeeTexts(path)) {
+        if (options.list) {
+            planned.information.push_back(text);
+        } else {
+            console.Say(text);
+        }
     }
     if (path.contours.size() > 1 && !options.list) {
         console.Say(std::to_string(path.contours.size()) + " contours, joined by " +
@@ -674,6 +739,7 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     listing.contours = planned.path.contours.size();
     listing.leftOut = planned.leftOutOfPath;
     listing.problems = planned.toMend;
+    listing.information = planned.information;
     listing.problems.insert(listing.problems.end(), exchange.file.errors.begin(),
                             exchange.file.errors.end());
     listing.sectionAdvice =
@@ -844,10 +910,14 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
     const std::string program =
         converted.programWritten ? ReadWholeFile(files.names.program, found) : "";
     if (found && run.status <= 1) {
-        const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
+        const NcProgram moves = ReadNcProgram(program, NumberForm::Thousandths);
+        const PathLengths lengths = MeasurePath(moves);
         console.Say(programName + ": rapid moves " + Millimetres(lengths.rapid) +
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
+        console.Say(programName + ": machining time " +
+                    MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
     }
+    if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;
         DrawDrawing(selected.drawing, picture);
@@ -864,6 +934,7 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
         if (!path.nearMisses.empty()) {
             picture.AddLegend(kNearMissStyle, "ends that almost meet");
         }
+        if (!path.tees.empty()) picture.AddLegend(kTeeStyle, "lines that meet in a T (no fault)");
         picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
                            ", kopa exit status " + std::to_string(run.status));
         if (const std::string error = WritePictures(picture, options.svgFile, options.pngFile);

@@ -222,8 +222,12 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (NearMiss miss : nearMisses) {
         miss.contour = numberOf[static_cast<std::size_t>(miss.contour)];
         miss.otherContour = numberOf[static_cast<std::size_t>(miss.otherContour)];
-        path.nearMisses.push_back(miss);
+        (IsFault(miss) ? path.nearMisses : path.tees).push_back(miss);
     }
+    for (int contour : ContoursOpenAtTees(set, nearMisses)) {
+        path.openAtTees.push_back(numberOf[static_cast<std::size_t>(contour)]);
+    }
+    std::sort(path.openAtTees.begin(), path.openAtTees.end());
 
     // 6. The depth notes, each written where the converter looks for its contour's note.
     std::vector<int> notesOn(count, 0);

@@ -44,8 +44,12 @@ struct ToolPath {
     std::vector<PathShape> shapes;
     std::vector<DepthNote> depthNotes;  // on the points where the converter looks for them
     std::vector<ContourMark> contours;  // in cut order: contour n is contours[n - 1]
-    std::vector<NearMiss> nearMisses;   // contour numbers in cut order, counted from 1
-    std::size_t rapidLines = 0;         // written between contours
+    // Contour numbers in cut order, counted from 1: the ends that almost meet, the free ends
+    // that stop on another element (a T), and the open contours that end at a T.
+    std::vector<NearMiss> nearMisses;
+    std::vector<NearMiss> tees;
+    std::vector<int> openAtTees;
+    std::size_t rapidLines = 0;  // written between contours
     double rapidLength = 0;
     std::size_t duplicates = 0;  // left out
     double duplicateLength = 0;
