@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/element_capacity.h"
 #include "base/stop.h"
 #include "depth/intermediate_file.h"
 #include "driver/command_line.h"
@@ -357,6 +358,10 @@ struct RunFiles {
     ConverterFileNames names;
     std::optional<RunOptions> switches;  // nothing when the converter refuses them
     bool runsConverter = false;
+    // The converter linked in takes a table sized for the drawing; a program of its own, and
+    // whoever reads the file that --exchange-only writes, the kopa program's.
+    bool linkedConverter = false;
+    std::size_t elementLimit = 0;
     Stop stop;
 };
 
@@ -393,6 +398,8 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     const std::optional<RunOptions>& switches = files.switches;
     // The listing writes nothing.
     files.runsConverter = !options.exchangeOnly && !options.list;
+    files.linkedConverter = !options.exchangeOnly && options.converter.empty();
+    files.elementLimit = ConverterElementLimit(files.linkedConverter);
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
     if (options.exchangeOnly || options.keepExchange) {
@@ -467,7 +474,7 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             ExchangeNumber(pathOptions.tolerance) + " mm");
     }
     // The listing counts the whole path; a run stops as soon as the count is too high.
-    if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
+    if (!options.list) pathOptions.elementLimit = files.elementLimit;
     planned.path = PlanToolPath(drawing, pathOptions);
     const ToolPath& path = planned.path;
     planned.toMend = drawing.errors;
@@ -560,6 +567,7 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     listing.selection = &options.selection;
     listing.mapping = &options.mapping;
     listing.elements = planned.path.ElementCount();
+    listing.elementLimit = files.elementLimit;
     listing.contours = planned.path.contours.size();
     listing.leftOut = planned.leftOutOfPath;
     listing.problems = planned.toMend;
@@ -578,14 +586,14 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
                 const PlannedPath& planned, HostConsole& console) {
     const ToolPath& path = planned.path;
-    if (path.ElementCount() > kConverterElementLimit) {
+    if (path.ElementCount() > files.elementLimit) {
         console.Warn("the drawing gives " + std::to_string(path.ElementCount()) +
                      (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
                                      "kopa-host writes them)"
                                    : " elements (lines, arcs and depth notes as kopa-host "
                                      "writes them, before the rapid lines between its "
                                      "contours)") +
-                     ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
+                     ", and kopa takes at most " + std::to_string(files.elementLimit) +
                      ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
@@ -660,8 +668,8 @@ struct ConvertedRun {
 // program --kopa names. The program it writes reaches the working folder only from a run that
 // ended normally (complete or broken off), never from one it stopped with an error.
 ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
-                          const WrittenExchange& exchange, const std::string& encoding,
-                          std::ostream& out, HostConsole& console) {
+                          const PlannedPath& planned, const WrittenExchange& exchange,
+                          const std::string& encoding, std::ostream& out, HostConsole& console) {
     ConvertedRun result;
     PrivateWorkFolder* const privateFolder = exchange.privateFolder.get();
     const std::string workFolder = privateFolder ? privateFolder->Path() : "";
@@ -669,8 +677,12 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
+    // The check before the run keeps the count within what the table's counters hold.
+    const int elementCapacity =
+        std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
     result.run = converter.empty()
-                     ? RunLinkedConverter(files.converterArguments, encoding, out, workFolder)
+                     ? RunLinkedConverter(files.converterArguments, encoding, out, workFolder,
+                                          elementCapacity)
                      : RunConverter(converter, files.converterArguments, encoding, out, workFolder);
     if (!result.run.started) {
         console.Warn(result.run.error);
@@ -777,7 +789,8 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
     const WrittenExchange written = WriteStage(options, files, planned, exchange, console);
     if (written.stop) return *written.stop;
-    const ConvertedRun converted = ConvertStage(options, files, written, encoding, out, console);
+    const ConvertedRun converted =
+        ConvertStage(options, files, planned, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);
 }
