@@ -219,14 +219,28 @@ TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
         EXPECT_FALSE(folder_.Exists("part.nc"));
     }
 
-    // The converter linked in takes the whole drawing, and the rapid lines to its second
-    // contour and back.
+    // The converter linked in takes the whole drawing, and the two rapid lines of its path;
+    // the listing names the limit of the converter the run would hand it to.
     const ProcessResult whole = Run(drawing, {"--", "part.nc"});
     ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
     EXPECT_EQ(whole.err, "");
     EXPECT_NE(whole.out.find("\xE5\x87\xBA\xE5\x8A\x9B\xE4\xB8\xAD\xEF\xBC\x9A 1013 / 1013\r"),
               std::string::npos)
         << whole.out;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string end;
+    } listings[] = {
+        {{"--list"}, "kopa-host writes 2 contours, 1013 elements of the 32766 kopa takes\n"},
+        {{"--list", "--kopa", KOPA_CONVERTER_BINARY},
+         "kopa-host writes 2 contours, 1013 elements, more than the 1000 kopa takes: select "
+         "fewer with --layers or --colours\n"},
+    };
+    for (const auto& listing : listings) {
+        const ProcessResult listed = Run(drawing, listing.arguments);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_TRUE(listed.out.ends_with(listing.end)) << listed.out;
+    }
 
     const ProcessResult part =
         Run(drawing, {"--layers", "LINES", "--start", "0,20", "--", "part.nc"});
