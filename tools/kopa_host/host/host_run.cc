@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/element_capacity.h"
 #include "base/stop.h"
 #include "depth/intermediate_file.h"
 #include "driver/command_line.h"
@@ -401,6 +402,10 @@ struct RunFiles {
     ConverterFileNames names;
     std::optional<RunOptions> switches;  // nothing when the converter refuses them
     bool runsConverter = false;
+    // The converter linked in takes a table sized for the drawing; a program of its own, and
+    // whoever reads the file that --exchange-only writes, the kopa program's.
+    bool linkedConverter = false;
+    std::size_t elementLimit = 0;
     Stop stop;
 };
 
@@ -441,6 +446,8 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     const std::optional<RunOptions>& switches = files.switches;
     // The listing writes nothing.
     files.runsConverter = !options.exchangeOnly && !options.list;
+    files.linkedConverter = !options.exchangeOnly && options.converter.empty();
+    files.elementLimit = ConverterElementLimit(files.linkedConverter);
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
     if (options.exchangeOnly || options.keepExchange) {
@@ -552,7 +559,7 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         pathOptions.unnotedDepth = DepthNote{{}, options.top, bottom, note};
     }
     // The listing counts the whole path; a run stops as soon as the count is too high.
-    if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
+    if (!options.list) pathOptions.elementLimit = files.elementLimit;
     planned.path = PlanToolPath(drawing, pathOptions);
     const ToolPath& path = planned.path;
     planned.toMend = drawing.errors;
@@ -736,6 +743,7 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     listing.selection = &options.selection;
     listing.mapping = &options.mapping;
     listing.elements = planned.path.ElementCount();
+    listing.elementLimit = files.elementLimit;
     listing.contours = planned.path.contours.size();
     listing.leftOut = planned.leftOutOfPath;
     listing.problems = planned.toMend;
@@ -755,14 +763,14 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
                 const PlannedPath& planned, const MachiningCopy& copy, HostConsole& console) {
     const ToolPath& path = planned.path;
-    if (path.ElementCount() > kConverterElementLimit) {
+    if (path.ElementCount() > files.elementLimit) {
         console.Warn("the drawing gives " + std::to_string(path.ElementCount()) +
                      (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
                                      "kopa-host writes them)"
                                    : " elements (lines, arcs and depth notes as kopa-host "
                                      "writes them, before the rapid lines between its "
                                      "contours)") +
-                     ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
+                     ", and kopa takes at most " + std::to_string(files.elementLimit) +
                      ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
@@ -856,8 +864,9 @@ struct ConvertedRun {
 // program --kopa names. The program it writes reaches the working folder only from a run that
 // ended normally (complete or broken off), never from one it stopped with an error.
 ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
-                          const MachiningCopy& copy, const WrittenExchange& exchange,
-                          const std::string& encoding, std::ostream& out, HostConsole& console) {
+                          const PlannedPath& planned, const MachiningCopy& copy,
+                          const WrittenExchange& exchange, const std::string& encoding,
+                          std::ostream& out, HostConsole& console) {
     ConvertedRun result;
     std::vector<std::string> arguments = files.converterArguments;
     if (copy.bytes) {
@@ -869,8 +878,12 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
-    result.run = converter.empty() ? RunLinkedConverter(arguments, encoding, out, workFolder)
-                                   : RunConverter(converter, arguments, encoding, out, workFolder);
+    // The check before the run keeps the count within what the table's counters hold.
+    const int elementCapacity =
+        std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
+    result.run = converter.empty()
+                     ? RunLinkedConverter(arguments, encoding, out, workFolder, elementCapacity)
+                     : RunConverter(converter, arguments, encoding, out, workFolder);
     if (!result.run.started) {
         console.Warn(result.run.error);
         result.stop = kStatusNoConverter;
@@ -986,7 +999,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     const WrittenExchange written = WriteStage(options, files, planned, exchange, copy, console);
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
-        ConvertStage(options, files, copy, written, encoding, out, console);
+        ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);
 }
