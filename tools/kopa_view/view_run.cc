@@ -4,11 +4,13 @@
 #include <optional>
 
 #include "cli/command_line.h"
+#include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
 #include "files/output_safety.h"
 #include "files/whole_file.h"
 #include "machines/machine_dialect.h"
 #include "machines/profile_dialect_line.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -27,9 +29,11 @@ constexpr const char* kUsageHead =
     "usage: kopa-view PROGRAM [--thousandths | --decimal] [--svg FILE] [--png FILE]\n"
     "                 [--check] [--arc-tolerance MM] [--max-digits N]\n"
     "                 [--machine NAME | --machine FILE] [--stock-top Z] [--no-height-check]\n"
+    "                 [--rapid-rate MM/MIN] [--acceleration MM/S2]\n"
+    "                 [--junction-deviation MM]\n"
     "\n"
-    "Reads an NC program as kopa writes it, prints its rapid and cutting lengths, draws it\n"
-    "and checks it as a controller would.\n"
+    "Reads an NC program as kopa writes it, prints its rapid and cutting lengths and an\n"
+    "estimate of its machining time, draws it and checks it as a controller would.\n"
     "\n";
 
 constexpr const char* kUsageTail =
@@ -49,7 +53,7 @@ struct ViewOptions {
     double arcTolerance = kDefaultArcTolerance;
     int maxDigits = kDefaultMaxDigits;
     // The height checks and the controller: the machine's dialect, by name or profile file.
-    std::string machine;
+    std::string machineName;
     const DialectTraits* dialect = nullptr;  // the one --machine names
     double stockTop = 0;
     bool noHeightCheck = false;
@@ -57,6 +61,7 @@ struct ViewOptions {
     bool formGiven = false;
     bool maxDigitsGiven = false;
     bool arcToleranceGiven = false;
+    MachineMotion machine;  // for the machining time
     StandardOptions standard;
 };
 
@@ -125,7 +130,7 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {Valued("--machine",
                  [&](const std::optional<std::string>& name) -> std::optional<std::string> {
                      if (!name || name->empty()) return std::string("--machine needs a name");
-                     options.machine = *name;
+                     options.machineName = *name;
                      return std::nullopt;
                  })}},
         {"--stock-top Z",
@@ -146,6 +151,9 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
         {"--version", {"show the version"}, {VersionOption(options.standard)}},
     };
+    // The machine the machining time is reckoned for.
+    const std::vector<UsageRow> motion = MachineMotionRows(options.machine);
+    table.rows.insert(table.rows.end() - 2, motion.begin(), motion.end());
     table.operand = [&](const std::string& argument) -> std::optional<std::string> {
         if (!options.program.empty()) {
             return "only one program at a time (" + options.program + " and " + argument + ")";
@@ -212,8 +220,10 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
     if (auto refusal = ParseByTable(ViewOptionTable(options), arguments)) return refusal;
     if (options.standard.help || options.standard.version) return std::nullopt;
     if (options.program.empty()) return "no program named";
-    if (!options.machine.empty()) {
-        if (auto refusal = MachineDialectOf(options.machine, options.dialect)) return refusal;
+    if (!options.machineName.empty()) {
+        if (auto refusal = MachineDialectOf(options.machineName, options.dialect)) {
+            return refusal;
+        }
         return ClashWithMachine(options, *options.dialect);
     }
     return std::nullopt;
@@ -260,6 +270,8 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
     out << "cutting moves: " << Millimetres(lengths.cutting) << " mm\n";
+    out << "machining time: "
+        << MachiningTimeText(EstimateMachiningTime(program.moves, options.machine)) << "\n";
 
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;

@@ -39,6 +39,8 @@ struct NcMove {
     // The move that brings the tool from where it stood to the first point of the program.
     bool positioning = false;
     bool movesInPlane = false;  // the block gives X or Y (lathe: X or Z)
+    // The feed in force, in millimetres a minute; nothing before any F word.
+    std::optional<double> feed;
     int lineNumber = 0;
     std::string block;
 };

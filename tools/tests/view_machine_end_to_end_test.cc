@@ -13,6 +13,11 @@ ProcessResult View(const ScratchFolder& folder, const std::vector<std::string>& 
     return RunProcess(KOPA_VIEW_BINARY, arguments, folder.Path());
 }
 
+// The lengths kopa-view prints first, without the machining time after them.
+std::string Lengths(const ProcessResult& result) {
+    return result.out.substr(0, result.out.find("machining time: "));
+}
+
 // A check that fails with exactly the report `err`.
 void ExpectProblems(const ScratchFolder& folder, const std::vector<std::string>& arguments,
                     const std::string& err) {
@@ -105,12 +110,12 @@ TEST(KopaViewMachine, ShowsAThousandthsProgramAtTheSizeTheControllerCuts) {
         SCOPED_TRACE(machine);
         const ProcessResult linuxcnc = View(folder, {"part.nc", "--check", "--machine", machine});
         EXPECT_EQ(linuxcnc.status, 1);
-        EXPECT_EQ(linuxcnc.out, "rapid moves:   0.000 mm\ncutting moves: 7500.000 mm\n");
+        EXPECT_EQ(Lengths(linuxcnc), "rapid moves:   0.000 mm\ncutting moves: 7500.000 mm\n");
         EXPECT_EQ(linuxcnc.err, expectedErr);
     }
     const ProcessResult fanuc = View(folder, {"part.nc", "--check", "--machine", "fanuc"});
     EXPECT_EQ(fanuc.status, 1);
-    EXPECT_EQ(fanuc.out, "rapid moves:   0.000 mm\ncutting moves: 7.500 mm\n");
+    EXPECT_EQ(Lengths(fanuc), "rapid moves:   0.000 mm\ncutting moves: 7.500 mm\n");
     EXPECT_EQ(fanuc.err,
               "part.nc:1: no G21 before the first move: the Fanuc control reads the words in "
               "whatever unit it was left in\n"
@@ -119,8 +124,8 @@ TEST(KopaViewMachine, ShowsAThousandthsProgramAtTheSizeTheControllerCuts) {
     folder.Write("metric.nc", std::string("G21\r\n") + kThousandthsProgram);
     const ProcessResult metric = View(folder, {"metric.nc", "--check", "--machine", "fanuc"});
     EXPECT_EQ(metric.status, 0) << metric.err;
-    EXPECT_EQ(metric.out,
-              "rapid moves:   0.000 mm\ncutting moves: 7.500 mm\n"
+    EXPECT_EQ(Lengths(metric), "rapid moves:   0.000 mm\ncutting moves: 7.500 mm\n");
+    EXPECT_EQ(metric.out.substr(metric.out.rfind("check passed")),
               "check passed: 6 blocks, 5 moves, 0 arcs\n");
 }
 
