@@ -539,6 +539,14 @@ FigureOutlines FindOutlines(const std::vector<Segment>& segments, double toleran
     return result;
 }
 
+std::vector<Contour> OuterBoundaries(const std::vector<Segment>& figure, double tolerance) {
+    std::vector<Contour> boundaries;
+    for (Contour& contour : FindOutlines(figure, tolerance).contours) {
+        if (contour.depth == 0) boundaries.push_back(std::move(contour));
+    }
+    return boundaries;
+}
+
 std::vector<Piece> PiecesToCut(const FigureOutlines& outlines) {
     std::vector<Piece> pieces;
     for (const Contour& contour : outlines.contours) {

@@ -36,6 +36,12 @@ struct FigureOutlines {
 FigureOutlines FindOutlines(const std::vector<Segment>& segments,
                             double tolerance = kDefaultOutlineTolerance);
 
+// The outer boundaries of one connected figure, counter-clockwise (more than one where parts
+// of it touch only at a point or through a line); none when it encloses nothing. For a figure
+// that must be cut on a closed contour and has none.
+std::vector<Contour> OuterBoundaries(const std::vector<Segment>& figure,
+                                     double tolerance = kDefaultOutlineTolerance);
+
 // The pieces to cut: the contours' pieces, contour by contour, then the open figures.
 std::vector<Piece> PiecesToCut(const FigureOutlines& outlines);
 
