@@ -271,7 +271,7 @@ TEST(FindOutlines, AnEndMeetsALineWithinTheTolerance) {
 // A figure of open lines only, the call for a figure that must be cut on a closed contour:
 // the T-flange's one boundary; an L of two lines has none.
 TEST(OuterBoundaries, GivesAFigureOfCrossingLinesItsBoundary) {
-    const OutlineCase& flange = Cases().front();
+    const OutlineCase flange = Cases().front();
     const std::vector<Contour> boundaries = OuterBoundaries(flange.segments);
     ASSERT_EQ(boundaries.size(), 1U);
     EXPECT_NEAR(SignedArea(boundaries[0]), 1400, 1e-6);

@@ -113,16 +113,19 @@ def drawing_segments(path):
         document = ezdxf.readfile(path)
     except Exception:  # a file the reader refuses is no drawing to compare
         return None
-    segments = []
+    def exploded(entities):
+        """The entities with every 2D polyline as its lines and arcs."""
+        for entity in entities:
+            if entity.dxftype() == "LWPOLYLINE" or (
+                    entity.dxftype() == "POLYLINE" and entity.is_2d_polyline):
+                yield from exploded(entity.virtual_entities())
+            else:
+                yield entity
 
-    def take(entity):
+    segments = []
+    for entity in exploded(ezdxf.disassemble.recursive_decompose(document.modelspace())):
         kind = entity.dxftype()
-        if kind in ("LWPOLYLINE", "POLYLINE"):
-            if kind == "POLYLINE" and not entity.is_2d_polyline:
-                return
-            for part in entity.virtual_entities():
-                take(part)
-        elif kind == "LINE":
+        if kind == "LINE":
             a, b = entity.dxf.start, entity.dxf.end
             segments.append(line((a.x, a.y), (b.x, b.y)))
         elif kind in ("ARC", "CIRCLE"):
@@ -137,9 +140,6 @@ def drawing_segments(path):
         elif kind in ("ELLIPSE", "SPLINE"):
             points = [(p.x, p.y) for p in ezdxf.path.make_path(entity).flattening(FLATNESS)]
             segments.extend(line(a, b) for a, b in zip(points, points[1:]) if a != b)
-
-    for entity in ezdxf.disassemble.recursive_decompose(document.modelspace()):
-        take(entity)
     return segments
 
 
