@@ -85,7 +85,7 @@ TEST_F(HostOutlines, CutsAHoleThatTouchesNothingOfItsPlateBeforeThePlate) {
     EXPECT_LT(std::min(program.find("G02"), program.find("G03")), program.find("G01"));
     const std::string svg = folder_.Read("part.svg");
     for (const char* shown : {"outline found", "left out of the outlines", "stroke=\"#93c5fd\"",
-                              "stroke=\"#f59e0b\""}) {
+                              "stroke=\"#a16207\""}) {
         EXPECT_NE(svg.find(shown), std::string::npos) << shown;
     }
 }

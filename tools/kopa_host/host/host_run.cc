@@ -163,7 +163,7 @@ void DrawOrder(const ToolPath& path, Picture& picture) {
 // Outlines of drawings made of crossing lines: the outline found, wide beneath the path that
 // cuts it, and the lines it leaves out.
 const Style kOutlineStyle{"#93c5fd", 5.0, "", "none"};
-const Style kLeftOutOfOutlinesStyle{"#f59e0b", 1.5, "4 2", "none"};
+const Style kLeftOutOfOutlinesStyle{"#a16207", 2.0, "1 3", "none"};
 
 void DrawPieces(const std::vector<Piece>& pieces, const Style& style, Picture& picture) {
     for (const Piece& piece : pieces) {
