@@ -101,16 +101,20 @@ TEST_F(HostSelection, HandsOverOnlyTheSelectedLayersAndColours) {
     EXPECT_EQ(layers.err,
               "kopa-host: left out by the selection: 2 figures (60.000 mm) and 2 texts on layers "
               "0, DIM, Slot\n"
-              "kopa-host: left out of the path: 1 HATCH, 1 POINT (taken are LINE, ARC, CIRCLE, "
-              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n");
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n");
+              "kopa-host: left out of the path: 1 HATCH, 1 POINT (cut are LINE, ARC, CIRCLE, "
+              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, INSERT)\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n"
+              "machining time: 24.0 s (rapid moves 0.0 s, cutting moves 24.0 s)\n");
 
     const ProcessResult colours = Run(PlateWithDimensions(), {"--colours", "1", "--", "part.nc"});
     ASSERT_EQ(colours.status, 0) << colours.out << colours.err;
     EXPECT_EQ(colours.err.substr(0, colours.err.find('\n')),
               "kopa-host: left out by the selection: 2 figures (60.000 mm) and 2 texts on layers "
               "0, DIM, Slot");
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n"
+              "machining time: 24.0 s (rapid moves 0.0 s, cutting moves 24.0 s)\n");
 }
 
 TEST_F(HostSelection, ColoursBecomePensTheMachiningInformationFileHasTextsFor) {
@@ -132,7 +136,9 @@ TEST_F(HostSelection, ColoursBecomePensTheMachiningInformationFileHasTextsFor) {
 
     const ProcessResult mapped = Run(drawing, {"--colour-pen", "7=1", "--", "part.nc"});
     ASSERT_EQ(mapped.status, 0) << mapped.out << mapped.err;
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 20.000 mm\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 20.000 mm\n"
+              "machining time: 4.0 s (rapid moves 0.0 s, cutting moves 4.0 s)\n");
 
     // A colour above 9, given by its layer, to pen 2: pen 2's start text opens the program.
     DxfBuilder holes;
@@ -211,7 +217,9 @@ TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
     const ProcessResult part =
         Run(drawing, {"--layers", "LINES", "--start", "0,20", "--", "part.nc"});
     ASSERT_EQ(part.status, 0) << part.out << part.err;
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 10.000 mm\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 10.000 mm\n"
+              "machining time: 2.0 s (rapid moves 0.0 s, cutting moves 2.0 s)\n");
 }
 
 TEST_F(HostSelection, RefusesSelectionsAndPensItCannotTake) {

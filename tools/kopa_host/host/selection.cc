@@ -302,6 +302,7 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
         handedOver += " of the " + std::to_string(kConverterElementLimit) + " kopa takes";
     }
     lines.push_back(handedOver);
+    for (const std::string& text : listing.information) lines.push_back(text);
     for (const std::string& problem : listing.problems) lines.push_back("to mend: " + problem);
     for (const std::string& advice : listing.sectionAdvice) lines.push_back("to mend: " + advice);
     return lines;

@@ -56,6 +56,7 @@ struct Listing {
     std::size_t contours = 0;
     std::vector<std::string> leftOut;        // of the path, besides the entities not taken
     std::vector<std::string> problems;       // why it could not be handed over as it stands
+    std::vector<std::string> information;    // what is so on purpose, no fault
     std::vector<std::string> sectionAdvice;  // pens the machining information file lacks
 };
 std::vector<std::string> ListDrawing(const Listing& listing);

@@ -274,8 +274,12 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (NearMiss miss : nearMisses) {
         miss.contour = numberOf[static_cast<std::size_t>(miss.contour)];
         miss.otherContour = numberOf[static_cast<std::size_t>(miss.otherContour)];
-        path.nearMisses.push_back(miss);
+        (IsFault(miss) ? path.nearMisses : path.tees).push_back(miss);
     }
+    for (int contour : ContoursOpenAtTees(set, nearMisses)) {
+        path.openAtTees.push_back(numberOf[static_cast<std::size_t>(contour)]);
+    }
+    std::sort(path.openAtTees.begin(), path.openAtTees.end());
 
     // 6. The depth notes, each written where the converter looks for its contour's note.
     std::vector<int> notesOn(count, 0);
@@ -301,6 +305,18 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             DepthNote placed = note;
             placed.at = place;
             path.depthNotes.push_back(placed);
+        }
+    }
+    // After the drawn notes, which the converter then finds first where two contours' notes
+    // would stand on one point (the centre of concentric circles).
+    if (options.unnotedDepth) {
+        for (std::size_t contour = 0; contour < count; ++contour) {
+            if (notesOn[contour] > 0) continue;
+            for (const Point place : notePlaces[contour]) {
+                DepthNote placed = *options.unnotedDepth;
+                placed.at = place;
+                path.depthNotes.push_back(placed);
+            }
         }
     }
     return path;
