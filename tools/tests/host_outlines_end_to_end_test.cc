@@ -39,9 +39,10 @@ DxfBuilder TFlange() {
 constexpr double kTFlangePerimeter = 60 + 10 + 20 + 40 + 20 + 40 + 20 + 10;
 
 TEST_F(HostOutlines, CutsATFlangeOfCrossingLinesByItsOutline) {
-    // As drawn, the stems' ends stop on the bottom line: faults of a drawing of contours.
+    // As drawn, the stem's sides end on the bottom line: open paths, cut as drawn.
     const ProcessResult drawn = Host(TFlange(), {"--", "part.nc"});
-    EXPECT_EQ(drawn.status, 1);
+    ASSERT_EQ(drawn.status, 0) << drawn.out << drawn.err;
+    EXPECT_NE(drawn.out.find("kopa-host: 2 contours, joined by"), std::string::npos) << drawn.out;
 
     const ProcessResult run = Host(TFlange(), {"--outlines", "--", "part.nc"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
