@@ -354,6 +354,12 @@ OptionTable HostOptionTable(HostOptions& options) {
         {"--keep-duplicates",
          {"keep repeated and zero-length elements (default: left out)"},
          {Flag("--keep-duplicates", [&] { path.keepDuplicates = true; })}},
+        // Outlines of drawings made of crossing lines.
+        {"--outlines",
+         {"cut each figure's outer boundary and the closed contours inside",
+          "it that do not touch it; lines inside it that meet it are left",
+          "out (default: the lines as drawn)"},
+         {Flag("--outlines", [&] { path.outlines = true; })}},
         {"--order nearest|drawing",
          {"cut the contours in a short tour, those inside another first",
           "(default), or in the drawing's order"},

@@ -197,6 +197,54 @@ void DrawOrder(const ToolPath& path, Picture& picture) {
     for (const NearMiss& tee : path.tees) picture.AddRing(tee.at, kTeeStyle);
 }
 
+// Outlines of drawings made of crossing lines: the outline found, wide beneath the path that
+// cuts it, and the lines it leaves out.
+const Style kOutlineStyle{"#93c5fd", 5.0, "", "none"};
+const Style kLeftOutOfOutlinesStyle{"#a16207", 2.0, "1 3", "none"};
+
+void DrawPieces(const std::vector<Piece>& pieces, const Style& style, Picture& picture) {
+    for (const Piece& piece : pieces) {
+        if (piece.kind == Piece::Kind::Line) {
+            picture.AddLine(piece.start, piece.end, style);
+        } else {
+            picture.AddArc(piece.centre, piece.start, piece.end, piece.clockwise, style);
+        }
+    }
+}
+
+std::string OutlinesFoundText(const ToolPath& path) {
+    return "cut by the outlines of the figures: " +
+           Counted(path.outlineCount, "outline", "outlines") + " and " +
+           Counted(path.holeCount, "hole", "holes");
+}
+
+// Every piece left out with its ends, the first ten of them.
+std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
+    constexpr std::size_t kPiecesNamed = 10;
+    std::size_t lines = 0;
+    double length = 0;
+    std::vector<std::string> named;
+    for (const Piece& piece : leftOut) {
+        lines += piece.kind == Piece::Kind::Line ? 1 : 0;
+        length += PieceLength(piece);
+        if (named.size() < kPiecesNamed) {
+            named.push_back("from " + MillimetrePoint(piece.start) + " to " +
+                            MillimetrePoint(piece.end));
+        }
+    }
+    const std::size_t arcs = leftOut.size() - lines;
+    std::string what;
+    if (lines > 0) what = Counted(lines, "line", "lines");
+    if (arcs > 0) what += (what.empty() ? "" : " and ") + Counted(arcs, "arc", "arcs");
+    std::string text =
+        "left out of the outlines: " + what + " (" + Millimetres(length) +
+        " mm) inside their figures or sticking out of them: " + JoinedWithCommas(named);
+    if (leftOut.size() > named.size()) {
+        text += ", and " + std::to_string(leftOut.size() - named.size()) + " more";
+    }
+    return text;
+}
+
 void DrawDrawing(const Drawing& drawing, Picture& picture) {
     const Style cutting{"#9ca3af", 1.0, "", "none"};
     const Style rapid{"#9ca3af", 1.0, "3 3", "none"};
@@ -601,6 +649,13 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             "left out " + what +
                 (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
     }
+    // Outlines of drawings made of crossing lines: what they found, and what they leave out.
+    if (pathOptions.outlines && path.planned) {
+        if (!options.list) console.Say(OutlinesFoundText(path));
+        if (!path.leftOutOfOutlines.empty()) {
+            report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
+        }
+    }
     for (const std::string& warning : path.warnings) report(planned.toMend, warning);
     for (const NearMiss& miss : path.nearMisses) {
         report(planned.toMend,
@@ -934,12 +989,18 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;
         DrawDrawing(selected.drawing, picture);
+        DrawPieces(path.outlinePieces, kOutlineStyle, picture);
+        DrawPieces(path.leftOutOfOutlines, kLeftOutOfOutlinesStyle, picture);
         for (const WriteBackCircle& circle : writeBack.circles) {
             picture.AddCircle(circle.centre, circle.radius, Style{"#dc2626", 2.0, "", "none"});
         }
         if (found) DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), origin, picture);
         DrawOrder(path, picture);
         picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
+        if (!path.outlinePieces.empty()) picture.AddLegend(kOutlineStyle, "outline found");
+        if (!path.leftOutOfOutlines.empty()) {
+            picture.AddLegend(kLeftOutOfOutlinesStyle, "left out of the outlines");
+        }
         if (!writeBack.circles.empty()) {
             picture.AddLegend(Style{"#dc2626", 2.0, "", "none"}, "break in the path");
         }
