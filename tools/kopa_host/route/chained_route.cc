@@ -42,7 +42,7 @@ class RouteRecorder final : public ChainReceiver {
         if (contourOpen_ && (rapid || penChanges)) CloseContour();
         if (penChanges) {
             if (previousPen_ == 0) {
-                const Point start = drawing_.startOffset;
+                const kopa::Point start = drawing_.startOffset;
                 RapidTo({start.x, start.y});
             }
             // The passes know a pen by the one digit its marker line gives them.
@@ -72,7 +72,7 @@ class RouteRecorder final : public ChainReceiver {
             lastMotionEnd_ = ExactPoint{endX, endY};
         }
         if (move.lastOfPath && contourOpen_) {
-            noteLookupPoint_ = arc ? Point{move.element.cx, move.element.cy} : move.end;
+            noteLookupPoint_ = arc ? kopa::Point{move.element.cx, move.element.cy} : move.end;
             CloseContour();
         }
         previousPen_ = move.pen;
@@ -153,7 +153,7 @@ class RouteRecorder final : public ChainReceiver {
     // The recorder's own record.
     bool contourOpen_ = false;
     std::int16_t previousPen_ = 0;
-    Point noteLookupPoint_{};
+    kopa::Point noteLookupPoint_{};
     // The passes' record: the moves since the last rapid, pen change or contour, the point
     // the passes return to, and the last move of the contour before.
     std::vector<RouteMove> pendingMoves_;

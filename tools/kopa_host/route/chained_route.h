@@ -13,8 +13,8 @@
 namespace kopa::tools {
 
 struct RouteSwitches {
-    NumberForm numberForm = NumberForm::Thousandths;  // -J
-    bool forceJoin = false;                           // -S
+    kopa::NumberForm numberForm = kopa::NumberForm::Thousandths;  // -J
+    bool forceJoin = false;                                       // -S
 };
 
 // The program of the exchange file's bytes, its tolerance from `info`. What the converter

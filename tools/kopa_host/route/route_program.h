@@ -60,7 +60,7 @@ struct RoutePenChange {
 using RouteStep = std::variant<RouteRapid, RoutePenChange, RouteContour>;
 
 struct RouteProgram {
-    Point startOffset;  // the first positioning block, from the origin
+    kopa::Point startOffset;  // the first positioning block, from the origin
     std::vector<RouteStep> steps;
     // The pen whose end text closes the program.
     std::int16_t endPen = 0;
