@@ -320,6 +320,13 @@ OptionTable HostOptionTable(HostOptions& options) {
          {Valued("--spindle",
                  NumberOption("--spindle needs a speed above 0, in turns a minute", true,
                               [&](double value) { options.machining.spindle = value; }))}},
+        // The route of depth programs.
+        {"--route kopa|own",
+         {"who writes a depth program: kopa's -Z (default), or kopa-host's",
+          "own route, for testing it (the same program, byte for byte)"},
+         {Valued("--route", OneOf({{"kopa", [&] { options.ownRoute = false; }},
+                                   {"own", [&] { options.ownRoute = true; }}},
+                                  "--route takes kopa or own"))}},
         {"--note-size MM",
          {"character size of kopa's notes (default: from the drawing)"},
          {Valued("--note-size", LengthOption("--note-size",
@@ -441,6 +448,11 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     }
     if (!options.standard.help && !options.standard.version && options.drawing.empty())
         return "no drawing named";
+    // kopa-host's own route writes the program itself: another converter program cannot.
+    if (options.ownRoute && !options.converter.empty()) {
+        return "--route own writes the program in kopa-host, and --kopa " + options.converter +
+               " cannot take it: choose one";
+    }
     if (options.mapping.penFromLayer && !options.mapping.colourPens.empty()) {
         return "--colour-pen gives pens by colour, --pen-from layer and --layer-pen by layer: "
                "choose one";

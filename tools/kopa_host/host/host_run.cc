@@ -31,6 +31,8 @@
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
+#include "kopa_host/route/chained_route.h"
+#include "kopa_host/route/route_program.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
@@ -909,9 +911,16 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
     return result;
 }
 
+// The table of the converter run in this process, sized for the path; the check before the run
+// keeps the count within what the table's counters hold.
+int LinkedElementCapacity(const PlannedPath& planned) {
+    return std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
+}
+
 struct ConvertedRun {
     ConverterRun run;
     bool programWritten = false;
+    bool ownRoute = false;  // written by kopa-host's own route: nothing was written back
     Stop stop;
 };
 
@@ -933,9 +942,7 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
-    // The check before the run keeps the count within what the table's counters hold.
-    const int elementCapacity =
-        std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
+    const int elementCapacity = LinkedElementCapacity(planned);
     result.run = converter.empty()
                      ? RunLinkedConverter(arguments, encoding, out, workFolder, elementCapacity)
                      : RunConverter(converter, arguments, encoding, out, workFolder);
@@ -954,6 +961,90 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     return result;
 }
 
+// kopa-host's own route to a depth program.
+
+// What the route cannot take, said before anything is written: it writes depth passes as
+// kopa's -Z does, and refuses what -Z refuses.
+Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole& console) {
+    if (!options.ownRoute || !files.runsConverter) return std::nullopt;
+    // kopa itself refuses -I, -G and -D beside -Z; the switches are read once more without it.
+    std::vector<std::string> withoutDepth = files.converterArguments;
+    std::erase_if(withoutDepth, [](const std::string& argument) {
+        return argument.size() >= 2 && argument[0] == '-' &&
+               (argument[1] == 'Z' || argument[1] == 'z');
+    });
+    const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
+    std::optional<std::string> refusal;
+    if (others &&
+        (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
+        refusal = "--route own, like kopa's -Z, takes none of -I, -G and -D";
+    } else if (!files.switches) {
+        refusal = "--route own takes kopa's switches as kopa does, and kopa refuses these";
+    } else if (!files.switches->depthMode) {
+        refusal = "--route own writes depth passes: give --depth, or kopa's -Z after --";
+    }
+    if (!refusal) return std::nullopt;
+    console.Warn(*refusal);
+    return kStatusUsage;
+}
+
+// The program written by the route from the exchange file kopa would read, with kopa's own
+// reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
+// kopa would stop on stops the route with kopa's status and report.
+ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
+                        const MachiningCopy& copy, const Exchange& exchange,
+                        const std::string& encoding, std::ostream& out, HostConsole& console) {
+    ConvertedRun result;
+    result.run.started = true;
+    result.ownRoute = true;
+    platform::CapturingConsole routeConsole;
+    MachiningInfo info(routeConsole);
+    const RunOptions& switches = *files.switches;
+    bool found = true;
+    const std::string machiningInfo =
+        copy.bytes ? *copy.bytes : ReadWholeFile(files.names.machiningInformation, found);
+    struct ProgramText final : platform::TextSink {
+        bool Write(std::string_view text) override {
+            bytes.append(text);
+            return true;
+        }
+        std::string bytes;
+    } program;
+    try {
+        if (!found) {
+            StopWithError(routeConsole, kErrorConfigOpen, files.names.machiningInformation + "\n");
+        }
+        TakeMachiningInfo(info, platform::DosTextReader::OfBytes(machiningInfo), true);
+        RouteSwitches routeSwitches;
+        routeSwitches.numberForm =
+            switches.decimalPoint ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
+        routeSwitches.forceJoin = switches.forceJoin;
+        routeSwitches.elementCapacity = LinkedElementCapacity(planned);
+        const RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        NcSettings settings;
+        settings.firstSequenceNumber = switches.numbered ? 2 : 0;
+        settings.numberForm = routeSwitches.numberForm;
+        NcWriter nc(program, routeConsole, settings);
+        WriteRouteProgram(route, info, nc, program);
+        result.run.status = route.broken ? kErrorPathBroken : 0;
+    } catch (const RunStop& stop) {
+        result.run.status = stop.status;
+    }
+    ConsoleTranslator translator(encoding);
+    out << translator.Translate(routeConsole.Bytes()) << translator.Finish();
+    if (result.run.status > kErrorPathBroken) return result;
+    const std::unique_ptr<platform::StagedOutput> output =
+        platform::StagedOutput::Create(files.names.program);
+    if (!output || !output->Writer().Write(program.bytes) || !output->Commit()) {
+        console.Warn("cannot write " + files.names.shownProgram);
+        result.stop = kStatusCannotWrite;
+        return result;
+    }
+    result.programWritten = true;
+    console.Say("kopa-host's own route wrote " + files.names.shownProgram);
+    return result;
+}
+
 // The write-back in words, the program's lengths, and the pictures: the drawing, the break
 // circles, the path of the program and its order.
 int ReportStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
@@ -963,16 +1054,21 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
     const ToolPath& path = planned.path;
     const Point origin = files.points.origin;
     bool found = false;
-    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchange.path, found));
-    console.terminal.Line("");
-    console.Say("kopa ended with exit status " + std::to_string(run.status) + "; it wrote back:");
-    for (const std::string& line : DescribeWriteBack(writeBack, origin)) {
-        console.terminal.Line("  " + line);
+    const WriteBack writeBack =
+        converted.ownRoute ? WriteBack{} : ReadWriteBack(ReadWholeFile(exchange.path, found));
+    if (!converted.ownRoute) {
+        console.terminal.Line("");
+        console.Say("kopa ended with exit status " + std::to_string(run.status) +
+                    "; it wrote back:");
+        for (const std::string& line : DescribeWriteBack(writeBack, origin)) {
+            console.terminal.Line("  " + line);
+        }
     }
     const std::string& programName = files.names.shownProgram;
     if (!converted.programWritten) {
-        console.Say(programName + " was not written: kopa stopped with error " +
-                    std::to_string(run.status));
+        console.Say(programName +
+                    " was not written: " + (converted.ownRoute ? "the route" : "kopa") +
+                    " stopped with error " + std::to_string(run.status));
     }
     found = false;
     const std::string program =
@@ -1057,10 +1153,13 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return *stop;
     }
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
+    if (const Stop stop = RouteRefusal(options, files, console)) return *stop;
     const WrittenExchange written = WriteStage(options, files, planned, exchange, copy, console);
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
-        ConvertStage(options, files, planned, copy, written, encoding, out, console);
+        options.ownRoute
+            ? RouteStage(files, planned, copy, exchange, encoding, out, console)
+            : ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);
 }
