@@ -11,21 +11,21 @@ namespace {
 constexpr std::array<DialectTraits, 6> kDialects{{
     {MachineDialect::Grbl, "grbl",
      "Grbl 1.1 routers: millimetres, no tool changer, no canned cycles", true, false, false, false,
-     false, false, false, 80, 9'999'999},
+     false, false, false, 80, 9'999'999, true, true},
     {MachineDialect::LinuxCnc, "linuxcnc",
      "LinuxCNC: RS274 in millimetres, tool changes, canned cycles", true, false, true, true, true,
-     false, false, 0, 99'999},
+     false, false, 0, 99'999, true, true},
     {MachineDialect::Mach3, "mach3", "Mach3, Mach4 and UCCNC: RS274 in millimetres, canned cycles",
-     true, false, true, true, true, false, false, 0, 99'999},
+     true, false, true, true, true, false, false, 0, 99'999, true, true},
     {MachineDialect::Fanuc, "fanuc",
      "Fanuc and Fanuc-like controls: a word without a decimal point counts thousandths", true, true,
-     true, true, true, true, false, 0, 99'999},
+     true, true, true, true, false, 0, 99'999, false, false},
     {MachineDialect::Laser, "laser",
      "Grbl 1.1 in laser mode ($32=1 required): the beam is off during every G00", false, false,
-     false, false, false, false, true, 80, 9'999'999},
+     false, false, false, false, true, 80, 9'999'999, true, true},
     {MachineDialect::Plasma, "plasma",
      "plasma torch: on with M03 and a pierce dwell, off with M05 around every rapid", false, false,
-     false, false, false, false, false, 0, 99'999},
+     false, false, false, false, false, 0, 99'999, true, true},
 }};
 
 }  // namespace

@@ -27,6 +27,12 @@ struct DialectTraits {
     bool offOnRapid;              // switches the beam off during every G00 by itself
     int longestBlock;             // characters without blanks and comments; 0: no limit
     long long highestLineNumber;  // the largest N word it takes
+    // RS274 reads ";" as the start of a comment, where a Fanuc-like control ends its block:
+    // a program with ";" delimiters would lose everything after the first one.
+    bool semicolonStartsComment;
+    // One N word a block, at its start: the second N of a numbered 2D program's first motion
+    // line is refused.
+    bool oneLineNumberPerBlock;
 };
 
 // Every dialect, in the order --list-machines shows them.
