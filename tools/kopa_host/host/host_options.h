@@ -36,6 +36,9 @@ struct HostOptions {
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;
+    // Machine profiles: the profile's name or file, and the listing of the shipped ones.
+    std::string machine;
+    bool listMachines = false;
     StandardOptions standard;
 };
 

@@ -21,6 +21,7 @@
 #include "kopa_host/host/converter_process.h"
 #include "kopa_host/host/exchange_writer.h"
 #include "kopa_host/host/host_options.h"
+#include "kopa_host/host/machine_profile.h"
 #include "kopa_host/host/machining_info_check.h"
 #include "kopa_host/host/machining_tolerance.h"
 #include "kopa_host/host/private_work_folder.h"
@@ -207,13 +208,16 @@ std::optional<RunOptions> ConverterSwitches(const std::vector<std::string>& conv
 std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                              const std::optional<RunOptions>& switches,
                                              const ToolPath& path, const Drawing& drawing,
-                                             const PenSources& sources) {
+                                             const PenSources& sources,
+                                             std::optional<int> travelPen) {
     if (!switches) {
         if (drawing.withoutPen.empty()) return {};
         return DescribeMissingSections({}, drawing.withoutPen, names.shownMachiningInformation,
                                        sources, std::nullopt);
     }
-    const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
+    RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
+    // kopa-host gives the converter the travel pen's texts itself.
+    if (travelPen) needs.pens.erase(*travelPen);
     const std::string& file = names.machiningInformation;
     auto missing = MissingSections(file, SectionsOfRun(needs));
     // Figures without a pen leave the path empty until they are given one: the end text of
@@ -312,6 +316,26 @@ void ReportLeftOutOfReading(const DxfContent& content, HostConsole& console) {
     for (const std::string& note : content.notes) console.Warn(note);
 }
 
+// Machine profiles: a drawing does not choose the machine, so under --machine its texts that
+// name a machining information file are not handed over.
+void DropMachiningInfoTexts(Drawing& drawing, HostConsole& console) {
+    std::erase_if(drawing.texts, [&](const DrawingText& text) {
+        Drawing alone;
+        alone.texts = {text};
+        const std::vector<FileNameNote> notes =
+            FileNameNotes(WriteExchangeFile(alone, {}, 1).bytes);
+        const bool names = std::any_of(notes.begin(), notes.end(), [](const FileNameNote& note) {
+            return note.kind == FileNameNote::Kind::MachiningInformation;
+        });
+        if (names) {
+            console.Warn("the drawing's text \"" + text.utf8 +
+                         "\" is ignored: with --machine the profile is the machining "
+                         "information file, and a drawing does not choose the machine");
+        }
+        return names;
+    });
+}
+
 // Only the layers and colours the user names are handed over, mapped to pens, line types and
 // depth notes. The listing goes on past the drawing's faults: it shows them with the rest.
 SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, HostConsole& console) {
@@ -329,6 +353,7 @@ SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, Host
     if (!options.list) ReportLeftOutOfReading(content, console);
     result.selected = std::move(content);
     result.drawing = MapDrawing(result.selected, options.mapping);
+    if (!options.machine.empty()) DropMachiningInfoTexts(result.drawing, console);
     const Drawing& drawing = result.drawing;
     for (const std::string& warning : drawing.warnings) console.Warn(warning);
     if (!drawing.errors.empty() && !options.list) {
@@ -357,8 +382,69 @@ struct RunFiles {
     ConverterFileNames names;
     std::optional<RunOptions> switches;  // nothing when the converter refuses them
     bool runsConverter = false;
+    // Machine profiles: the dialect of the run's file, which the converter then gets as a copy
+    // of kopa-host's own.
+    std::optional<MachineDialect> dialect;
     Stop stop;
 };
+
+// The name under which the converter gets the machining information file of a profile, in the
+// folder it runs in: short enough for -C.
+constexpr const char* kHandedMachiningInfoName = "kopa-host-machine.cfg";
+
+// Machine profiles: the profile of --machine, or of a -C file that holds a profile line, gives
+// the converter its switches and the name of kopa-host's copy; the dialect refuses the
+// switches it cannot take.
+Stop ApplyMachineProfile(const HostOptions& options, const std::vector<FileNameNote>& notes,
+                         RunFiles& files, HostConsole& console) {
+    ConverterFileNames& names = files.names;
+    const bool fromCSwitch =
+        std::none_of(notes.begin(), notes.end(),
+                     [](const FileNameNote& note) {
+                         return note.kind == FileNameNote::Kind::MachiningInformation;
+                     }) &&
+        std::any_of(
+            files.converterArguments.begin(), files.converterArguments.end() - 1,
+            [](const std::string& argument) { return ConfigSwitchName(argument).has_value(); });
+    if (options.machine.empty() && !fromCSwitch) return std::nullopt;
+    if (!options.machine.empty()) {
+        const MachineFile machine = FindMachineFile(options.machine);
+        if (!machine.error.empty()) {
+            console.Warn(machine.error);
+            return kStatusUsage;
+        }
+        names.machiningInformation = machine.path;
+        names.shownMachiningInformation = machine.path;
+    }
+    bool found = false;
+    const ProfileLine profile = ReadProfileLine(ReadWholeFile(names.machiningInformation, found));
+    if (!profile.error.empty()) {
+        console.Warn(names.shownMachiningInformation + ": " + profile.error);
+        return kStatusMachiningInfo;
+    }
+    if (!profile.found) {
+        if (options.machine.empty()) return std::nullopt;  // a -C file as any other
+        console.Warn("--machine " + options.machine + ": " + names.shownMachiningInformation +
+                     " names no machine: a profile's first comment lines hold ' kopa-host: "
+                     "dialect=NAME switches=SWITCHES");
+        return kStatusUsage;
+    }
+    files.dialect = profile.dialect;
+    std::vector<std::string> arguments = profile.switches;
+    arguments.insert(arguments.end(), files.converterArguments.begin(),
+                     files.converterArguments.end() - 1);
+    arguments.push_back(std::string("-C") + kHandedMachiningInfoName);
+    arguments.push_back(files.converterArguments.back());
+    files.converterArguments = std::move(arguments);
+    files.switches = ConverterSwitches(files.converterArguments);
+    if (files.switches) {
+        if (const auto refusal = RefusedByDialect(TraitsOf(profile.dialect), *files.switches)) {
+            console.Warn(*refusal);
+            return kStatusUsage;
+        }
+    }
+    return std::nullopt;
+}
 
 // The files of the run, by the converter's rules, as the drawing's texts name them: none is
 // written over an input or another output, and a drawing from someone else does not choose
@@ -389,6 +475,10 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
         FileNameNotes(WriteExchangeFile(texts, points, files.noteSize).bytes);
     files.names = FileNamesOfRun(files.converterArguments, notes);
     files.switches = ConverterSwitches(files.converterArguments);
+    if (const Stop stop = ApplyMachineProfile(options, notes, files, console)) {
+        files.stop = stop;
+        return files;
+    }
     const ConverterFileNames& names = files.names;
     const std::optional<RunOptions>& switches = files.switches;
     // The listing writes nothing.
@@ -401,6 +491,10 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     if (files.runsConverter && options.keepExchange) {
         // In the working folder kopa's own work files are made there too.
         outputs.push_back({"kopa's renamed exchange file", kKeptExchangeFileName});
+        if (files.dialect) {
+            outputs.push_back(
+                {"the copy of the machine profile handed to kopa", kHandedMachiningInfoName});
+        }
         if (switches &&
             IntermediateFileLife(switches->lathe, switches->delimiter != BlockDelimiter::LineEnd,
                                  switches->depthMode, switches->testMode)
@@ -443,11 +537,36 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
 
 struct PlannedPath {
     ToolPath path;
+    std::optional<int> travelPen;  // the pen of every rapid line, for a machine profile
     // In the listing, what is left out and what to mend stand with the rest.
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend;
     Stop stop;
 };
+
+// Machine profiles: a controller that keeps the spindle or torch on during G00 gets every rapid
+// line on a travel pen, so that the cutting pen's end and start texts frame it. And since pen
+// 9's end text is the program end, no pen may follow it. Why the path cannot be handed over,
+// or nothing.
+std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& planned) {
+    std::vector<PathShape>& shapes = planned.path.shapes;
+    if (files.dialect && !TraitsOf(*files.dialect).offOnRapid) {
+        planned.travelPen = FreeTravelPen(shapes);
+        if (!planned.travelPen) {
+            return std::string("the drawing cuts with all of pens 1 to 8, and the ") +
+                   TraitsOf(*files.dialect).name +
+                   " dialect needs one of them free for the rapid moves, which kopa-host frames "
+                   "with the cutting pen's end and start texts: give two colours one pen with "
+                   "--colour-pen";
+        }
+        for (PathShape& shape : shapes) {
+            if (shape.role == PathRole::Rapid && shape.shape.kind != Shape::Kind::Circle) {
+                shape.pen = *planned.travelPen;
+            }
+        }
+    }
+    return PenNineNotLast(shapes, planned.travelPen);
+}
 
 // The path, contour by contour in the order a machinist would cut them, joined by rapid
 // lines, with the converter's own tolerance.
@@ -469,8 +588,16 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     // The listing counts the whole path; a run stops as soon as the count is too high.
     if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
     planned.path = PlanToolPath(drawing, pathOptions);
-    const ToolPath& path = planned.path;
     planned.toMend = drawing.errors;
+    if (const std::optional<std::string> refusal = PenOfRapidMoves(files, planned)) {
+        if (!options.list) {
+            console.Warn(*refusal);
+            planned.stop = kStatusMachiningInfo;
+            return planned;
+        }
+        planned.toMend.push_back(*refusal);
+    }
+    const ToolPath& path = planned.path;
     if (selected.beyond) planned.toMend.push_back(*selected.beyond);
     // Words longer than the controller takes, as the converter would write them.
     WordForm wordForm;
@@ -567,7 +694,7 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
                             exchange.file.errors.end());
     listing.sectionAdvice =
         MachiningInfoAdvice(files.names, files.switches, planned.path, selected.drawing,
-                            SourcesOfPens(selected.selected, options.mapping));
+                            SourcesOfPens(selected.selected, options.mapping), planned.travelPen);
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
     for (const std::string& line : ListDrawing(listing)) console.terminal.Line(line);
     return 0;
@@ -590,9 +717,9 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
         return kStatusDrawing;
     }
     if (files.runsConverter || !selected.drawing.withoutPen.empty()) {
-        if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(files.names, files.switches, path, selected.drawing,
-                                    SourcesOfPens(selected.selected, options.mapping));
+        if (const std::vector<std::string> advice = MachiningInfoAdvice(
+                files.names, files.switches, path, selected.drawing,
+                SourcesOfPens(selected.selected, options.mapping), planned.travelPen);
             !advice.empty()) {
             for (const std::string& sentence : advice) console.Warn(sentence);
             return kStatusMachiningInfo;
@@ -604,6 +731,23 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
 // Ends that almost meet are a drawing's most common fault: a complete program of such a
 // drawing ends with status 1, as one that breaks off does.
 int FaultStatus(const ToolPath& path) { return path.nearMisses.empty() ? 0 : 1; }
+
+// The profile's copy for the converter, with the travel pen's texts, into `folder`; an error
+// text, empty when it is written.
+std::string HandMachineProfile(const RunFiles& files, const PlannedPath& planned,
+                               const std::string& folder) {
+    bool found = false;
+    std::string bytes = ReadWholeFile(files.names.machiningInformation, found);
+    if (!found) return "cannot read " + files.names.shownMachiningInformation;
+    if (planned.travelPen) {
+        bytes =
+            WithTravelPen(bytes, *planned.travelPen, files.switches && files.switches->numbered);
+    }
+    const std::string path = folder + kHandedMachiningInfoName;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    return file.flush() ? "" : "cannot write " + path;
+}
 
 struct WrittenExchange {
     std::unique_ptr<PrivateWorkFolder> privateFolder;
@@ -627,9 +771,17 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
             result.stop = kStatusCannotWrite;
             return result;
         }
-        result.privateFolder->CopyIn(names.machiningInformation);
+        if (!files.dialect) result.privateFolder->CopyIn(names.machiningInformation);
         result.privateFolder->PrepareFor(names.program);
         result.path = result.privateFolder->Path() + "/" + kExchangeFileName;
+    }
+    if (files.runsConverter && files.dialect) {
+        const std::string folder = result.privateFolder ? result.privateFolder->Path() + "/" : "";
+        if (const std::string error = HandMachineProfile(files, planned, folder); !error.empty()) {
+            console.Warn(error);
+            result.stop = kStatusCannotWrite;
+            return result;
+        }
     }
     {
         std::ofstream file(result.path, std::ios::binary | std::ios::trunc);
@@ -761,6 +913,14 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     const std::string encoding =
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
     HostConsole console{Terminal(out, encoding), Terminal(err, encoding)};
+    // Machine profiles.
+    if (options.listMachines) {
+        for (const std::string& line : ListMachines()) console.terminal.Line(line);
+        return 0;
+    }
+    if (!options.machine.empty() && !options.mapping.penFromLayer) {
+        options.mapping.everyColourPen = 1;
+    }
 
     ReadDrawing read = ReadStage(options, console);
     if (read.stop) return *read.stop;
