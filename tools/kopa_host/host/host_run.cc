@@ -724,6 +724,15 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
             for (const std::string& sentence : advice) console.Warn(sentence);
             return kStatusMachiningInfo;
         }
+        // The pens' tools, which only kopa-host reads.
+        if (files.switches) {
+            RunNeeds needs = NeedsOfPath(path.shapes, files.switches->depthMode);
+            if (planned.travelPen) needs.pens.erase(*planned.travelPen);
+            const std::vector<std::string> problems = PenToolProblems(
+                files.names.machiningInformation, needs, files.names.shownMachiningInformation);
+            for (const std::string& problem : problems) console.Warn(problem);
+            if (!problems.empty()) return kStatusMachiningInfo;
+        }
     }
     return std::nullopt;
 }
