@@ -75,6 +75,16 @@ class HostMachine : public HostFixture {
     }
 
     static bool Rs274Available() { return std::string(KOPA_RS274).size() > 0; }
+
+    template <std::size_t count>
+    void ExpectCases(const HostCase (&cases)[count]) {
+        for (const HostCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const ProcessResult run = Host(*c.drawing, c.arguments);
+            EXPECT_EQ(run.status, c.status) << run.out << run.err;
+            EXPECT_EQ(run.err, c.err);
+        }
+    }
 };
 
 struct ProfileCase {
@@ -204,12 +214,7 @@ TEST_F(HostMachine, ADialectRefusesTheSwitchesItCannotTake) {
          0,
          ""},
     };
-    for (const HostCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult run = Host(*c.drawing, c.arguments);
-        EXPECT_EQ(run.status, c.status) << run.out << run.err;
-        EXPECT_EQ(run.err, c.err);
-    }
+    ExpectCases(cases);
 }
 
 TEST_F(HostMachine, MachineUsageErrors) {
@@ -245,12 +250,7 @@ TEST_F(HostMachine, MachineUsageErrors) {
          "kopa-host: haas.cfg: the profile line names the dialect \"haas\", which is none of "
          "grbl, linuxcnc, mach3, fanuc, laser or plasma\n"},
     };
-    for (const HostCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult run = Host(*c.drawing, c.arguments);
-        EXPECT_EQ(run.status, c.status) << run.out << run.err;
-        EXPECT_EQ(run.err, c.err);
-    }
+    ExpectCases(cases);
 }
 
 TEST_F(HostMachine, ListMachinesNamesEveryProfileAndItsFile) {
