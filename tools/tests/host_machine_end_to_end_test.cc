@@ -222,7 +222,7 @@ TEST_F(HostMachine, MachineUsageErrors) {
     folder_.Write("haas.cfg", "KOPA\r\n' kopa-host: dialect=haas switches=-J\r\n" +
                                   MachiningInformationFile().substr(6));
     const DxfBuilder drawing = TwoSquares();
-    const std::string usage = "\n" + HostUsage();
+    const std::string usage = std::string("\n").append(HostUsage());
     const HostCase cases[] = {
         {"a second machining information file",
          &drawing,

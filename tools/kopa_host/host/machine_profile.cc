@@ -184,14 +184,14 @@ std::string WithTravelPen(std::string_view machiningInformation, int travelPen, 
     const std::size_t split =
         lineEnd == std::string_view::npos ? machiningInformation.size() : lineEnd + 1;
     auto section = [travelPen](PenText text, std::string_view body) {
-        return "##" + std::to_string(PenSection(travelPen, text)) + "##\r\n{\r\n" +
+        return std::string("##") + std::to_string(PenSection(travelPen, text)) + "##\r\n{\r\n" +
                std::string(body) + "}\r\n";
     };
     // Its blocks are rapid moves: the tail, plunge and retract texts only end their lines.
     // Under -N an empty text would still get its N word, and with it the next line two.
     const std::string frame = numbered ? "(rapid move)\r\n" : "";
     const std::string travel =
-        "' pen " + std::to_string(travelPen) +
+        std::string("' pen ") + std::to_string(travelPen) +
         " carries kopa-host's rapid moves, with empty start and end texts\r\n" +
         section(PenText::Start, frame) + section(PenText::Tail, "\r\n") +
         section(PenText::Plunge, "\r\n") + section(PenText::Retract, "\r\n") +
@@ -212,9 +212,9 @@ std::optional<std::string> PenNineNotLast(const std::vector<PathShape>& path,
         }
         if (!onPenNine) continue;
         const std::string other = shape.pen == travelPen
-                                      ? "pen " + std::to_string(shape.pen) +
+                                      ? std::string("pen ") + std::to_string(shape.pen) +
                                             ", which carries the rapid moves between contours"
-                                      : "pen " + std::to_string(shape.pen);
+                                      : std::string("pen ") + std::to_string(shape.pen);
         return "the path leaves pen 9 for " + other +
                ": pen 9 has no end text of its own, its end text is section 98, the program end, "
                "so kopa would end the program there; pen 9 can only be the last pen, with one "

@@ -233,7 +233,7 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
     ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
         for (const auto& [pen, cuts] : needs.pens) {
             if (pen < kFirstPen || pen > kLastPen) continue;
-            const std::string ofPen = "pen " + std::to_string(pen) + "'s tool ";
+            const std::string ofPen = std::string("pen ") + std::to_string(pen) + "'s tool ";
             const int diameterCode = pen * 10 + kToolDiameterText;
             if (const auto diameter = TextOfSection(info, diameterCode)) {
                 const std::string text = trimmed(*diameter);
