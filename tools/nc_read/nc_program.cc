@@ -53,6 +53,8 @@ bool IsPlainNumberLetter(char letter) {
     }
 }
 
+constexpr double kRelativeArcCentres = 91.1;
+
 // G codes that a controller accepts and that leave the drawn path as it is.
 bool IsNeutralGCode(int code) {
     switch (code) {
@@ -60,6 +62,7 @@ bool IsNeutralGCode(int code) {
         case 17:
         case 21:
         case 40:
+        case 43:  // tool length offset: the path of the tool's tip stays as drawn
         case 49:
         case 80:
         case 94:
@@ -228,6 +231,8 @@ class ProgramReader {
 
     bool ApplyGCode(const Word& word) {
         const double code = word.rawValue;
+        // G91.1: arc centres relative to the arc's start, as they are read here.
+        if (word.hasDecimalPoint && code == kRelativeArcCentres) return true;
         if (word.hasDecimalPoint || code != std::floor(code)) {
             Problem("the G code G" + FormatValue(code) + " is not understood");
             return false;

@@ -136,6 +136,7 @@ TEST_F(HostMachine, EveryProfileWritesAProgramItsControllerReads) {
         if (c.rs274 && Rs274Available()) {
             ExpectSpindleOnAndEndLast(CanonicalCalls("part.nc"), program);
         }
+        ViewChecked("part.nc");
     }
 }
 
