@@ -140,8 +140,9 @@ TEST_F(HostMachine, EveryProfileWritesAProgramItsControllerReads) {
     }
 }
 
-// The examples, the DXF bracket through kopa-host and the milling exchange file through kopa
-// itself with each profile's file and switches, read back by LinuxCNC's interpreter.
+// The examples, the DXF bracket through kopa-host and the milling and depth exchange files
+// through kopa itself with each profile's file and switches, read back by LinuxCNC's
+// interpreter.
 TEST_F(HostMachine, TheExamplesThroughEveryProfileAreReadBack) {
     if (!Rs274Available()) GTEST_SKIP() << "rs274 (linuxcnc-uspace) is not installed";
     folder_.Write("bracket.dxf", SourceFile("examples/dxf/bracket.dxf"));
@@ -161,6 +162,13 @@ TEST_F(HostMachine, TheExamplesThroughEveryProfileAreReadBack) {
             RunProcess(KOPA_CONVERTER_BINARY, {"-J", "-C" + profile, "milling.nc"}, folder_.Path());
         ASSERT_EQ(milling.status, 0) << milling.out;
         ExpectSpindleOnAndEndLast(CanonicalCalls("milling.nc"), Program("milling.nc"));
+        // The depth example's passes, on the machines with Z.
+        if (std::string(machine) == "laser" || std::string(machine) == "plasma") continue;
+        folder_.Write("jwc_temp.txt", SourceFile("examples/depth/jwc_temp.txt"));
+        const ProcessResult depth = RunProcess(
+            KOPA_CONVERTER_BINARY, {"-J", "-Z", "-C" + profile, "depth.nc"}, folder_.Path());
+        ASSERT_EQ(depth.status, 0) << depth.out;
+        ExpectSpindleOnAndEndLast(CanonicalCalls("depth.nc"), Program("depth.nc"));
     }
 }
 
