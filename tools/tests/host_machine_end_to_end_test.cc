@@ -55,8 +55,17 @@ int Count(const std::string& text, const std::string& part) {
 class HostMachine : public HostFixture {
   protected:
     // LinuxCNC's interpreter on a program: its canonical calls, or a failure with its error.
+    // Its tool table holds the profiles' tools 1 to 8, in the folder of the run: without one
+    // it reads a default that another run may be writing.
     std::string CanonicalCalls(const std::string& program) {
-        const ProcessResult read = RunProcess(KOPA_RS274, {"-g", program}, folder_.Path());
+        std::string tools;
+        for (int tool = 1; tool <= 8; ++tool) {
+            tools.append("T").append(std::to_string(tool)).append(" P");
+            tools.append(std::to_string(tool)).append(" D6 Z0 ;\n");
+        }
+        folder_.Write("tools.tbl", tools);
+        const ProcessResult read =
+            RunProcess(KOPA_RS274, {"-t", "tools.tbl", "-g", program}, folder_.Path());
         EXPECT_EQ(read.status, 0) << program << ":\n" << read.out << read.err;
         return read.out;
     }
