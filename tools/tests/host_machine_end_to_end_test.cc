@@ -317,7 +317,7 @@ TEST_F(HostMachine, TheDrawingsMachiningInformationTextIsIgnored) {
               "machine\n");
     EXPECT_EQ(folder_.Read("jwc_temp.txt").find("_CFG"), std::string::npos);
     // Under --keep-exchange the converter's copy of the profile lies in the folder.
-    EXPECT_TRUE(folder_.Read("kopa-host-machine.cfg").starts_with("KOPA machining information"));
+    EXPECT_TRUE(folder_.Read("kopa-host.cfg").starts_with("KOPA machining information"));
     EXPECT_TRUE(Program("part.nc").starts_with("G21 G17 G90 G94 G91.1 G40\r\n"));
 }
 
