@@ -43,8 +43,12 @@ ContourSet Subset(const ContourSet& set, const std::vector<int>& chosen) {
     return subset;
 }
 
+// The pen whose end text is the program's end text (section 98), so no other pen may follow it.
+constexpr int kLastPen = 9;
+
 // The contours in stages of one pen each. A tool change costs more than any rapid move, so
-// the contours of one pen are cut together, pens in the order the drawing first uses them;
+// the contours of one pen are cut together, pens in the order the drawing first uses them
+// but pen 9 last;
 // but a contour that holds others is cut after them whatever their pens, so that no part is
 // cut free before its holes.
 std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector<int>& pens) {
@@ -60,6 +64,9 @@ std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector
             penOrder.push_back(pens[i]);
         }
     }
+    // Pen 9's end text is the program end: it goes last.
+    std::stable_partition(penOrder.begin(), penOrder.end(),
+                          [](int pen) { return pen != kLastPen; });
     std::vector<bool> cut(count, false);
     std::vector<std::vector<int>> stages;
     // Each stage takes the first pen that has a contour ready; the innermost contours always
