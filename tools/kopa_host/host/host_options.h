@@ -10,6 +10,7 @@
 #include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/selection.h"
 #include "kopa_host/host/tool_path.h"
+#include "kopa_host/route/ramps.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_program.h"
 
@@ -44,6 +45,11 @@ struct HostOptions {
     // The route of depth programs: kopa's -Z, or (--route own, for testing it until tabs, ramps
     // and holes take it) kopa-host's own, which writes the same program itself.
     bool ownRoute = false;
+    // Safe entry, on the own route: every pass ramps down or enters by a helix instead of
+    // plunging, no feed move going straight down into the material by more than the rule's
+    // plunge; the tool of a helix.
+    RampRule entry;
+    bool safeEntry = false;  // --ramp, --ramp-length or --helix
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;

@@ -1053,6 +1053,10 @@ struct ConvertedRun {
     bool programWritten = false;
     bool ownRoute = false;  // written by kopa-host's own route: nothing was written back
     Stop stop;
+    // The route's count of feed moves in Z alone into uncut material, and what its entries
+    // report.
+    int verticalPlunges = 0;
+    std::vector<std::string> entryReport;
 };
 
 // The converter, with its console shown in the terminal's encoding: the one built in, or the
@@ -1122,9 +1126,10 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
 // The program written by the route from the exchange file kopa would read, with kopa's own
 // reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
 // kopa would stop on stops the route with kopa's status and report.
-ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
-                        const MachiningCopy& copy, const Exchange& exchange,
-                        const std::string& encoding, std::ostream& out, HostConsole& console) {
+ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
+                        const PlannedPath& planned, const MachiningCopy& copy,
+                        const Exchange& exchange, const std::string& encoding, std::ostream& out,
+                        HostConsole& console) {
     ConvertedRun result;
     result.run.started = true;
     result.ownRoute = true;
@@ -1151,12 +1156,19 @@ ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
             switches.decimalPoint ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
         routeSwitches.forceJoin = switches.forceJoin;
         routeSwitches.elementCapacity = LinkedElementCapacity(planned);
-        const RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        // Safe entry: ramps and helices instead of plunges.
+        if (options.safeEntry) {
+            const MachiningInfoText file =
+                copy.bytes ? MachiningInfoText(kMachiningInfoCopyName, *copy.bytes)
+                           : MachiningInfoText(files.names.machiningInformation);
+            result.entryReport = AddSafeEntries(route, options.entry, info, PenToolDiameters(file));
+        }
         NcSettings settings;
         settings.firstSequenceNumber = switches.numbered ? 2 : 0;
         settings.numberForm = routeSwitches.numberForm;
         NcWriter nc(program, routeConsole, settings);
-        WriteRouteProgram(route, info, nc, program);
+        result.verticalPlunges = WriteRouteProgram(route, info, nc, program).verticalPlunges;
         result.run.status = route.broken ? kErrorPathBroken : 0;
     } catch (const RunStop& stop) {
         result.run.status = stop.status;
@@ -1173,6 +1185,7 @@ ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
     }
     result.programWritten = true;
     console.Say("kopa-host's own route wrote " + files.names.shownProgram);
+    for (const std::string& line : result.entryReport) console.Say(line);
     return result;
 }
 
@@ -1211,6 +1224,20 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
         console.Say(programName + ": machining time " +
                     MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
+        // The plunges of depth passes: the route counts those into uncut material; in kopa's
+        // passes every feed move down in Z alone is one.
+        if (files.switches && files.switches->depthMode) {
+            int plunges = converted.verticalPlunges;
+            if (!converted.ownRoute) {
+                plunges = static_cast<int>(
+                    std::count_if(moves.moves.begin(), moves.moves.end(), [](const NcMove& move) {
+                        return move.kind == MoveKind::Cutting && !move.movesInPlane &&
+                               move.zTo < move.zFrom;
+                    }));
+            }
+            console.Say(programName + ": vertical plunges into the material " +
+                        std::to_string(plunges));
+        }
     }
     if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
@@ -1297,7 +1324,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
         options.ownRoute
-            ? RouteStage(files, planned, copy, exchange, encoding, out, console)
+            ? RouteStage(options, files, planned, copy, exchange, encoding, out, console)
             : ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);

@@ -89,5 +89,8 @@ inline constexpr int kToolDiameterText = 2;
 inline constexpr int kToolKindText = 7;
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName);
+// The diameters the pens' sections n2 give, pen → millimetres; a pen without a sound one is
+// left out.
+std::map<int, double> PenToolDiameters(const MachiningInfoText& file);
 
 }  // namespace kopa::tools
