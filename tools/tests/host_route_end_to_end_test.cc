@@ -119,6 +119,26 @@ TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
          {"--route", "own", "--depth", "1", "--", "-D1", "part.nc"},
          64,
          "kopa-host: --route own, like kopa's -Z, takes none of -I, -G and -D\n"},
+        // The safe entries take the route themselves, and name themselves in its refusals.
+        {"a ramp with incremental words",
+         &square,
+         {"--ramp", "3", "--depth", "1", "--", "-I", "part.nc"},
+         64,
+         "kopa-host: kopa-host's own route of --ramp and --helix, like kopa's -Z, takes none of "
+         "-I, -G and -D\n"},
+        {"a helix without depth passes",
+         &square,
+         {"--helix"},
+         64,
+         "kopa-host: kopa-host's own route of --ramp and --helix writes depth passes: give "
+         "--depth, or kopa's -Z after --\n"},
+        {"a ramp and another converter program",
+         &square,
+         {"--ramp-length", "10", "--kopa", "kopa", "--depth", "1"},
+         64,
+         "kopa-host: --ramp, --ramp-length and --helix are written by kopa-host's own route, and "
+         "--kopa kopa cannot take them\n\n" +
+             HostUsage()},
     };
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1110,13 +1110,16 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
     });
     const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
     std::optional<std::string> refusal;
+    // The options that chose the route, as the user gave them.
+    const std::string route =
+        options.safeEntry ? "kopa-host's own route of --ramp and --helix" : "--route own";
     if (others &&
         (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
-        refusal = "--route own, like kopa's -Z, takes none of -I, -G and -D";
+        refusal = route + ", like kopa's -Z, takes none of -I, -G and -D";
     } else if (!files.switches) {
-        refusal = "--route own takes kopa's switches as kopa does, and kopa refuses these";
+        refusal = route + " takes kopa's switches as kopa does, and kopa refuses these";
     } else if (!files.switches->depthMode) {
-        refusal = "--route own writes depth passes: give --depth, or kopa's -Z after --";
+        refusal = route + " writes depth passes: give --depth, or kopa's -Z after --";
     }
     if (!refusal) return std::nullopt;
     console.Warn(*refusal);
