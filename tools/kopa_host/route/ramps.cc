@@ -290,6 +290,49 @@ RampSplit RampDown(Point start, const std::vector<RouteMove>& path, float from, 
     return split;
 }
 
+std::vector<RouteMove> RampDescents(Point start, const std::vector<RouteMove>& moves,
+                                    float enteredAt, float depth, double slope, double maxPlunge) {
+    std::vector<RouteMove> ramped;
+    Point at = start;
+    float toolZ = enteredAt;
+    for (std::size_t index = 0; index < moves.size(); ++index) {
+        const RouteMove& move = moves[index];
+        if (!move.vertical) {
+            ramped.push_back(move);
+            at = {move.x, move.y};
+            if (move.z) {
+                toolZ = *move.z;
+            } else if (move.motion == MotionType::CuttingLine) {
+                toolZ = depth;
+            }
+            continue;
+        }
+        const float target = move.z.value_or(depth);
+        const float plungeTo = std::max(target, static_cast<float>(toolZ - maxPlunge));
+        if (target >= toolZ || slope <= 0 || plungeTo <= target) {
+            ramped.push_back(move);
+            toolZ = target;
+            continue;
+        }
+        if (plungeTo < toolZ) {
+            RouteMove plunge = move;
+            plunge.z = plungeTo;
+            ramped.push_back(plunge);
+        }
+        const std::vector<RouteMove> following(
+            moves.begin() + static_cast<std::ptrdiff_t>(index) + 1, moves.end());
+        RampSplit split = RampDown(at, following, plungeTo, target, (plungeTo - target) / slope);
+        ramped.insert(ramped.end(), split.ramp.begin(), split.ramp.end());
+        // The rest is taken as it stands; a further descent in it is ramped too.
+        std::vector<RouteMove> rest =
+            RampDescents(split.ramp.empty() ? at : Point{split.ramp.back().x, split.ramp.back().y},
+                         split.rest, target, depth, slope, maxPlunge);
+        ramped.insert(ramped.end(), rest.begin(), rest.end());
+        return ramped;
+    }
+    return ramped;
+}
+
 PassEntry RampedEntry(Point start, const std::vector<RouteMove>& path, bool closed,
                       const PassHeights& heights, double slope, double maxPlunge) {
     PassEntry entry{PlungeTo(heights, maxPlunge), {}};
@@ -452,12 +495,20 @@ std::vector<std::string> AddSafeEntries(RouteProgram& program, const RampRule& r
         if (helix) {
             contour.passMoves = [circle = *helix, start, pathOf, slope,
                                  maxPlunge](const PassHeights& heights) {
-                return HelixEntry(circle, start, pathOf(heights), heights, slope, maxPlunge);
+                PassEntry entry =
+                    HelixEntry(circle, start, pathOf(heights), heights, slope, maxPlunge);
+                entry.moves = RampDescents(start, entry.moves, entry.plungeTo, heights.depth, slope,
+                                           maxPlunge);
+                return entry;
             };
         } else {
             contour.passMoves = [start, pathOf, closed, slope,
                                  maxPlunge](const PassHeights& heights) {
-                return RampedEntry(start, pathOf(heights), closed, heights, slope, maxPlunge);
+                PassEntry entry =
+                    RampedEntry(start, pathOf(heights), closed, heights, slope, maxPlunge);
+                entry.moves = RampDescents(start, entry.moves, entry.plungeTo, heights.depth, slope,
+                                           maxPlunge);
+                return entry;
             };
         }
     }

@@ -50,6 +50,12 @@ struct RampSplit {
 RampSplit RampDown(Point start, const std::vector<RouteMove>& path, float from, float to,
                    double length);
 
+// The pass's moves from `start` with every descent in Z alone into uncut material (after a
+// tab) made, beyond the allowed plunge, a ramp along the moves that follow it. The pass was
+// entered at `enteredAt`; lines without a Z end of their own cut at `depth`.
+std::vector<RouteMove> RampDescents(Point start, const std::vector<RouteMove>& moves,
+                                    float enteredAt, float depth, double slope, double maxPlunge);
+
 // A pass entered by a ramp along the path from `start`: forward over the ramp's length, the
 // path, and the ramped stretch again at the depth, when the path is closed and long enough;
 // else back and forth over its first stretch, ending at the start at the depth, then the path.

@@ -199,6 +199,50 @@ TEST(RampDown, FromATabTopAlongThePathThatFollows) {
                              {kLine, 0, 0, std::nullopt, false}});
 }
 
+TEST(RampDescents, EveryDescentAfterATabRampsBeyondTheAllowedPlunge) {
+    // Over a tab at -0.5 to (10, 0), then down to the pass's depth of -2 in Z alone.
+    RouteMove overTab = Line(10, 0);
+    overTab.z = -0.5f;
+    RouteMove down;
+    down.vertical = true;
+    const std::vector<RouteMove> pass = {overTab, down, Line(30, 0), Line(30, 10)};
+    struct Case {
+        const char* name;
+        double maxPlunge;
+        std::vector<Expected> moves;
+    };
+    const Case cases[] = {
+        // 1.5 at a slope of 0.1: fifteen millimetres of ramp after the tab.
+        {"no plunge",
+         0,
+         {{kLine, 10, 0, -0.5f, false},
+          {kLine, 25, 0, -2.0f, true},
+          {kLine, 30, 0, std::nullopt, false},
+          {kLine, 30, 10, std::nullopt, false}}},
+        // Half a millimetre straight down, the rest ramped over ten.
+        {"a plunge of 0.5",
+         0.5,
+         {{kLine, 10, 0, -0.5f, false},
+          {kLine, 0, 0, -1.0f, false},
+          {kLine, 20, 0, -2.0f, true},
+          {kLine, 30, 0, std::nullopt, false},
+          {kLine, 30, 10, std::nullopt, false}}},
+        {"a plunge deep enough",
+         2,
+         {{kLine, 10, 0, -0.5f, false},
+          {kLine, 0, 0, std::nullopt, false},
+          {kLine, 30, 0, std::nullopt, false},
+          {kLine, 30, 10, std::nullopt, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RouteMove> moves = RampDescents({0, 0}, pass, 0, -2, 0.1, c.maxPlunge);
+        ExpectMoves(moves, c.moves);
+        // What goes straight down stays a move in Z alone.
+        EXPECT_EQ(moves[1].vertical, c.maxPlunge > 0);
+    }
+}
+
 TEST(FitHelix, InTheWasteOrNowhere) {
     struct Case {
         const char* name;
