@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 
 RS274 = "rs274"
@@ -181,3 +182,27 @@ def machining_problems(reading, safe_z=None, depth=None, stock_top=0.0, toleranc
             problems.append("the cut reaches Z%s, not the depth asked for (Z%.4f)"
                             % ("(none)" if deepest is None else "%.4f" % deepest, wanted))
     return problems
+
+
+SKIPPED = 77  # ctest's status of a skipped test
+
+
+def run_drawing_test(check, usage, argv):
+    """The main of a test that draws with python3-ezdxf and reads with rs274: check(program
+    path of argv[1]) gives the failures, printed; 0 without any, 1 with some, SKIPPED when
+    either is missing, 2 for a wrong command line (printing usage)."""
+    if len(argv) != 2:
+        sys.stderr.write(usage)
+        return 2
+    try:
+        import ezdxf  # noqa: F401
+    except ImportError:
+        print("python3-ezdxf is not installed: skipped")
+        return SKIPPED
+    if not available():
+        print("rs274 (linuxcnc-uspace) is not installed: skipped")
+        return SKIPPED
+    failures = check(argv[1])
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
