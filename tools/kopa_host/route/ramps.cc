@@ -20,6 +20,9 @@ constexpr double kWordResolution = 0.001;
 // The helix diameters tried, as parts of the tool's diameter: down to its radius, so that
 // the centre of the helix is always cut.
 constexpr double kHelixDiameterParts[] = {1.0, 0.75, 0.5};
+// A length that is a whole number of legs or turns, but for the rounding of its sum, needs no
+// further one.
+constexpr double kWholeCountSlack = 1e-9;
 // Arcs are followed in chords of at most this angle where a point is tested inside a contour.
 constexpr double kChordDegrees = 2.0;
 
@@ -262,15 +265,14 @@ RampSplit RampDown(Point start, const std::vector<RouteMove>& path, float from, 
     RampSplit split;
     const std::vector<IndexedSegment> segments = IndexedSegmentsOf(start, path);
     double done = 0;
-    std::size_t restFrom = path.size();
+    // The moves the ramp has taken: a move in Z alone after them stays in the rest.
+    std::size_t taken = 0;
     std::vector<Segment> stretch;
     for (const IndexedSegment& piece : segments) {
         const double pieceLength = RouteLength(piece.segment);
         const double left = length - done;
-        if (left < kWordResolution) {
-            restFrom = piece.move;
-            break;
-        }
+        if (left < kWordResolution) break;
+        taken = piece.move + 1;
         if (pieceLength <= left + kWordResolution) {
             stretch.push_back(piece.segment);
             done += pieceLength;
@@ -280,12 +282,10 @@ RampSplit RampDown(Point start, const std::vector<RouteMove>& path, float from, 
         stretch.push_back(Stretch(piece.segment, 0, left));
         split.rest.push_back(MoveOf(Stretch(piece.segment, left, pieceLength), path[piece.move].z,
                                     path[piece.move].plungeFeed));
-        restFrom = piece.move + 1;
-        done = length;
         break;
     }
     AppendDescent(stretch, from, to, split.ramp);
-    split.rest.insert(split.rest.end(), path.begin() + static_cast<std::ptrdiff_t>(restFrom),
+    split.rest.insert(split.rest.end(), path.begin() + static_cast<std::ptrdiff_t>(taken),
                       path.end());
     return split;
 }
@@ -358,7 +358,8 @@ PassEntry RampedEntry(Point start, const std::vector<RouteMove>& path, bool clos
     // Back and forth over the first stretch, an even number of legs, so that the descent ends
     // at the start and the whole path follows at the depth.
     const double legLength = std::min(pathLength, rampLength / 2);
-    const int legs = 2 * static_cast<int>(std::ceil(rampLength / (2 * legLength) - 1e-9));
+    const int legs =
+        2 * static_cast<int>(std::ceil(rampLength / (2 * legLength) - kWholeCountSlack));
     const std::vector<Segment> forward = FirstStretch(segments, legLength);
     const std::vector<Segment> backward = ReversedStretch(forward);
     for (int leg = 0; leg < legs; ++leg) {
@@ -415,7 +416,8 @@ PassEntry HelixEntry(const HelixCircle& helix, Point start, const std::vector<Ro
     const Segment back = ArcSegment(helix.centre, helix.radius, opposite, start, helix.clockwise);
     // Whole turns, so that the helix ends where the contour begins.
     const double turn = 2 * kPi * helix.radius;
-    const int halves = 2 * std::max(1, static_cast<int>(std::ceil(descent / slope / turn - 1e-9)));
+    const int halves =
+        2 * std::max(1, static_cast<int>(std::ceil(descent / slope / turn - kWholeCountSlack)));
     for (int half = 1; half <= halves; ++half) {
         const float z = half == halves
                             ? heights.depth

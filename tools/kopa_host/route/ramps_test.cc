@@ -199,6 +199,17 @@ TEST(RampDown, FromATabTopAlongThePathThatFollows) {
                              {kLine, 0, 0, std::nullopt, false}});
 }
 
+TEST(RampDown, AMoveInZAloneWhereTheRampEndsStaysInTheRest) {
+    RouteMove rise;
+    rise.vertical = true;
+    rise.z = -1.0f;
+    const RampSplit split = RampDown({0, 0}, {Line(10, 0), rise, Line(20, 0)}, 0, -2, 10);
+    ExpectMoves(split.ramp, {{kLine, 10, 0, -2.0f, true}});
+    ASSERT_EQ(split.rest.size(), 2u);
+    EXPECT_TRUE(split.rest[0].vertical);
+    EXPECT_FALSE(split.rest[1].vertical);
+}
+
 TEST(RampDescents, EveryDescentAfterATabRampsBeyondTheAllowedPlunge) {
     // Over a tab at -0.5 to (10, 0), then down to the pass's depth of -2 in Z alone.
     RouteMove overTab = Line(10, 0);
