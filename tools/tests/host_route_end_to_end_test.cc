@@ -149,5 +149,50 @@ TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
     }
 }
 
+// Where a helix gives way to the ramp along the contour, the run says which contour and why;
+// every run of depth passes says how many vertical plunges its program has.
+TEST_F(HostRoute, SaysWhereAHelixGivesWayAndCountsThePlunges) {
+    DxfBuilder square;
+    square.LwPolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, kPen1);
+    DxfBuilder crowded = square;
+    crowded.Line(-10, -1, 20, -1, kPen1);  // a wall a millimetre below the square all along
+    crowded.Line(-10, 11, 20, 11, kPen1);  // and one above it
+    crowded.Line(-1, -10, -1, 20, kPen1);  // and on both sides
+    crowded.Line(11, -10, 11, 20, kPen1);
+    struct Case {
+        const char* name;
+        const DxfBuilder* drawing;
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"kopa's passes, one plunge each",
+         &square,
+         {"--depth", "2", "--", "part.nc"},
+         {"kopa-host: part.nc: vertical plunges into the material 2"}},
+        {"no tool diameter",
+         &square,
+         {"--helix", "--depth", "2", "--", "part.nc"},
+         {"kopa-host: contour 1 (an outline from X0 Y0): pen 1 gives no tool diameter for its "
+          "helix (section 12 or --tool-diameter): it ramps along the contour",
+          "kopa-host: part.nc: vertical plunges into the material 0"}},
+        {"no room",
+         &crowded,
+         {"--helix", "--tool-diameter", "6", "--depth", "2", "--", "part.nc"},
+         {"kopa-host: contour 1 (an outline from X0 Y0): no helix of 3 to 6 mm fits in the waste "
+          "beside it: it ramps along the contour",
+          "kopa-host: part.nc: vertical plunges into the material 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = Host(*c.drawing, c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                           << run.out;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kopa::tools::testing
