@@ -112,7 +112,10 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
     std::map<int, std::vector<std::size_t>> members;
     for (std::size_t i = 0; i < pieces.size(); ++i) members[groups[i]].push_back(i);
     std::vector<Piece> kept;
-    for (const auto& [group, indices] : members) {
+    for (const auto& member : members) {
+        // Named, not bound: a lambda below uses them, which clang 14 refuses for bindings.
+        const int group = member.first;
+        const std::vector<std::size_t>& indices = member.second;
         if (group < 0) {
             for (const std::size_t i : indices) kept.push_back(pieces[i]);
             continue;
