@@ -574,6 +574,27 @@ std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& f
            " (kopa cuts no text: draw it as lines to engrave it)";
 }
 
+// Leads, overcut and entry points: the contours cut without them, and why.
+std::vector<std::string> UnledTexts(const ToolPath& path) {
+    std::vector<std::string> texts;
+    auto numbers = [](const std::vector<int>& contours) {
+        std::vector<std::string> listed;
+        for (const int contour : contours) listed.push_back(std::to_string(contour));
+        return std::string(NounFor(contours.size(), "contour ", "contours ")) +
+               FirstFew(listed, kContoursShown);
+    };
+    if (!path.openUnled.empty()) {
+        texts.push_back("no leads or overcut on open contours, which have no side of waste: " +
+                        numbers(path.openUnled));
+    }
+    if (!path.mixedUnled.empty()) {
+        texts.push_back(
+            "no leads or overcut on closed contours with rapid moves or another pen in them: " +
+            numbers(path.mixedUnled));
+    }
+    return texts;
+}
+
 struct PlannedPath {
     ToolPath path;
     // In the listing, what is left out and what to mend stand with the rest.
@@ -654,6 +675,18 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         if (!options.list) console.Say(OutlinesFoundText(path));
         if (!path.leftOutOfOutlines.empty()) {
             report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
+        }
+    }
+    // Leads, overcut and entry points: what had no room as asked, and the contours cut
+    // without them.
+    if (pathOptions.leads.Any() && path.planned) {
+        for (const std::string& text : path.leadTexts) report(planned.information, text);
+        for (const std::string& text : UnledTexts(path)) {
+            if (options.list) {
+                planned.information.push_back(text);
+            } else {
+                console.Say(text);
+            }
         }
     }
     for (const std::string& warning : path.warnings) report(planned.toMend, warning);
