@@ -26,8 +26,11 @@ constexpr double kShortestLeadWindows = 10;
 constexpr int kLeadHalvings = 2;
 // Two pieces that turn by more than this where they meet make a corner; less is a tangent join.
 constexpr double kCornerDegrees = 5.0;
-// Lines this close in length are equally long: far below the program's thousandth.
+// Lines this close in length are equally long, arcs this close in centre and radius one
+// circle: far below the program's thousandth.
 constexpr double kSameLength = 1e-6;
+// Lines whose directions differ by less than this (the sine of the angle) run on one line.
+constexpr double kSameDirection = 1e-9;
 
 enum class LeadForm { Arc, Slanted, Straight };
 
@@ -196,6 +199,28 @@ Point OffWedge(const std::vector<Piece>& loop, bool wasteOnLeft, double distance
     return PointAtLength(first, std::min(distance, PieceLength(first) / 2));
 }
 
+// A contour entered inside a piece holds that piece in two, its last and its first: one
+// again, where the entry moves elsewhere.
+std::vector<Piece> Rejoined(std::vector<Piece> loop, double tolerance) {
+    if (loop.size() < 2) return loop;
+    const Piece& last = loop.back();
+    const Piece& first = loop.front();
+    if (last.kind != first.kind || MightMeet(last.start, first.end, tolerance)) return loop;
+    const bool same =
+        last.kind == Piece::Kind::Line
+            ? std::fabs(Cross(Leaving(last, true), Leaving(first, true))) < kSameDirection &&
+                  Dot(Leaving(last, true), Leaving(first, true)) > 0
+            : Distance(last.centre, first.centre) < kSameLength &&
+                  std::fabs(last.radius - first.radius) < kSameLength &&
+                  last.clockwise == first.clockwise;
+    if (!same) return loop;
+    Piece whole = last;
+    whole.end = first.end;
+    loop.pop_back();
+    loop.front() = whole;
+    return loop;
+}
+
 }  // namespace
 
 bool WasteOnLeft(const std::vector<Piece>& loop, int depth) {
@@ -205,8 +230,8 @@ bool WasteOnLeft(const std::vector<Piece>& loop, int depth) {
     return counterClockwise == hole;
 }
 
-Point ChooseEntry(const std::vector<Piece>& loop, bool wasteOnLeft, Point tool, EntryRule rule) {
-    const Point kept = loop.front().start;
+std::optional<Point> ChooseEntry(const std::vector<Piece>& loop, bool wasteOnLeft, Point tool,
+                                 EntryRule rule) {
     std::vector<Point> candidates;
     if (rule == EntryRule::Corner) {
         const std::size_t count = loop.size();
@@ -238,7 +263,7 @@ Point ChooseEntry(const std::vector<Piece>& loop, bool wasteOnLeft, Point tool, 
             }
         }
     }
-    if (candidates.empty()) return kept;
+    if (candidates.empty()) return std::nullopt;
     return *std::min_element(candidates.begin(), candidates.end(), [&](Point a, Point b) {
         return Distance(a, tool) < Distance(b, tool);
     });
@@ -315,12 +340,16 @@ LeadedPath LeadPath(const OrderedPath& ordered, const std::vector<LeadTarget>& t
         std::vector<Piece> pieces(first, first + static_cast<std::ptrdiff_t>(placed.pieceCount));
         const LeadTarget& target = targets[i];
         if (target.leads) {
-            Point entry = ChooseEntry(pieces, target.wasteOnLeft, tool, options.entry);
-            if (options.entry == EntryRule::Nearest && largest > 0) {
-                entry = OffWedge(pieces, target.wasteOnLeft, 2 * largest);
-            }
-            if (Distance(entry, pieces.front().start) > 0) {
-                pieces = EnteredAt(ClosedLoop(pieces), entry, tolerance);
+            // The piece the tour's entry split is one again where the rule enters elsewhere.
+            const std::vector<Piece> whole = Rejoined(pieces, tolerance);
+            if (const std::optional<Point> entry =
+                    ChooseEntry(whole, target.wasteOnLeft, tool, options.entry)) {
+                pieces = EnteredAt(ClosedLoop(whole), *entry, tolerance);
+            } else if (largest > 0) {
+                const Point off = OffWedge(pieces, target.wasteOnLeft, 2 * largest);
+                if (Distance(off, pieces.front().start) > 0) {
+                    pieces = EnteredAt(ClosedLoop(pieces), off, tolerance);
+                }
             }
             std::vector<const Contour*> others;
             for (const int other : grid.Near(pieces.front().start)) {

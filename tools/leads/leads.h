@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "contours/contour_order.h"
@@ -58,11 +59,12 @@ struct LeadedLoop {
 // outline (an even nesting depth), inside a hole.
 bool WasteOnLeft(const std::vector<Piece>& loop, int depth);
 
-// Where the rule enters the closed contour, from the tool's place: the entry of `loop` itself
-// for Nearest; the convex corner of the part nearest to the tool for Corner (a sharp corner
-// itself, a rounded one in the middle of its arc); the middle of the longest line for Edge.
-// A contour without such a corner or line keeps its entry.
-Point ChooseEntry(const std::vector<Piece>& loop, bool wasteOnLeft, Point tool, EntryRule rule);
+// Where the rule enters the closed contour, from the tool's place: for Corner the convex
+// corner of the part nearest to the tool (a sharp corner itself, a rounded one in the middle
+// of its arc), for Edge the middle of the longest line (of those, the nearest). Nothing for
+// Nearest, and for a contour without such a corner or line: it keeps its entry.
+std::optional<Point> ChooseEntry(const std::vector<Piece>& loop, bool wasteOnLeft, Point tool,
+                                 EntryRule rule);
 
 // The leads and the overcut of the closed contour `loop`, which begins at its entry. A lead
 // that would leave the waste, or cross or touch the contour or one of `others`, is made

@@ -278,8 +278,9 @@ TEST(EntryPoint, TakesTheNearestConvexCornerOrTheMiddleOfTheLongestLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectPoint(ChooseEntry(c.loop, WasteOnLeft(c.loop, c.depth), c.tool, c.rule), c.entry,
-                    "entry");
+        const std::optional<Point> entry =
+            ChooseEntry(c.loop, WasteOnLeft(c.loop, c.depth), c.tool, c.rule);
+        ExpectPoint(entry.value_or(c.loop.front().start), c.entry, "entry");
     }
 }
 
