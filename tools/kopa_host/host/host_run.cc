@@ -133,6 +133,14 @@ std::string FirstFew(const std::vector<std::string>& items, std::size_t shown) {
     return JoinedWithCommas(first) + " and " + std::to_string(items.size() - shown) + " more";
 }
 
+// "contour 3", "contours 1, 2, 4, 5, 6 and 3 more".
+std::string ContourNumbers(const std::vector<int>& contours) {
+    std::vector<std::string> numbers;
+    for (const int contour : contours) numbers.push_back(std::to_string(contour));
+    return std::string(NounFor(contours.size(), "contour ", "contours ")) +
+           FirstFew(numbers, kContoursShown);
+}
+
 // Part drawings draw lines that meet in a T: information, not a fault.
 std::vector<std::string> TeeTexts(const ToolPath& path) {
     std::vector<std::string> texts;
@@ -145,15 +153,11 @@ std::vector<std::string> TeeTexts(const ToolPath& path) {
             FirstFew(places, kPlacesShown) + ": no fault, the elements are cut as drawn");
     }
     if (!path.openAtTees.empty()) {
-        std::vector<std::string> numbers;
-        for (int contour : path.openAtTees) numbers.push_back(std::to_string(contour));
         texts.push_back(Counted(path.openAtTees.size(), "open contour ends", "open contours end") +
                         " where lines meet in a T, and " +
                         std::string(NounFor(path.openAtTees.size(), "is cut as an open path",
                                             "are cut as open paths")) +
-                        ": " +
-                        std::string(NounFor(path.openAtTees.size(), "contour ", "contours ")) +
-                        FirstFew(numbers, kContoursShown));
+                        ": " + ContourNumbers(path.openAtTees));
     }
     return texts;
 }
@@ -671,20 +675,14 @@ std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& f
 // Leads, overcut and entry points: the contours cut without them, and why.
 std::vector<std::string> UnledTexts(const ToolPath& path) {
     std::vector<std::string> texts;
-    auto numbers = [](const std::vector<int>& contours) {
-        std::vector<std::string> listed;
-        for (const int contour : contours) listed.push_back(std::to_string(contour));
-        return std::string(NounFor(contours.size(), "contour ", "contours ")) +
-               FirstFew(listed, kContoursShown);
-    };
     if (!path.openUnled.empty()) {
         texts.push_back("no leads or overcut on open contours, which have no side of waste: " +
-                        numbers(path.openUnled));
+                        ContourNumbers(path.openUnled));
     }
     if (!path.mixedUnled.empty()) {
         texts.push_back(
             "no leads or overcut on closed contours with rapid moves or another pen in them: " +
-            numbers(path.mixedUnled));
+            ContourNumbers(path.mixedUnled));
     }
     return texts;
 }
