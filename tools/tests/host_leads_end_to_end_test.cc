@@ -41,18 +41,24 @@ constexpr double kLengthTolerance = 0.002;
 bool InsidePlate(Point p) { return p.x > 0 && p.x < 40 && p.y > 0 && p.y < 30; }
 
 TEST_F(HostLeads, EntersAndLeavesTheOutlineAndTheHoleThroughTheWaste) {
-    const ProcessResult run = Host(Plate(), {"--lead-in", "3", "--lead-out", "3", "--overcut", "2",
-                                             "--start", "60,40", "--", "part.nc"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
-    // Two quarter circles of radius 3 and 2 mm of overcut on each contour.
-    EXPECT_NEAR(CutLength("part.nc"), kPlateCut + 2 * (2 * (kPi / 2 * 3) + 2), kLengthTolerance);
-    // The start point, then each contour's lead-in: the hole's inside it, the plate's outside.
-    const std::vector<Point> rapids = RapidEnds("part.nc");
-    ASSERT_EQ(rapids.size(), 3u);
-    EXPECT_LT(Distance(rapids[1], {20, 15}), 5 - 1);
-    EXPECT_FALSE(InsidePlate(rapids[2]));
-    EXPECT_GT(Distance(rapids[2], {0, 0}) + Distance(rapids[2], {40, 30}), 50 + 1);
+    for (const char* direction : {"climb", "conventional", "drawing"}) {
+        SCOPED_TRACE(direction);
+        const ProcessResult run =
+            Host(Plate(), {"--lead-in", "3", "--lead-out", "3", "--overcut", "2", "--direction",
+                           direction, "--start", "60,40", "--", "part.nc"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        // Two quarter circles of radius 3 and 2 mm of overcut on each contour.
+        EXPECT_NEAR(CutLength("part.nc"), kPlateCut + 2 * (2 * (kPi / 2 * 3) + 2),
+                    kLengthTolerance);
+        // The start point, then each contour's lead-in: the hole's inside it, the plate's
+        // outside.
+        const std::vector<Point> rapids = RapidEnds("part.nc");
+        ASSERT_EQ(rapids.size(), 3u);
+        EXPECT_LT(Distance(rapids[1], {20, 15}), 5 - 1);
+        EXPECT_FALSE(InsidePlate(rapids[2]));
+        EXPECT_GT(Distance(rapids[2], {0, 0}) + Distance(rapids[2], {40, 30}), 50 + 1);
+    }
 }
 
 TEST_F(HostLeads, EntersWhereTheEntryPointRuleSays) {

@@ -143,7 +143,13 @@ OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
         LeadTarget target;
         target.contour = contour;
         target.leads = drawn.closed && cutAlike;
-        if (target.leads) target.wasteOnLeft = WasteOnLeft(pieces, drawn.depth);
+        // The waste lies on the tool's side: climb milling keeps the wall on the tool's right,
+        // whatever the nesting; as drawn, the nesting tells.
+        if (target.leads) {
+            target.wasteOnLeft = options.direction == CutDirection::Drawing
+                                     ? WasteOnLeft(pieces, drawn.depth)
+                                     : options.direction == CutDirection::Climb;
+        }
         const int number = numbered + static_cast<int>(i) + 1;
         if (!drawn.closed) path.openUnled.push_back(number);
         if (drawn.closed && !cutAlike) path.mixedUnled.push_back(number);
