@@ -221,6 +221,53 @@ std::vector<Piece> Rejoined(std::vector<Piece> loop, double tolerance) {
     return loop;
 }
 
+// How far the leads made fall short of those asked: the kinds run from the one asked for to
+// none.
+int Shortfall(const LeadedLoop& led) {
+    return static_cast<int>(led.in.kind) + static_cast<int>(led.out.kind);
+}
+
+// The loop led from its entry, kept off the contours that lie within reach of it.
+LeadedLoop LeadFromEntry(const std::vector<Piece>& pieces, const LeadTarget& target,
+                         const LeadOptions& options, const std::vector<Contour>& obstacles,
+                         const BoxGrid& grid, double tolerance) {
+    std::vector<const Contour*> others;
+    for (const int other : grid.Near(pieces.front().start)) {
+        if (other != target.contour) others.push_back(&obstacles[static_cast<std::size_t>(other)]);
+    }
+    return AddLeads(pieces, target.wasteOnLeft, options, others, tolerance);
+}
+
+// The closed contour of the ordered path, entered by the rule and led.
+LeadedLoop LeadContour(std::vector<Piece> pieces, const LeadTarget& target, Point tool,
+                       const LeadOptions& options, const std::vector<Contour>& obstacles,
+                       const BoxGrid& grid, double tolerance) {
+    // The piece the tour's entry split is one again where the rule enters elsewhere.
+    const std::vector<Piece> whole = Rejoined(pieces, tolerance);
+    if (const std::optional<Point> entry =
+            ChooseEntry(whole, target.wasteOnLeft, tool, options.entry)) {
+        return LeadFromEntry(EnteredAt(ClosedLoop(whole), *entry, tolerance), target, options,
+                             obstacles, grid, tolerance);
+    }
+    const double largest = std::max(options.leadIn, options.leadOut);
+    if (largest > 0) {
+        const Point off = OffWedge(pieces, target.wasteOnLeft, 2 * largest);
+        if (Distance(off, pieces.front().start) > 0) {
+            pieces = EnteredAt(ClosedLoop(pieces), off, tolerance);
+        }
+    }
+    LeadedLoop led = LeadFromEntry(pieces, target, options, obstacles, grid, tolerance);
+    // Near a corner a lead may lack the room that the middle of the same wall has.
+    if (Shortfall(led) > 0) {
+        const std::vector<Piece> wall = Rejoined(pieces, tolerance);
+        LeadedLoop middle =
+            LeadFromEntry(EnteredAt(ClosedLoop(wall), Midpoint(wall.front()), tolerance), target,
+                          options, obstacles, grid, tolerance);
+        if (Shortfall(middle) < Shortfall(led)) return middle;
+    }
+    return led;
+}
+
 }  // namespace
 
 bool WasteOnLeft(const std::vector<Piece>& loop, int depth) {
@@ -322,8 +369,8 @@ LeadedPath LeadPath(const OrderedPath& ordered, const std::vector<LeadTarget>& t
     path.neighbourLooks = ordered.neighbourLooks;
 
     // Whatever a lead or the overcut can reach from the entry lies within this.
-    const double largest = std::max(options.leadIn, options.leadOut);
-    const double reach = 2 * largest + options.overcut + tolerance;
+    const double reach =
+        2 * std::max(options.leadIn, options.leadOut) + options.overcut + tolerance;
     std::vector<Bounds> boxes;
     for (const Contour& contour : obstacles) {
         Bounds box = ContourBounds(contour);
@@ -340,24 +387,7 @@ LeadedPath LeadPath(const OrderedPath& ordered, const std::vector<LeadTarget>& t
         std::vector<Piece> pieces(first, first + static_cast<std::ptrdiff_t>(placed.pieceCount));
         const LeadTarget& target = targets[i];
         if (target.leads) {
-            // The piece the tour's entry split is one again where the rule enters elsewhere.
-            const std::vector<Piece> whole = Rejoined(pieces, tolerance);
-            if (const std::optional<Point> entry =
-                    ChooseEntry(whole, target.wasteOnLeft, tool, options.entry)) {
-                pieces = EnteredAt(ClosedLoop(whole), *entry, tolerance);
-            } else if (largest > 0) {
-                const Point off = OffWedge(pieces, target.wasteOnLeft, 2 * largest);
-                if (Distance(off, pieces.front().start) > 0) {
-                    pieces = EnteredAt(ClosedLoop(pieces), off, tolerance);
-                }
-            }
-            std::vector<const Contour*> others;
-            for (const int other : grid.Near(pieces.front().start)) {
-                if (other != target.contour) {
-                    others.push_back(&obstacles[static_cast<std::size_t>(other)]);
-                }
-            }
-            LeadedLoop led = AddLeads(pieces, target.wasteOnLeft, options, others, tolerance);
+            LeadedLoop led = LeadContour(pieces, target, tool, options, obstacles, grid, tolerance);
             pieces = std::move(led.pieces);
             led.pieces.clear();
             result.reports.push_back({i, std::move(led)});

@@ -31,6 +31,7 @@ struct LeadOptions {
 
 // What was made of a lead asked for.
 struct LeadFit {
+    // From what was asked to none.
     enum class Kind {
         AsAsked,   // the shape and size asked for, or none asked
         Smaller,   // the same shape, smaller
@@ -92,8 +93,9 @@ struct LeadedPath {
 };
 
 // The ordered path with every targeted contour entered by the rule and led, the rapid lines
-// between the contours drawn anew. `targets` follows the path's contours; `obstacles` holds
-// every contour the leads must keep off, the targets' own among them.
+// between the contours drawn anew. Where the tour's entry leaves a lead less room than the
+// middle of the same wall, the contour is entered there. `targets` follows the path's contours;
+// `obstacles` holds every contour the leads must keep off, the targets' own among them.
 LeadedPath LeadPath(const OrderedPath& ordered, const std::vector<LeadTarget>& targets,
                     const std::vector<Contour>& obstacles, Point start, const LeadOptions& options,
                     double tolerance);

@@ -347,5 +347,34 @@ TEST(LeadPath, LeadsEveryTargetAndDrawsTheRapidLinesAnew) {
     }
 }
 
+// The hole 0..6 in a plate, entered where the tour reaches it: a millimetre past a corner the
+// lead-in has no room, in the middle of the same wall it has.
+TEST(LeadPath, MovesANearestEntryToTheMiddleOfItsWallWhereALeadHasMoreRoomThere) {
+    std::vector<Piece> pieces = Polygon({{-10, -10}, {16, -10}, {16, 16}, {-10, 16}});
+    for (Piece piece : Polygon({{0, 0}, {6, 0}, {6, 6}, {0, 6}})) {
+        piece.source += 4;
+        pieces.push_back(piece);
+    }
+    const ContourSet set = FindContours(pieces, kTolerance);
+    const Point start{1, -5};
+    OrderOptions order;
+    order.start = start;
+    const OrderedPath ordered = OrderContours(set, order);
+    std::vector<LeadTarget> targets;
+    for (const PlacedContour& placed : ordered.contours) {
+        targets.push_back({true, true, placed.contour});
+    }
+    LeadOptions options;
+    options.leadIn = 1.5;
+    options.leadOut = 1.5;
+    ASSERT_EQ(ordered.contours.front().entry.x, 1);
+    const LeadedPath led = LeadPath(ordered, targets, set.contours, start, options, kTolerance);
+    ExpectUnbroken(led.path, start);
+    const LeadedLoop& hole = led.reports.front().loop;
+    ExpectPoint(hole.entry, {3, 0}, "the hole's entry");
+    EXPECT_EQ(hole.in.kind, LeadFit::Kind::AsAsked);
+    EXPECT_EQ(hole.out.kind, LeadFit::Kind::AsAsked);
+}
+
 }  // namespace
 }  // namespace kopa::tools

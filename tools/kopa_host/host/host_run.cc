@@ -834,7 +834,16 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     // Leads, overcut and entry points: what had no room as asked, and the contours cut
     // without them.
     if (pathOptions.leads.Any() && path.planned) {
-        for (const std::string& text : path.leadTexts) report(planned.information, text);
+        // A drawing of many small holes would fill the terminal: the listing names them all.
+        constexpr std::size_t kLeadTextsShown = 10;
+        const std::vector<std::string>& texts = path.leadTexts;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (options.list || i < kLeadTextsShown) report(planned.information, texts[i]);
+        }
+        if (!options.list && texts.size() > kLeadTextsShown) {
+            console.Warn("and " + std::to_string(texts.size() - kLeadTextsShown) +
+                         " more leads or overcuts not as asked: --list names them all");
+        }
         for (const std::string& text : UnledTexts(path)) {
             if (options.list) {
                 planned.information.push_back(text);
