@@ -23,10 +23,10 @@ struct LeadOptions {
     double overcut = 0;  // how far the cut runs on past the entry along the contour
     EntryRule entry = EntryRule::Nearest;
 
+    // Whether anything is cut beyond the contours.
+    bool LeadsOrOvercut() const { return leadIn > 0 || leadOut > 0 || overcut > 0; }
     // Whether the path differs from one without leads at all.
-    bool Any() const {
-        return leadIn > 0 || leadOut > 0 || overcut > 0 || entry != EntryRule::Nearest;
-    }
+    bool Any() const { return LeadsOrOvercut() || entry != EntryRule::Nearest; }
 };
 
 // What was made of a lead asked for.

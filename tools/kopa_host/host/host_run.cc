@@ -844,7 +844,8 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             console.Warn("and " + std::to_string(texts.size() - kLeadTextsShown) +
                          " more leads or overcuts not as asked: --list names them all");
         }
-        for (const std::string& text : UnledTexts(path)) {
+        for (const std::string& text :
+             pathOptions.leads.LeadsOrOvercut() ? UnledTexts(path) : std::vector<std::string>{}) {
             if (options.list) {
                 planned.information.push_back(text);
             } else {
