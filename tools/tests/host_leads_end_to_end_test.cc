@@ -111,6 +111,28 @@ TEST_F(HostLeads, MakesTheLeadSmallerOrNoneWhereAHoleHasNoRoomAndSaysWhere) {
                 kLengthTolerance);
 }
 
+// A square with a dashed side (a rapid move in the contour) and an open line get no leads,
+// and are named; the plate is led as asked.
+TEST_F(HostLeads, NamesTheContoursCutWithoutLeads) {
+    DxfBuilder drawing = Plate();
+    drawing.LineType("DASHED", true)
+        .Line(50, 0, 70, 0, kPen1)
+        .Line(70, 0, 70, 20, {"0", 1, "DASHED"})
+        .Line(70, 20, 50, 20, kPen1)
+        .Line(50, 20, 50, 0, kPen1)
+        .Line(80, 0, 90, 10, kPen1);
+    const ProcessResult run =
+        Host(drawing, {"--overcut", "1", "--start", "100,0", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.substr(0, run.out.find("kopa-host: 4 contours")),
+              "kopa-host: no leads or overcut on open contours, which have no side of waste: "
+              "contour 1\n"
+              "kopa-host: no leads or overcut on closed contours with rapid moves or another pen "
+              "in them: contour 2\n");
+    ViewChecked("part.nc");
+}
+
 // Under -Z every pass plunges at the lead-in's start, off the part, and the depth note drawn
 // on the hole still gives the hole its depth: the note is written where kopa looks for it, at
 // the end of the lead-out.
