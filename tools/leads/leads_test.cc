@@ -126,6 +126,10 @@ TEST(LeadFitting, ShrinksStraightensOrDropsALeadThatHasNoRoom) {
     const Contour neighbour = Closed(Polygon({{23, 0}, {23, 20}, {43, 20}, {43, 0}}));
     // The outline entered on its right side, which faces the neighbour.
     const std::vector<Piece> facing = Polygon({{20, 10}, {20, 0}, {0, 0}, {0, 20}, {20, 20}});
+    // An island 10..14 in a hole whose wall stands 1.5 mm off the island's right side, where
+    // the island is entered.
+    const Contour around = Closed(Polygon({{0, 0}, {15.5, 0}, {15.5, 24}, {0, 24}}));
+    const std::vector<Piece> island = Polygon({{14, 12}, {14, 10}, {10, 10}, {10, 14}, {14, 14}});
     struct Case {
         const char* name;
         std::vector<Piece> loop;
@@ -164,6 +168,7 @@ TEST(LeadFitting, ShrinksStraightensOrDropsALeadThatHasNoRoom) {
          {Kind::Smaller, 2.5},
          {Kind::Smaller, 2.5}},
         {"no other contour", facing, 0, {}, {Kind::AsAsked, 5}, {Kind::AsAsked, 5}},
+        {"an island in a hole", island, 2, {&around}, {Kind::Smaller, 1.25}, {Kind::Smaller, 1.25}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,13 +184,15 @@ TEST(LeadFitting, ShrinksStraightensOrDropsALeadThatHasNoRoom) {
         const std::size_t leads = c.in.kind == Kind::None ? 0 : 2;
         ASSERT_EQ(led.pieces.size(), c.loop.size() + leads);
         if (leads == 0) continue;
-        // Whatever was made starts in the waste and meets the wall at the entry.
+        // Whatever was made starts in the waste and meets the wall at the entry, on the side of
+        // every other contour the entry is on.
         const bool wasteInside = c.depth % 2 == 1;
         EXPECT_EQ(ContainsPoint(Closed(c.loop), led.pieces.front().start), wasteInside);
         EXPECT_EQ(ContainsPoint(Closed(c.loop), led.pieces.back().end), wasteInside);
         ExpectPoint(led.pieces.front().end, c.loop.front().start, "lead-in end");
         for (const Contour* other : c.others) {
-            EXPECT_FALSE(ContainsPoint(*other, led.pieces.front().start));
+            EXPECT_EQ(ContainsPoint(*other, led.pieces.front().start),
+                      ContainsPoint(*other, c.loop.front().start));
             EXPECT_GT(NearestOn(*other, Midpoint(led.pieces.front())).point.distance, 0.1);
         }
     }
