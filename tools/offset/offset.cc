@@ -200,10 +200,13 @@ Point PointAt(const Segment& segment, double share) {
     return Sum(segment.centre, Point{u.x * c - u.y * s, u.x * s + u.y * c});
 }
 
-// A full circle is taken as two halves, so that every arc's ends are apart.
-std::vector<Segment> WithoutFullCircles(const std::vector<Segment>& contour) {
+// A full circle is taken as two halves, so that every arc's ends are apart; `inputIndex`, where
+// given, gets the index of the segment each came from.
+std::vector<Segment> WithoutFullCircles(const std::vector<Segment>& contour,
+                                        std::vector<int>* inputIndex = nullptr) {
     std::vector<Segment> segments;
-    for (const Segment& segment : contour) {
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+        const Segment& segment = contour[i];
         if (segment.kind == Segment::Kind::Arc &&
             Separation(segment.start, segment.end) < kSamePoint) {
             const Point opposite = Difference(Scaled(segment.centre, 2), segment.start);
@@ -211,9 +214,11 @@ std::vector<Segment> WithoutFullCircles(const std::vector<Segment>& contour) {
                                           segment.clockwise));
             segments.push_back(ArcSegment(segment.centre, segment.radius, opposite, segment.end,
                                           segment.clockwise));
+            if (inputIndex) inputIndex->push_back(static_cast<int>(i));
         } else {
             segments.push_back(segment);
         }
+        if (inputIndex) inputIndex->push_back(static_cast<int>(i));
     }
     return segments;
 }
@@ -501,7 +506,8 @@ double DistanceToSegments(const std::vector<Segment>& segments, Point p) {
 OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, OffsetSide side,
                            double distance, const std::vector<std::vector<Segment>>& obstacles) {
     OffsetResult result;
-    const std::vector<Segment> contour = WithoutFullCircles(input);
+    std::vector<int> inputIndex;
+    const std::vector<Segment> contour = WithoutFullCircles(input, &inputIndex);
     for (const Segment& segment : input) {
         ++(segment.kind == Segment::Kind::Line ? result.counts.lines : result.counts.arcs);
     }
@@ -541,6 +547,11 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
     }
     for (std::size_t i = 0; i < contour.size(); ++i) {
         if (reached[i] || LeftRoundInnerCorner(contour[i], side, distance)) continue;
+        // A full circle's halves are reached as one.
+        if (i > 0 && inputIndex[i] == inputIndex[i - 1] && reached[i - 1]) continue;
+        if (i + 1 < contour.size() && inputIndex[i] == inputIndex[i + 1] && reached[i + 1]) {
+            continue;
+        }
         if (!result.unreached.empty() && i > 0 && !reached[i - 1] &&
             Separation(result.unreached.back().to, contour[i].start) < kSamePoint) {
             result.unreached.back().to = contour[i].end;
@@ -568,6 +579,11 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
                 }
             }
             if (onPath) result.splits.push_back(at);
+        }
+    }
+    for (OffsetPath& path : result.paths) {
+        for (OffsetPiece& piece : path.pieces) {
+            piece.source = inputIndex[static_cast<std::size_t>(piece.source)];
         }
     }
     return result;

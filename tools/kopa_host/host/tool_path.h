@@ -11,6 +11,7 @@
 
 #include "contours/contour_order.h"
 #include "kopa_host/dxf/drawing.h"
+#include "kopa_host/host/tool_side.h"
 
 namespace kopa::tools {
 
@@ -25,6 +26,8 @@ struct ToolPathOptions {
     // plan there: the converter takes no more, and the path of a drawing of many thousand
     // pieces need not be found to refuse it.
     std::size_t elementLimit = SIZE_MAX;
+    // The tool's diameter and side: without a diameter every contour is cut on its line.
+    ToolSideOptions toolSide;
 };
 
 // A contour as the picture shows it.

@@ -1,0 +1,172 @@
+#include "kopa_host/host/tool_side.h"
+
+#include <cstddef>
+
+#include "contours/piece_geometry.h"
+#include "kopa_host/dxf/drawing.h"
+#include "offset/offset.h"
+#include "text/wording.h"
+
+namespace kopa::tools {
+
+namespace {
+
+// No more places than this are listed in one sentence.
+constexpr std::size_t kPlacesListed = 4;
+
+std::string Places(const std::vector<Point>& points) {
+    std::string text;
+    for (std::size_t i = 0; i < points.size() && i < kPlacesListed; ++i) {
+        if (i > 0) text.append(i + 1 == points.size() ? " and " : ", ");
+        text.append(MillimetrePoint(points[i]));
+    }
+    if (points.size() > kPlacesListed) {
+        text.append(" and ").append(std::to_string(points.size() - kPlacesListed)).append(" more");
+    }
+    return text;
+}
+
+std::string ToolText(double diameter) {
+    std::string text = "the tool of ";
+    text.append(Millimetres(diameter)).append(" mm");
+    return text;
+}
+
+std::string ContourText(const Contour& contour, bool hole) {
+    const Bounds bounds = ContourBounds(contour);
+    std::string text = hole ? "the hole " : "the contour ";
+    text.append(Millimetres(bounds.Width()))
+        .append(" × ")
+        .append(Millimetres(bounds.Height()))
+        .append(" mm at ")
+        .append(MillimetrePoint({bounds.minX, bounds.minY}));
+    return text;
+}
+
+bool CutOutside(const Contour& contour, ToolSide side) {
+    if (side == ToolSide::Outside) return true;
+    if (side == ToolSide::Inside) return false;
+    return contour.depth % 2 == 0;
+}
+
+std::vector<Segment> SegmentsOf(const Contour& contour) {
+    return {contour.pieces.begin(), contour.pieces.end()};
+}
+
+}  // namespace
+
+std::optional<double> ToolSideOptions::DiameterOf(int pen) const {
+    if (toolDiameter) return toolDiameter;
+    const auto own = penToolDiameters.find(pen);
+    if (own == penToolDiameters.end()) return std::nullopt;
+    return own->second;
+}
+
+SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<int>& pens,
+                                   const ToolSideOptions& options) {
+    SidedContours sided;
+    const std::size_t count = drawn.contours.size();
+    std::vector<std::vector<int>> children(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (drawn.contours[i].parent >= 0) {
+            children[static_cast<std::size_t>(drawn.contours[i].parent)].push_back(
+                static_cast<int>(i));
+        }
+    }
+    // The first contour each drawn one became, to nest the others in; -1 where none.
+    std::vector<int> firstOf(count, -1);
+    bool toldOpen = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Contour& contour = drawn.contours[i];
+        const std::optional<double> diameter = options.DiameterOf(pens[i]);
+        const auto keep = [&] {
+            firstOf[i] = static_cast<int>(sided.set.contours.size());
+            sided.set.contours.push_back(contour);
+            sided.drawnContour.push_back(static_cast<int>(i));
+        };
+        if (!diameter || options.side == ToolSide::On) {
+            keep();
+            continue;
+        }
+        if (!contour.closed) {
+            if (options.side != ToolSide::Auto && !toldOpen) {
+                sided.warnings.push_back(
+                    "open contours have no inside or outside: they are cut on their line");
+                toldOpen = true;
+            }
+            keep();
+            continue;
+        }
+        const bool outside = CutOutside(contour, options.side);
+        const double distance = *diameter / 2 + options.allowance;
+        const bool hole = !outside && contour.depth % 2 == 1;
+        if (!(distance > 0)) {
+            sided.warnings.push_back(ContourText(contour, hole) +
+                                     ": the allowance leaves the tool's centre on the " +
+                                     "wall or beyond it, cut on the line");
+            keep();
+            continue;
+        }
+        // The walls next to it in the nesting, which its path must not cut into either.
+        std::vector<std::vector<Segment>> obstacles;
+        if (contour.parent >= 0) {
+            obstacles.push_back(
+                SegmentsOf(drawn.contours[static_cast<std::size_t>(contour.parent)]));
+        }
+        for (const int child : children[i]) {
+            obstacles.push_back(SegmentsOf(drawn.contours[static_cast<std::size_t>(child)]));
+        }
+        const bool counterClockwise = SignedArea(contour) > 0;
+        const OffsetSide side = outside == counterClockwise ? OffsetSide::Right : OffsetSide::Left;
+        const OffsetResult offset =
+            OffsetContour(SegmentsOf(contour), true, side, distance, obstacles);
+        if (offset.paths.empty()) {
+            sided.warnings.push_back(ContourText(contour, hole) + " is smaller than " +
+                                     ToolText(*diameter) + ": not cut");
+            continue;
+        }
+        if (!offset.unreached.empty()) {
+            std::vector<Point> from;
+            for (const UnreachedWall& wall : offset.unreached) from.push_back(wall.from);
+            sided.warnings.push_back(ToolText(*diameter) + " cannot reach the wall of " +
+                                     ContourText(contour, hole) + " from " + Places(from) +
+                                     " on: a slot or gap narrower than the tool, left uncut");
+        }
+        if (offset.paths.size() > 1 || !offset.paths.front().closed) {
+            sided.warnings.push_back(std::string("the path of ") + ToolText(*diameter) + " round " +
+                                     ContourText(contour, hole) + " comes apart into " +
+                                     std::to_string(offset.paths.size()) +
+                                     " pieces where walls are closer than the tool, at " +
+                                     Places(offset.splits) + ": each piece is cut");
+        }
+        firstOf[i] = static_cast<int>(sided.set.contours.size());
+        for (const OffsetPath& path : offset.paths) {
+            Contour centre;
+            centre.closed = path.closed;
+            centre.parent = contour.parent;
+            centre.depth = outside ? 0 : 1;
+            for (const OffsetPiece& piece : path.pieces) {
+                Piece written;
+                static_cast<Segment&>(written) = piece;
+                const Piece& from = contour.pieces[static_cast<std::size_t>(piece.source)];
+                written.rapid = from.rapid;
+                written.source = from.source;
+                centre.pieces.push_back(written);
+            }
+            sided.set.contours.push_back(std::move(centre));
+            sided.drawnContour.push_back(static_cast<int>(i));
+        }
+    }
+    // Parents renumbered: the first contour the drawn parent became, or its own parent's
+    // where it became none.
+    for (Contour& contour : sided.set.contours) {
+        int parent = contour.parent;
+        while (parent >= 0 && firstOf[static_cast<std::size_t>(parent)] < 0) {
+            parent = drawn.contours[static_cast<std::size_t>(parent)].parent;
+        }
+        contour.parent = parent < 0 ? -1 : firstOf[static_cast<std::size_t>(parent)];
+    }
+    return sided;
+}
+
+}  // namespace kopa::tools
