@@ -88,6 +88,13 @@ TEST(ParseHostOptions, TakesTodaysCommandLines) {
              EXPECT_EQ(o.curveTolerance, 1e-3);
              EXPECT_FALSE(o.mapping.cutCircles);
          }},
+        {"the tool's side",
+         {"a.dxf", "--tool-diameter", "6", "--side", "inside", "--allowance", "-0.05"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.path.toolSide.toolDiameter, 6);
+             EXPECT_EQ(o.path.toolSide.side, ToolSide::Inside);
+             EXPECT_EQ(o.path.toolSide.allowance, -0.05);
+         }},
         {"help and version need no drawing",
          {"-h", "--version"},
          [](const HostOptions& o) {
@@ -140,6 +147,16 @@ TEST(ParseHostOptions, RefusesWithTodaysTexts) {
         {{"a.dxf", "b.dxf", "--origin", "x"},
          "one drawing at a time (a.dxf and b.dxf); kopa's switches go after --"},
         {{"--", "a.dxf"}, "no drawing named"},
+        {{"a.dxf", "--tool-diameter", "0"}, "--tool-diameter needs a length above 0"},
+        {{"a.dxf", "--tool-diameter", "-6"},
+         "--tool-diameter needs a length in millimetres, a decimal number"},
+        {{"a.dxf", "--side", "left"}, "--side takes auto, outside, inside or on"},
+        {{"a.dxf", "--allowance", "x"},
+         "--allowance needs a length in millimetres, a decimal number"},
+        {{"a.dxf", "--tool-diameter", "6", "--allowance", "0", "--side", "on"},
+         "--allowance leaves material on a wall, and --side on cuts both: choose one"},
+        {{"a.dxf", "--tool-diameter", "6", "--allowance", "-3"},
+         "--allowance -3 removes the whole radius of the tool of 6 mm, or more"},
         {{"a.dxf", "--colour-pen", "12=2", "--pen-from", "layer"},
          "--colour-pen gives pens by colour, --pen-from layer and --layer-pen by layer: choose "
          "one"},
