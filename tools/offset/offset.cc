@@ -18,6 +18,9 @@ constexpr double kSamePoint = 1e-7;
 // What stays of the raw offset is what lies at least the offset distance from the walls, less
 // this: the crossings are computed to a few float steps, the pieces' midpoints exactly.
 constexpr double kKeepSlack = 1e-6;
+// The crossing of two segments that touch where they end, computed from their carriers, lies
+// this near the shared end.
+constexpr double kSameEnd = 1e-5;
 // Tangent directions this close to parallel (the sine of the angle) join without a corner.
 constexpr double kParallelSine = 1e-12;
 
@@ -325,14 +328,12 @@ SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw,
             if (bounds[j].minX > bounds[i].maxX + kSamePoint) break;
             if (BoundsApart(bounds[i], bounds[j], kSamePoint)) continue;
             for (const Crossing& crossing : Crossings(raw[i].segment, raw[j].segment)) {
-                const bool endOfI = crossing.shareA <= 0.0 || crossing.shareA >= 1.0;
-                const bool endOfJ = crossing.shareB <= 0.0 || crossing.shareB >= 1.0;
-                // Neighbours meet at their shared end: no crossing.
-                if (endOfI && endOfJ &&
-                    (Separation(raw[i].segment.end, raw[j].segment.start) < kSamePoint ||
-                     Separation(raw[j].segment.end, raw[i].segment.start) < kSamePoint)) {
-                    continue;
-                }
+                // Where both end (neighbours at their shared end) the pieces part anyway.
+                auto atAnEnd = [&](const Segment& segment) {
+                    return Separation(crossing.at, segment.start) < kSameEnd ||
+                           Separation(crossing.at, segment.end) < kSameEnd;
+                };
+                if (atAnEnd(raw[i].segment) && atAnEnd(raw[j].segment)) continue;
                 cuts[i].push_back(crossing.shareA);
                 cuts[j].push_back(crossing.shareB);
                 if (!raw[i].connector && !raw[j].connector) {
@@ -490,12 +491,23 @@ std::vector<Segment> LevelCurves(const std::vector<Segment>& walls, double dista
 }
 
 bool LeftRoundInnerCorner(const Segment& segment, OffsetSide side, double distance) {
-    if (segment.kind != Segment::Kind::Arc || segment.radius >= distance) return false;
+    // An arc as round as the tool is cut by the tool standing still.
+    if (segment.kind != Segment::Kind::Arc || segment.radius > distance + kSamePoint) {
+        return false;
+    }
     // The tool on the arc's centre side: the arc is an inner corner it leaves round.
     return (side == OffsetSide::Left) != segment.clockwise;
 }
 
 }  // namespace
+
+bool CrossesItself(const std::vector<Segment>& contour) {
+    std::vector<RawPiece> pieces;
+    for (const Segment& segment : WithoutFullCircles(contour)) {
+        pieces.push_back({segment, static_cast<int>(pieces.size()), false, false});
+    }
+    return SplitAtCrossings(pieces, {}).selfCrossings > 0;
+}
 
 double DistanceToSegments(const std::vector<Segment>& segments, Point p) {
     double best = std::numeric_limits<double>::infinity();

@@ -55,6 +55,10 @@ OffsetResult OffsetContour(const std::vector<Segment>& contour, bool closed, Off
                            double distance,
                            const std::vector<std::vector<Segment>>& obstacles = {});
 
+// Whether the closed contour crosses or touches itself anywhere but where its segments meet:
+// then it has no inside and outside.
+bool CrossesItself(const std::vector<Segment>& contour);
+
 // The distance of the point from the nearest point of the segments.
 double DistanceToSegments(const std::vector<Segment>& segments, Point p);
 

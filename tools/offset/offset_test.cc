@@ -5,21 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <polyclipping/clipper.hpp>
 #include <string>
 #include <vector>
 
 #include "geometry/plane_vector.h"
+#include "offset/offset_oracle.h"
 
 namespace kopa::tools {
 namespace {
 
 constexpr double kExact = 1e-9;  // hand-worked answers, in mm
-// The oracle's flattening and the bound its answer must meet, in mm.
-constexpr double kFlattening = 0.0001;
-constexpr double kOracleAgreement = 0.001;
-constexpr double kGougeSlack = 0.001;
-constexpr double kClipperUnitsPerMillimetre = 1e7;
 
 std::vector<Segment> Polygon(const std::vector<Point>& corners) {
     std::vector<Segment> segments;
@@ -75,64 +70,6 @@ std::vector<Segment> Slot(double x0, double x1, double y, double width) {
             ArcSegment({x0, y}, r, {x0, y + r}, {x0, y - r}, false)};
 }
 
-double SignedAreaOf(const std::vector<Point>& points) {
-    double area = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        area += Cross(points[i], points[(i + 1) % points.size()]);
-    }
-    return area / 2;
-}
-
-// Points along the segments, no chord farther than `flattening` from them.
-std::vector<Point> Flattened(const std::vector<Segment>& segments, double flattening) {
-    std::vector<Point> points;
-    for (const Segment& segment : segments) {
-        points.push_back(segment.start);
-        if (segment.kind == Segment::Kind::Line) continue;
-        const double step = 2 * std::acos(1 - flattening / segment.radius);
-        double sweep = SweepRadians(segment);
-        if (sweep == 0) sweep = 2 * kPi;
-        const int steps = static_cast<int>(std::ceil(sweep / step));
-        const Point u = Difference(segment.start, segment.centre);
-        for (int k = 1; k < steps; ++k) {
-            const double a = sweep * k / steps * (segment.clockwise ? -1 : 1);
-            points.push_back(Sum(segment.centre, Point{u.x * std::cos(a) - u.y * std::sin(a),
-                                                       u.x * std::sin(a) + u.y * std::cos(a)}));
-        }
-    }
-    return points;
-}
-
-// Points along the segments no farther apart than `spacing`.
-std::vector<Point> Sampled(const std::vector<Segment>& segments, double spacing) {
-    std::vector<Point> points;
-    for (const Segment& segment : segments) {
-        double length = Length(segment);
-        if (segment.kind == Segment::Kind::Arc && length == 0) length = 2 * kPi * segment.radius;
-        const int steps = std::max(1, static_cast<int>(std::ceil(length / spacing)));
-        for (int k = 0; k <= steps; ++k) {
-            const double share = static_cast<double>(k) / steps;
-            if (segment.kind == Segment::Kind::Line) {
-                points.push_back(
-                    Sum(segment.start, Scaled(Difference(segment.end, segment.start), share)));
-                continue;
-            }
-            const double sweep = length / segment.radius;
-            const double a = sweep * share * (segment.clockwise ? -1 : 1);
-            const Point u = Difference(segment.start, segment.centre);
-            points.push_back(Sum(segment.centre, Point{u.x * std::cos(a) - u.y * std::sin(a),
-                                                       u.x * std::sin(a) + u.y * std::cos(a)}));
-        }
-    }
-    return points;
-}
-
-// A contour of a figure and the side the part's material is on.
-struct FigureContour {
-    std::vector<Segment> segments;
-    bool material = true;  // an outline or island (cut outside) or else a hole (cut inside)
-};
-
 // The tool-centre paths of the figure, each contour offset to the waste, its neighbours in
 // the nesting kept clear of.
 struct FigureOffset {
@@ -162,59 +99,6 @@ FigureOffset OffsetFigure(const std::vector<FigureContour>& figure, double dista
         offset.results.push_back(std::move(result));
     }
     return offset;
-}
-
-// Clipper's offset of the figure flattened: the material grown by the distance.
-ClipperLib::Paths ClipperOffsetOf(const std::vector<FigureContour>& figure, double distance) {
-    ClipperLib::ClipperOffset clipper;
-    clipper.ArcTolerance = kFlattening * kClipperUnitsPerMillimetre;
-    // Clipper takes the outermost path for material: a figure that is a hole outermost is
-    // given as its waste, shrunk.
-    const bool waste = !figure.front().material;
-    for (const FigureContour& contour : figure) {
-        std::vector<Point> points = Flattened(contour.segments, kFlattening);
-        // The region offset counter-clockwise, its holes clockwise.
-        if ((SignedAreaOf(points) > 0) != (contour.material != waste)) {
-            std::reverse(points.begin(), points.end());
-        }
-        ClipperLib::Path path;
-        for (const Point p : points) {
-            path.push_back(
-                {static_cast<ClipperLib::cInt>(std::llround(p.x * kClipperUnitsPerMillimetre)),
-                 static_cast<ClipperLib::cInt>(std::llround(p.y * kClipperUnitsPerMillimetre))});
-        }
-        clipper.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    }
-    ClipperLib::Paths solution;
-    clipper.Execute(solution, (waste ? -distance : distance) * kClipperUnitsPerMillimetre);
-    return solution;
-}
-
-std::vector<Segment> ClipperSegments(const ClipperLib::Paths& paths) {
-    std::vector<Segment> segments;
-    for (const ClipperLib::Path& path : paths) {
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            const ClipperLib::IntPoint& a = path[i];
-            const ClipperLib::IntPoint& b = path[(i + 1) % path.size()];
-            segments.push_back(
-                LineSegment({static_cast<double>(a.X) / kClipperUnitsPerMillimetre,
-                             static_cast<double>(a.Y) / kClipperUnitsPerMillimetre},
-                            {static_cast<double>(b.X) / kClipperUnitsPerMillimetre,
-                             static_cast<double>(b.Y) / kClipperUnitsPerMillimetre}));
-        }
-    }
-    return segments;
-}
-
-double HausdorffDistance(const std::vector<Segment>& ours, const std::vector<Segment>& theirs) {
-    double farthest = 0;
-    for (const Point p : Sampled(ours, 0.05)) {
-        farthest = std::max(farthest, DistanceToSegments(theirs, p));
-    }
-    for (const Point p : Sampled(theirs, 0.05)) {
-        farthest = std::max(farthest, DistanceToSegments(ours, p));
-    }
-    return farthest;
 }
 
 struct OracleCase {

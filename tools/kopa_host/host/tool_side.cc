@@ -97,6 +97,13 @@ SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<in
             keep();
             continue;
         }
+        if (CrossesItself(SegmentsOf(contour))) {
+            sided.warnings.push_back(ContourText(contour, false) +
+                                     " crosses itself: it has no inside and outside, cut on the "
+                                     "line");
+            keep();
+            continue;
+        }
         const bool outside = CutOutside(contour, options.side);
         const double distance = *diameter / 2 + options.allowance;
         const bool hole = !outside && contour.depth % 2 == 1;
