@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "contours/piece_geometry.h"
 #include "geometry/plane_vector.h"
@@ -171,25 +172,88 @@ double DistanceToSegment(const Segment& segment, Point p) {
     return NearestOnPiece(piece, p).distance;
 }
 
-// The walls, with their bounds to skip the far ones.
+// The walls, in a tree of bounds: whether any lies nearer a point than a distance is found
+// by looking at the few near it, however long the contour.
 class Walls {
   public:
-    void Add(const Segment& segment) {
-        segments_.push_back(segment);
-        bounds_.push_back(SegmentBounds(segment));
+    explicit Walls(std::vector<Segment> segments) : segments_(std::move(segments)) {
+        for (const Segment& segment : segments_) bounds_.push_back(SegmentBounds(segment));
+        order_.resize(segments_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        if (!segments_.empty()) Build(0, segments_.size());
     }
-    double DistanceTo(Point p) const {
-        double best = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < segments_.size(); ++i) {
-            if (DistanceToBounds(bounds_[i], p) >= best) continue;
-            best = std::min(best, DistanceToSegment(segments_[i], p));
+
+    bool Nearer(Point p, double limit) const {
+        if (nodes_.empty()) return false;
+        std::vector<std::size_t> waiting = {0};
+        while (!waiting.empty()) {
+            const Node& node = nodes_[waiting.back()];
+            waiting.pop_back();
+            if (DistanceToBounds(node.bounds, p) >= limit) continue;
+            if (node.first == kLeaf) {
+                for (std::size_t k = node.begin; k < node.end; ++k) {
+                    if (DistanceToSegment(segments_[order_[k]], p) < limit) return true;
+                }
+                continue;
+            }
+            waiting.push_back(node.first);
+            waiting.push_back(node.first + 1);
         }
-        return best;
+        return false;
     }
 
   private:
+    static constexpr std::size_t kLeaf = 0;  // the root is never a child
+    static constexpr std::size_t kLeafSize = 4;
+    struct Node {
+        Bounds bounds;
+        std::size_t first = kLeaf;  // its two children, first and first + 1
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+
+    std::size_t Build(std::size_t begin, std::size_t end) {
+        const std::size_t index = nodes_.size();
+        nodes_.push_back({});
+        Bounds bounds;
+        for (std::size_t k = begin; k < end; ++k) {
+            bounds.Add({bounds_[order_[k]].minX, bounds_[order_[k]].minY});
+            bounds.Add({bounds_[order_[k]].maxX, bounds_[order_[k]].maxY});
+        }
+        nodes_[index].bounds = bounds;
+        nodes_[index].begin = begin;
+        nodes_[index].end = end;
+        if (end - begin <= kLeafSize) return index;
+        // Split at the median along the longer side.
+        const bool alongX = bounds.Width() >= bounds.Height();
+        auto centre = [&](std::size_t i) {
+            const Bounds& b = bounds_[i];
+            return alongX ? b.minX + b.maxX : b.minY + b.maxY;
+        };
+        const std::size_t middle = begin + (end - begin) / 2;
+        std::nth_element(order_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         order_.begin() + static_cast<std::ptrdiff_t>(middle),
+                         order_.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](std::size_t a, std::size_t b) { return centre(a) < centre(b); });
+        // The children side by side, so that one index names both.
+        const std::size_t first = nodes_.size();
+        nodes_.push_back({});
+        nodes_.push_back({});
+        BuildInto(first, begin, middle);
+        BuildInto(first + 1, middle, end);
+        nodes_[index].first = first;
+        return index;
+    }
+
+    void BuildInto(std::size_t slot, std::size_t begin, std::size_t end) {
+        const std::size_t built = Build(begin, end);
+        nodes_[slot] = nodes_[built];
+    }
+
     std::vector<Segment> segments_;
     std::vector<Bounds> bounds_;
+    std::vector<std::size_t> order_;
+    std::vector<Node> nodes_;
 };
 
 Point PointAt(const Segment& segment, double share) {
@@ -313,20 +377,35 @@ SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw,
                              const std::vector<Segment>& levelCurves) {
     const std::size_t count = raw.size();
     std::vector<std::vector<double>> cuts(count);
-    std::vector<Bounds> bounds(count);
-    for (std::size_t i = 0; i < count; ++i) bounds[i] = SegmentBounds(raw[i].segment);
+    // The raw pieces, then the level curves, which cut the pieces but not one another.
+    const std::size_t all = count + levelCurves.size();
+    auto segmentOf = [&](std::size_t i) -> const Segment& {
+        return i < count ? raw[i].segment : levelCurves[i - count];
+    };
+    std::vector<Bounds> bounds(all);
+    for (std::size_t i = 0; i < all; ++i) bounds[i] = SegmentBounds(segmentOf(i));
     SplitPieces split;
     // Pairs whose bounds overlap, by a sweep along x.
-    std::vector<std::size_t> order(count);
-    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::vector<std::size_t> order(all);
+    for (std::size_t i = 0; i < all; ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return bounds[a].minX < bounds[b].minX; });
-    for (std::size_t oi = 0; oi < count; ++oi) {
+    for (std::size_t oi = 0; oi < all; ++oi) {
         const std::size_t i = order[oi];
-        for (std::size_t oj = oi + 1; oj < count; ++oj) {
+        for (std::size_t oj = oi + 1; oj < all; ++oj) {
             const std::size_t j = order[oj];
             if (bounds[j].minX > bounds[i].maxX + kSamePoint) break;
-            if (BoundsApart(bounds[i], bounds[j], kSamePoint)) continue;
+            if ((i >= count && j >= count) || BoundsApart(bounds[i], bounds[j], kSamePoint)) {
+                continue;
+            }
+            if (i >= count || j >= count) {
+                const std::size_t piece = std::min(i, j);
+                for (const Crossing& crossing :
+                     Crossings(raw[piece].segment, segmentOf(std::max(i, j)))) {
+                    cuts[piece].push_back(crossing.shareA);
+                }
+                continue;
+            }
             for (const Crossing& crossing : Crossings(raw[i].segment, raw[j].segment)) {
                 // Where both end (neighbours at their shared end) the pieces part anyway.
                 auto atAnEnd = [&](const Segment& segment) {
@@ -340,15 +419,6 @@ SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw,
                     ++split.selfCrossings;
                     split.crossingPoints.push_back(crossing.at);
                 }
-            }
-        }
-    }
-    for (const Segment& curve : levelCurves) {
-        const Bounds curveBounds = SegmentBounds(curve);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (BoundsApart(bounds[i], curveBounds, kSamePoint)) continue;
-            for (const Crossing& crossing : Crossings(raw[i].segment, curve)) {
-                cuts[i].push_back(crossing.shareA);
             }
         }
     }
@@ -535,13 +605,13 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
     const SplitPieces split = SplitAtCrossings(raw, LevelCurves(obstacleWalls, distance));
     result.counts.selfIntersections = split.selfCrossings;
 
-    Walls walls;
-    for (const Segment& segment : contour) walls.Add(segment);
-    for (const Segment& segment : obstacleWalls) walls.Add(segment);
+    std::vector<Segment> allWalls = contour;
+    allWalls.insert(allWalls.end(), obstacleWalls.begin(), obstacleWalls.end());
+    const Walls walls(std::move(allWalls));
     std::vector<RawPiece> kept;
     for (const RawPiece& piece : split.pieces) {
         if (piece.connector) continue;
-        if (walls.DistanceTo(MidpointOf(piece.segment)) >= distance - kKeepSlack) {
+        if (!walls.Nearer(MidpointOf(piece.segment), distance - kKeepSlack)) {
             kept.push_back(piece);
         }
     }

@@ -54,6 +54,22 @@ std::vector<Segment> RoundedPolygon(const std::vector<Point>& corners,
     return segments;
 }
 
+// Two rooms 20 × 20 joined by a corridor 4 mm wide: a tool of 6 mm cannot pass it inside.
+std::vector<Segment> TwoRoomsAndACorridor() {
+    return Polygon({{0, 0},
+                    {20, 0},
+                    {20, 8},
+                    {30, 8},
+                    {30, 0},
+                    {50, 0},
+                    {50, 20},
+                    {30, 20},
+                    {30, 12},
+                    {20, 12},
+                    {20, 20},
+                    {0, 20}});
+}
+
 std::vector<Segment> Circle(Point centre, double radius, bool clockwise = false) {
     const Point east{centre.x + radius, centre.y};
     const Point west{centre.x - radius, centre.y};
@@ -115,19 +131,7 @@ std::vector<OracleCase> OracleCases() {
     const auto concaveWithArcs =
         RoundedPolygon({{0, 0}, {50, 0}, {50, 30}, {30, 30}, {30, 12}, {20, 12}, {20, 30}, {0, 30}},
                        {0, 4, 0, 2, 4, 4, 2, 0});
-    // Two rooms joined by a corridor 4 mm wide: a tool of 6 mm cannot pass it inside.
-    const auto neck = Polygon({{0, 0},
-                               {20, 0},
-                               {20, 8},
-                               {30, 8},
-                               {30, 0},
-                               {50, 0},
-                               {50, 20},
-                               {30, 20},
-                               {30, 12},
-                               {20, 12},
-                               {20, 20},
-                               {0, 20}});
+    const auto neck = TwoRoomsAndACorridor();
     std::vector<OracleCase> cases;
     cases.push_back({"filleted rectangle, outside", {{filletedRectangle, true}}, 3, 1, 1});
     cases.push_back({"filleted rectangle, inside", {{filletedRectangle, false}}, 3, 1, 1});
@@ -357,18 +361,7 @@ TEST(Offset, SaysWhereTheToolCannotGo) {
 
     // A hole with a neck the tool cannot pass: two paths, split at the neck's mouths, where
     // the rolled corners of the neck's two walls cross (3 mm from both corners, 2 mm apart).
-    const auto neck = Polygon({{0, 0},
-                               {20, 0},
-                               {20, 8},
-                               {30, 8},
-                               {30, 0},
-                               {50, 0},
-                               {50, 20},
-                               {30, 20},
-                               {30, 12},
-                               {20, 12},
-                               {20, 20},
-                               {0, 20}});
+    const auto neck = TwoRoomsAndACorridor();
     const OffsetResult inside = OffsetContour(neck, true, OffsetSide::Left, 3);
     ASSERT_EQ(inside.paths.size(), 2u);
     EXPECT_TRUE(inside.paths[0].closed && inside.paths[1].closed);

@@ -114,14 +114,17 @@ SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<in
             keep();
             continue;
         }
-        // The walls next to it in the nesting, which its path must not cut into either.
+        // The walls the path faces, which it must not cut into either: inside a contour the
+        // islands in it, outside it the wall of the hole it stands in.
         std::vector<std::vector<Segment>> obstacles;
-        if (contour.parent >= 0) {
+        if (outside && contour.parent >= 0) {
             obstacles.push_back(
                 SegmentsOf(drawn.contours[static_cast<std::size_t>(contour.parent)]));
         }
-        for (const int child : children[i]) {
-            obstacles.push_back(SegmentsOf(drawn.contours[static_cast<std::size_t>(child)]));
+        if (!outside) {
+            for (const int child : children[i]) {
+                obstacles.push_back(SegmentsOf(drawn.contours[static_cast<std::size_t>(child)]));
+            }
         }
         const bool counterClockwise = SignedArea(contour) > 0;
         const OffsetSide side = outside == counterClockwise ? OffsetSide::Right : OffsetSide::Left;
