@@ -249,8 +249,12 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (NearMiss miss : nearMisses) {
         miss.contour = numberOfDrawn(miss.contour);
         miss.otherContour = numberOfDrawn(miss.otherContour);
-        path.nearMisses.push_back(miss);
+        (IsFault(miss) ? path.nearMisses : path.tees).push_back(miss);
     }
+    for (int contour : ContoursOpenAtTees(drawn, nearMisses)) {
+        path.openAtTees.push_back(numberOfDrawn(contour));
+    }
+    std::sort(path.openAtTees.begin(), path.openAtTees.end());
 
     // 6. The depth notes, each written where the converter looks for its contour's note:
     // a note belongs to the drawn contour, and goes to every contour of the cut it became.
@@ -278,6 +282,18 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             if (sided.drawnContour[cut] != owner.contour) continue;
             for (const Point place : notePlaces[cut]) {
                 DepthNote placed = note;
+                placed.at = place;
+                path.depthNotes.push_back(placed);
+            }
+        }
+    }
+    // After the drawn notes, which the converter then finds first where two contours' notes
+    // would stand on one point (the centre of concentric circles).
+    if (options.unnotedDepth) {
+        for (std::size_t contour = 0; contour < count; ++contour) {
+            if (notesOn[static_cast<std::size_t>(sided.drawnContour[contour])] > 0) continue;
+            for (const Point place : notePlaces[contour]) {
+                DepthNote placed = *options.unnotedDepth;
                 placed.at = place;
                 path.depthNotes.push_back(placed);
             }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct ToolPathOptions {
     // plan there: the converter takes no more, and the path of a drawing of many thousand
     // pieces need not be found to refuse it.
     std::size_t elementLimit = SIZE_MAX;
+    // The start height and depth of every cut contour that no drawn note owns (--depth),
+    // written where that contour's note is looked for; nothing: only the drawn notes.
+    std::optional<DepthNote> unnotedDepth;
     // The tool's diameter and side: without a diameter every contour is cut on its line.
     ToolSideOptions toolSide;
 };
@@ -43,8 +47,12 @@ struct ToolPath {
     std::vector<PathShape> shapes;
     std::vector<DepthNote> depthNotes;  // on the points where the converter looks for them
     std::vector<ContourMark> contours;  // in cut order: contour n is contours[n - 1]
-    std::vector<NearMiss> nearMisses;   // contour numbers in cut order, counted from 1
-    std::size_t rapidLines = 0;         // written between contours
+    // Contour numbers in cut order, counted from 1: the ends that almost meet, the free ends
+    // that stop on another element (a T), and the open contours that end at a T.
+    std::vector<NearMiss> nearMisses;
+    std::vector<NearMiss> tees;
+    std::vector<int> openAtTees;
+    std::size_t rapidLines = 0;  // written between contours
     double rapidLength = 0;
     std::size_t duplicates = 0;  // left out
     double duplicateLength = 0;
