@@ -168,7 +168,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     if (options.toolSide.AnyTool()) {
         std::vector<int> drawnPens(drawn.contours.size());
         for (std::size_t i = 0; i < drawnPens.size(); ++i) drawnPens[i] = penOf(drawn, i);
-        sided = ContoursOfToolCentre(drawn, drawnPens, options.toolSide);
+        sided = ContoursOfToolCentre(drawn, drawnPens, options.toolSide, options.direction);
     } else {
         if (options.toolSide.side != ToolSide::Auto || options.toolSide.allowance != 0) {
             sided.warnings.push_back(

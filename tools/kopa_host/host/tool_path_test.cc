@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "contours/piece_geometry.h"
+#include "geometry/plane_vector.h"
 
 namespace kopa::tools {
 namespace {
@@ -269,6 +271,69 @@ TEST(PlanToolPath, SaysThatTheSideNeedsATool) {
               "no tool diameter given (--tool-diameter): --side and --allowance do nothing, the "
               "contours are cut on their line");
     EXPECT_EQ(Text(path.shapes[0].shape.from), "(0, 0)");
+}
+
+// An island 3 mm from its hole's wall, a tool of 4 mm: the paths round the hole and round the
+// island open where they would pass between, each piece cut the way climb milling cuts it,
+// the wall on the tool's right, and said.
+TEST(PlanToolPath, CutsThePiecesOfAPathThatComesApartWithTheWallOnTheToolsRight) {
+    Drawing drawing;
+    drawing.shapes = {{ArcShape({0, 0}, 40, 0, 360), 1}, {ArcShape({0, 0}, 30, 0, 360), 1},
+                      Cut({-10, -10}, {27, -10}),        Cut({27, -10}, {27, 10}),
+                      Cut({27, 10}, {-10, 10}),          Cut({-10, 10}, {-10, -10})};
+    ToolPathOptions options;
+    options.toolSide.toolDiameter = 4;
+    const ToolPath path = PlanToolPath(drawing, options);
+    ASSERT_EQ(path.warnings.size(), 3u);
+    EXPECT_EQ(path.warnings[0],
+              "the path of the tool of 4.000 mm round the hole 60.000 × 60.000 mm at (-30.000, "
+              "-30.000) opens where walls are closer than the tool, at (25.298, 12.000) and "
+              "(25.298, -12.000): cut as an open path");
+    EXPECT_EQ(path.warnings[1],
+              "the tool of 4.000 mm cannot reach the wall of the contour 37.000 × 20.000 mm at "
+              "(-10.000, -10.000) from (27.000, -10.000) on: a slot or gap narrower than the "
+              "tool, left uncut");
+    EXPECT_EQ(path.warnings[2],
+              "the path of the tool of 4.000 mm round the contour 37.000 × 20.000 mm at "
+              "(-10.000, -10.000) opens where walls are closer than the tool, at (25.298, "
+              "12.000) and (25.298, -12.000): cut as an open path");
+    // Every cutting move but the outline's: the wall 2 mm to the right of the tool.
+    const std::vector<Segment> walls = {
+        PieceOfShape(ArcShape({0, 0}, 30, 0, 180)), PieceOfShape(ArcShape({0, 0}, 30, 180, 360)),
+        LineSegment({-10, -10}, {27, -10}),         LineSegment({27, -10}, {27, 10}),
+        LineSegment({27, 10}, {-10, 10}),           LineSegment({-10, 10}, {-10, -10})};
+    std::size_t looked = 0;
+    Point tool = options.start;
+    for (const PathShape& shape : path.shapes) {
+        Segment move = PieceOfShape(shape.shape);
+        if (Distance(move.start, tool) > Distance(move.end, tool)) move = Reversed(move);
+        tool = move.end;
+        if (shape.role == PathRole::Rapid ||
+            (move.kind == Segment::Kind::Arc && move.radius > 41)) {
+            continue;
+        }
+        // Halfway along the move, a step to its right.
+        Point along = Difference(move.end, move.start);
+        Point middle = Sum(move.start, Scaled(along, 0.5));
+        if (move.kind == Segment::Kind::Arc) {
+            const Point u = Unit(Difference(Sum(move.start, move.end), Scaled(move.centre, 2)));
+            middle = Sum(move.centre, Scaled(u, move.radius));
+            if (SweepDegrees(move) > 180) middle = Difference(Scaled(move.centre, 2), middle);
+            const Point radial = Difference(middle, move.centre);
+            along = move.clockwise ? Point{radial.y, -radial.x} : LeftNormal(radial);
+        }
+        const Point right = Scaled(Unit(Point{along.y, -along.x}), 2);
+        const Point probe = Sum(middle, right);
+        double nearest = HUGE_VAL;
+        for (const Segment& wall : walls) {
+            Piece piece;
+            static_cast<Segment&>(piece) = wall;
+            nearest = std::min(nearest, NearestOnPiece(piece, probe).distance);
+        }
+        EXPECT_LT(nearest, 1e-6) << Text(middle);
+        ++looked;
+    }
+    EXPECT_GT(looked, 4u);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ std::optional<double> ToolSideOptions::DiameterOf(int pen) const {
 }
 
 SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<int>& pens,
-                                   const ToolSideOptions& options) {
+                                   const ToolSideOptions& options, CutDirection direction) {
     SidedContours sided;
     const std::size_t count = drawn.contours.size();
     std::vector<std::vector<int>> children(count);
@@ -143,11 +143,20 @@ SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<in
                                      " on: a slot or gap narrower than the tool, left uncut");
         }
         if (offset.paths.size() > 1 || !offset.paths.front().closed) {
-            sided.warnings.push_back(std::string("the path of ") + ToolText(*diameter) + " round " +
-                                     ContourText(contour, hole) + " comes apart into " +
-                                     std::to_string(offset.paths.size()) +
-                                     " pieces where walls are closer than the tool, at " +
-                                     Places(offset.splits) + ": each piece is cut");
+            std::string apart = std::string("the path of ") + ToolText(*diameter) + " round " +
+                                ContourText(contour, hole);
+            if (offset.paths.size() == 1) {
+                apart.append(" opens where walls are closer than the tool, at ")
+                    .append(Places(offset.splits))
+                    .append(": cut as an open path");
+            } else {
+                apart.append(" comes apart into ")
+                    .append(std::to_string(offset.paths.size()))
+                    .append(" pieces where walls are closer than the tool, at ")
+                    .append(Places(offset.splits))
+                    .append(": each piece is cut");
+            }
+            sided.warnings.push_back(apart);
         }
         firstOf[i] = static_cast<int>(sided.set.contours.size());
         for (const OffsetPath& path : offset.paths) {
@@ -162,6 +171,13 @@ SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<in
                 written.rapid = from.rapid;
                 written.source = from.source;
                 centre.pieces.push_back(written);
+            }
+            // Climb milling keeps the wall on the tool's right: the path beside a wall on its
+            // left runs the other way.
+            if (!centre.closed && direction != CutDirection::Drawing) {
+                const bool wallOnTheRight = side == OffsetSide::Left;
+                if (wallOnTheRight != (direction == CutDirection::Climb)) Reverse(centre.pieces);
+                centre.keepsDirection = true;
             }
             sided.set.contours.push_back(std::move(centre));
             sided.drawnContour.push_back(static_cast<int>(i));

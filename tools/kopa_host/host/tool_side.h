@@ -39,7 +39,8 @@ struct SidedContours {
 // several where it splits; open contours and those cut on the line stay as drawn. The
 // nesting depth of an offset says the side for the direction of cut: even outside, odd
 // inside.
+// A piece of an offset that comes apart keeps the sense of cut `direction` gives it.
 SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<int>& pens,
-                                   const ToolSideOptions& options);
+                                   const ToolSideOptions& options, CutDirection direction);
 
 }  // namespace kopa::tools
