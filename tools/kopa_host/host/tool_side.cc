@@ -49,6 +49,12 @@ bool CutOutside(const Contour& contour, ToolSide side) {
     return contour.depth % 2 == 0;
 }
 
+// Whether the boxes come nearer each other than `reach`.
+bool WithinReach(const Bounds& a, const Bounds& b, double reach) {
+    return a.minX - reach <= b.maxX && b.minX - reach <= a.maxX && a.minY - reach <= b.maxY &&
+           b.minY - reach <= a.maxY;
+}
+
 std::vector<Segment> SegmentsOf(const Contour& contour) {
     return {contour.pieces.begin(), contour.pieces.end()};
 }
@@ -67,10 +73,13 @@ SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<in
     SidedContours sided;
     const std::size_t count = drawn.contours.size();
     std::vector<std::vector<int>> children(count);
+    std::vector<int> outlines;
     for (std::size_t i = 0; i < count; ++i) {
         if (drawn.contours[i].parent >= 0) {
             children[static_cast<std::size_t>(drawn.contours[i].parent)].push_back(
                 static_cast<int>(i));
+        } else {
+            outlines.push_back(static_cast<int>(i));
         }
     }
     // The first contour each drawn one became, to nest the others in; -1 where none.
@@ -115,13 +124,26 @@ SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<in
             continue;
         }
         // The walls the path faces, which it must not cut into either: inside a contour the
-        // islands in it, outside it the wall of the hole it stands in.
+        // islands in it; outside it the wall of the hole it stands in and the contours beside
+        // it there (other islands, other parts) that come within the tool's reach.
         std::vector<std::vector<Segment>> obstacles;
-        if (outside && contour.parent >= 0) {
-            obstacles.push_back(
-                SegmentsOf(drawn.contours[static_cast<std::size_t>(contour.parent)]));
-        }
-        if (!outside) {
+        if (outside) {
+            if (contour.parent >= 0) {
+                obstacles.push_back(
+                    SegmentsOf(drawn.contours[static_cast<std::size_t>(contour.parent)]));
+            }
+            const Bounds reach = ContourBounds(contour);
+            const std::vector<int>& beside =
+                contour.parent >= 0 ? children[static_cast<std::size_t>(contour.parent)] : outlines;
+            for (const int other : beside) {
+                const Contour& near = drawn.contours[static_cast<std::size_t>(other)];
+                if (static_cast<std::size_t>(other) == i || !near.closed ||
+                    !WithinReach(reach, ContourBounds(near), 2 * distance)) {
+                    continue;
+                }
+                obstacles.push_back(SegmentsOf(near));
+            }
+        } else {
             for (const int child : children[i]) {
                 obstacles.push_back(SegmentsOf(drawn.contours[static_cast<std::size_t>(child)]));
             }
