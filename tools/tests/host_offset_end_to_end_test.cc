@@ -187,11 +187,11 @@ TEST_F(HostOffset, CutsAtTheToolsRadiusFromEveryWallOutsideTheOutlineAndInsideTh
 TEST_F(HostOffset, CutsEachToolPathToTheDepthOfTheNoteDrawnOnItsContour) {
     const DxfStyle depth{"DEPTH", 7, ""};
     DxfBuilder drawing = Plate();
-    drawing
-        .Text(50, 60, 2.5, "0,-2", depth)   // on the middle of the outline's top side
-        .Text(80, 30, 2.5, "0,-3", depth)   // on the round hole's centre
-        .Text(15, 10, 2.5, "0,-4", depth)   // on the square hole's lower side
-        .Text(46, 45, 2.5, "0,-5", depth);  // on the small hole
+    // Each on the drawn wall, where the tool's path does not pass.
+    drawing.Text(0, 30, 2.5, "0,-2", depth)
+        .Text(85, 30, 2.5, "0,-3", depth)
+        .Text(20, 15, 2.5, "0,-4", depth)
+        .Text(50, 49, 2.5, "0,-5", depth);
     const ProcessResult run = Host(drawing, {"--tool-diameter", "6", "--", "-Z", "part.nc"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");

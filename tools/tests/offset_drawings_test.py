@@ -17,7 +17,6 @@ Exit status 0 when every drawing passes, 1 when one fails, and 77 (a skipped tes
 drawings, ezdxf, Shapely or LinuxCNC's interpreter are not installed.
 """
 
-import glob
 import math
 import os
 import subprocess
@@ -26,7 +25,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from real_drawings_test import ARC_TOLERANCE, DEFAULT_FOLDER, SKIPPED, machining_information  # noqa: E402
+from real_drawings_test import (ARC_TOLERANCE, SKIPPED, check_every_drawing,  # noqa: E402
+                                 command_line, machining_information)
 import linuxcnc_reading  # noqa: E402
 
 # A little under 2 mm: the drawings' sizes are whole millimetres, so no gap fits the tool
@@ -171,15 +171,9 @@ def check_drawing(path, kopa_host, kopa_view):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        print(__doc__)
-        return 2
-    kopa_host, kopa_view = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    folder = sys.argv[3] if len(sys.argv) == 4 else DEFAULT_FOLDER
-    drawings = sorted(glob.glob(os.path.join(folder, "*.dxf")))
-    if not drawings:
-        print(f"skipped: no drawings in {folder} (Debian package openscad-testing-data)")
-        return SKIPPED
+    status, kopa_host, kopa_view, drawings = command_line(__doc__)
+    if status is not None:
+        return status
     try:
         import ezdxf  # noqa: F401
         import shapely  # noqa: F401
@@ -191,15 +185,7 @@ def main():
         return SKIPPED
     import logging
     logging.getLogger("ezdxf").setLevel(logging.CRITICAL)
-    failed = 0
-    for path in drawings:
-        faults, summary = check_drawing(path, kopa_host, kopa_view)
-        print(f"{'FAIL' if faults else 'ok  '} {os.path.basename(path)}: {summary}", flush=True)
-        for fault in faults:
-            print(f"     {fault}")
-        failed += bool(faults)
-    print(f"{len(drawings) - failed} of {len(drawings)} drawings passed")
-    return 1 if failed else 0
+    return check_every_drawing(drawings, check_drawing, kopa_host, kopa_view)
 
 
 if __name__ == "__main__":
