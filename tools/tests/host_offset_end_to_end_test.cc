@@ -229,5 +229,23 @@ TEST_F(HostOffset, SaysWhereTheToolCannotGo) {
     ViewChecked("part.nc");
 }
 
+// A pen's section n2 gives its tool; --tool-diameter stands over it for every pen.
+TEST_F(HostOffset, TakesThePensToolFromSectionTwoOfItsMachiningInformation) {
+    folder_.Write("kopa.cfg", MachiningInformationFile() + "##12##\r\n{\r\n6\r\n}\r\n");
+    const ProcessResult fromPen = Host(Plate(), {"--", "pen.nc"});
+    ASSERT_EQ(fromPen.status, 0) << fromPen.out << fromPen.err;
+    const ProcessResult given = Host(Plate(), {"--tool-diameter", "6", "--", "given.nc"});
+    ASSERT_EQ(given.status, 0) << given.out << given.err;
+    EXPECT_EQ(Program("pen.nc"), Program("given.nc"));
+    const ProcessResult over = Host(Plate(), {"--tool-diameter", "4", "--", "over.nc"});
+    ASSERT_EQ(over.status, 0) << over.out << over.err;
+    const std::vector<Segment> walls = PlateWalls();
+    for (const CutRun& cut : CutRuns(Program("over.nc"))) {
+        for (const Point p : cut.points) {
+            ASSERT_NEAR(DistanceToWalls(walls, p), 2, kProgramRounding);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kopa::tools::testing

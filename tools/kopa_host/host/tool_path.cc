@@ -6,6 +6,8 @@
 #include <numeric>
 #include <optional>
 
+#include "outlines/outlines.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -41,8 +43,12 @@ ContourSet Subset(const ContourSet& set, const std::vector<int>& chosen) {
     return subset;
 }
 
+// The pen whose end text is the program's end text (section 98), so no other pen may follow it.
+constexpr int kLastPen = 9;
+
 // The contours in stages of one pen each. A tool change costs more than any rapid move, so
-// the contours of one pen are cut together, pens in the order the drawing first uses them;
+// the contours of one pen are cut together, pens in the order the drawing first uses them
+// but pen 9 last;
 // but a contour that holds others is cut after them whatever their pens, so that no part is
 // cut free before its holes.
 std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector<int>& pens) {
@@ -58,6 +64,9 @@ std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector
             penOrder.push_back(pens[i]);
         }
     }
+    // Pen 9's end text is the program end: it goes last.
+    std::stable_partition(penOrder.begin(), penOrder.end(),
+                          [](int pen) { return pen != kLastPen; });
     std::vector<bool> cut(count, false);
     std::vector<std::vector<int>> stages;
     // Each stage takes the first pen that has a contour ready; the innermost contours always
@@ -96,6 +105,41 @@ std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector
 }
 
 }  // namespace
+
+OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector<int>& groups,
+                             double tolerance) {
+    OutlinedPieces result;
+    std::map<int, std::vector<std::size_t>> members;
+    for (std::size_t i = 0; i < pieces.size(); ++i) members[groups[i]].push_back(i);
+    std::vector<Piece> kept;
+    for (const auto& [group, indices] : members) {
+        if (group < 0) {
+            for (const std::size_t i : indices) kept.push_back(pieces[i]);
+            continue;
+        }
+        std::vector<Segment> segments;
+        for (const std::size_t i : indices) segments.push_back(pieces[i]);
+        FigureOutlines found = FindOutlines(segments, tolerance);
+        auto traced = [&](std::vector<Piece>& list) {
+            for (Piece& piece : list) {
+                piece.source = pieces[indices[static_cast<std::size_t>(piece.source)]].source;
+            }
+        };
+        for (Contour& contour : found.contours) {
+            traced(contour.pieces);
+            (contour.depth % 2 == 0 ? result.outlineCount : result.holeCount) += 1;
+            result.outlines.insert(result.outlines.end(), contour.pieces.begin(),
+                                   contour.pieces.end());
+        }
+        traced(found.open);
+        traced(found.leftOut);
+        kept.insert(kept.end(), found.open.begin(), found.open.end());
+        result.leftOut.insert(result.leftOut.end(), found.leftOut.begin(), found.leftOut.end());
+    }
+    result.pieces = result.outlines;
+    result.pieces.insert(result.pieces.end(), kept.begin(), kept.end());
+    return result;
+}
 
 std::size_t ToolPath::ElementCount() const {
     const auto circles = std::count_if(shapes.begin(), shapes.end(), [](const PathShape& shape) {
@@ -146,6 +190,21 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         }
     }
 
+    // 2a. Under --outlines, each pen's figures by their outlines.
+    if (options.outlines) {
+        std::vector<int> groups;
+        for (const Piece& piece : pieces) {
+            const PathShape& figure = *figureOf[static_cast<std::size_t>(piece.source)];
+            groups.push_back(figure.role == PathRole::Cutting ? figure.pen : -1);
+        }
+        OutlinedPieces outlined = OutlinePieces(pieces, groups, options.tolerance);
+        pieces = std::move(outlined.pieces);
+        path.outlinePieces = std::move(outlined.outlines);
+        path.leftOutOfOutlines = std::move(outlined.leftOut);
+        path.outlineCount = outlined.outlineCount;
+        path.holeCount = outlined.holeCount;
+    }
+
     if (pieces.size() + drawing.depthNotes.size() > options.elementLimit) {
         for (const Piece& piece : pieces) {
             path.shapes.push_back(*figureOf[static_cast<std::size_t>(piece.source)]);
@@ -172,8 +231,8 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     } else {
         if (options.toolSide.side != ToolSide::Auto || options.toolSide.allowance != 0) {
             sided.warnings.push_back(
-                "no tool diameter given (--tool-diameter): --side and --allowance do nothing, "
-                "the contours are cut on their line");
+                "no tool diameter given (--tool-diameter, or a pen's section n2): --side and "
+                "--allowance do nothing, the contours are cut on their line");
         }
         sided.set = drawn;
         sided.drawnContour.resize(drawn.contours.size());
@@ -289,16 +348,22 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
     // After the drawn notes, which the converter then finds first where two contours' notes
     // would stand on one point (the centre of concentric circles).
-    if (options.unnotedDepth) {
-        for (std::size_t contour = 0; contour < count; ++contour) {
-            if (notesOn[static_cast<std::size_t>(sided.drawnContour[contour])] > 0) continue;
-            for (const Point place : notePlaces[contour]) {
-                DepthNote placed = *options.unnotedDepth;
-                placed.at = place;
-                path.depthNotes.push_back(placed);
-            }
+    for (std::size_t contour = 0; contour < count; ++contour) {
+        if (notesOn[static_cast<std::size_t>(sided.drawnContour[contour])] > 0 ||
+            notePlaces[contour].empty()) {
+            continue;
+        }
+        if (!options.unnotedDepth) {
+            path.withoutDepth.push_back(numberOf[contour]);
+            continue;
+        }
+        for (const Point place : notePlaces[contour]) {
+            DepthNote placed = *options.unnotedDepth;
+            placed.at = place;
+            path.depthNotes.push_back(placed);
         }
     }
+    std::sort(path.withoutDepth.begin(), path.withoutDepth.end());
     return path;
 }
 

@@ -268,8 +268,8 @@ TEST(PlanToolPath, SaysThatTheSideNeedsATool) {
     const ToolPath path = PlanToolPath(drawing, options);
     ASSERT_EQ(path.warnings.size(), 1u);
     EXPECT_EQ(path.warnings[0],
-              "no tool diameter given (--tool-diameter): --side and --allowance do nothing, the "
-              "contours are cut on their line");
+              "no tool diameter given (--tool-diameter, or a pen's section n2): --side and "
+              "--allowance do nothing, the contours are cut on their line");
     EXPECT_EQ(Text(path.shapes[0].shape.from), "(0, 0)");
 }
 
