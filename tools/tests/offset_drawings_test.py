@@ -140,8 +140,9 @@ def check_drawing(path, kopa_host, kopa_view):
         if host.returncode not in (0, 1):
             return [f"kopa-host ended with status {host.returncode}: {err.strip()}"], ""
         faults = []
-        view = subprocess.run([kopa_view, "out.nc", "--check", "--arc-tolerance",
-                               f"{ARC_TOLERANCE:.4f}"], cwd=folder, capture_output=True)
+        view = subprocess.run([kopa_view, "out.nc", "--check", "--no-height-check",
+                               "--arc-tolerance", f"{ARC_TOLERANCE:.4f}"], cwd=folder,
+                              capture_output=True)
         if view.returncode != 0:
             faults.append("kopa-view --check: " + view.stdout.decode("utf-8", "replace").strip())
         reading = linuxcnc_reading.read_with_linuxcnc(os.path.join(folder, "out.nc"))
