@@ -88,51 +88,6 @@ std::optional<double> ShareAlong(const Segment& segment, Point p) {
     return std::clamp(angle / sweep, 0.0, 1.0);
 }
 
-// The points where the carriers (the whole line, the whole circle) meet.
-std::vector<Point> CarrierCrossings(const Segment& a, const Segment& b) {
-    std::vector<Point> points;
-    const bool aLine = a.kind == Segment::Kind::Line;
-    const bool bLine = b.kind == Segment::Kind::Line;
-    if (aLine && bLine) {
-        const Point r = Difference(a.end, a.start);
-        const Point s = Difference(b.end, b.start);
-        const double denominator = Cross(r, s);
-        if (std::fabs(denominator) <= kParallelSine * Length(r) * Length(s)) return points;
-        const double t = Cross(Difference(b.start, a.start), s) / denominator;
-        points.push_back(Sum(a.start, Scaled(r, t)));
-        return points;
-    }
-    if (aLine != bLine) {
-        const Segment& line = aLine ? a : b;
-        const Segment& arc = aLine ? b : a;
-        const Point r = Difference(line.end, line.start);
-        const double length = Length(r);
-        if (length < kSamePoint) return points;
-        const Point direction = Scaled(r, 1 / length);
-        const Point toCentre = Difference(arc.centre, line.start);
-        const double foot = Dot(toCentre, direction);
-        const double offLine = Cross(direction, toCentre);
-        const double halfChordSquared = arc.radius * arc.radius - offLine * offLine;
-        if (halfChordSquared < -2 * kSamePoint * arc.radius) return points;
-        const double halfChord = std::sqrt(std::max(0.0, halfChordSquared));
-        points.push_back(Sum(line.start, Scaled(direction, foot - halfChord)));
-        if (halfChord > 0) points.push_back(Sum(line.start, Scaled(direction, foot + halfChord)));
-        return points;
-    }
-    const Point between = Difference(b.centre, a.centre);
-    const double apart = Length(between);
-    if (apart < kSamePoint) return points;
-    const double along = (apart * apart + a.radius * a.radius - b.radius * b.radius) / (2 * apart);
-    const double heightSquared = a.radius * a.radius - along * along;
-    if (heightSquared < -2 * kSamePoint * a.radius) return points;
-    const double height = std::sqrt(std::max(0.0, heightSquared));
-    const Point unit = Scaled(between, 1 / apart);
-    const Point base = Sum(a.centre, Scaled(unit, along));
-    points.push_back(Sum(base, Scaled(LeftNormal(unit), height)));
-    if (height > 0) points.push_back(Sum(base, Scaled(LeftNormal(unit), -height)));
-    return points;
-}
-
 struct Crossing {
     Point at;
     double shareA = 0;
@@ -141,7 +96,7 @@ struct Crossing {
 
 std::vector<Crossing> Crossings(const Segment& a, const Segment& b) {
     std::vector<Crossing> crossings;
-    for (const Point p : CarrierCrossings(a, b)) {
+    for (const Point p : CarrierCrossings(a, b, kSamePoint)) {
         const auto onA = ShareAlong(a, p);
         const auto onB = ShareAlong(b, p);
         if (onA && onB) crossings.push_back({p, *onA, *onB});
