@@ -120,9 +120,11 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
         std::vector<Segment> segments;
         for (const std::size_t i : indices) segments.push_back(pieces[i]);
         FigureOutlines found = FindOutlines(segments, tolerance);
+        // A structured binding is no variable a lambda of clang 14 may capture.
+        const std::vector<std::size_t>& figureIndices = indices;
         auto traced = [&](std::vector<Piece>& list) {
             for (Piece& piece : list) {
-                piece.source = pieces[indices[static_cast<std::size_t>(piece.source)]].source;
+                piece.source = pieces[figureIndices[static_cast<std::size_t>(piece.source)]].source;
             }
         };
         for (Contour& contour : found.contours) {
