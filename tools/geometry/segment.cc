@@ -2,10 +2,19 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "geometry/plane_vector.h"
 
 namespace kopa::tools {
+
+namespace {
+
+// Two lines whose directions differ by less than this (the sine of the angle between them)
+// are parallel: they meet only where an end of one lies on the other.
+constexpr double kParallelSine = 1e-12;
+
+}  // namespace
 
 Segment LineSegment(Point start, Point end) {
     return {Segment::Kind::Line, start, end, {}, 0, false};
@@ -39,6 +48,57 @@ double SweepDegrees(const Segment& arc) {
 double Length(const Segment& segment) {
     if (segment.kind == Segment::Kind::Line) return Separation(segment.start, segment.end);
     return segment.radius * SweepRadians(segment);
+}
+
+std::vector<Point> CarrierCrossings(const Segment& a, const Segment& b, double tolerance) {
+    std::vector<Point> points;
+    const bool aLine = a.kind == Segment::Kind::Line;
+    const bool bLine = b.kind == Segment::Kind::Line;
+    if (aLine && bLine) {
+        const Point d1 = Difference(a.end, a.start);
+        const Point d2 = Difference(b.end, b.start);
+        const double denominator = Cross(d1, d2);
+        if (std::fabs(denominator) <= kParallelSine * Length(d1) * Length(d2)) return points;
+        const double t = Cross(Difference(b.start, a.start), d2) / denominator;
+        points.push_back(Sum(a.start, Scaled(d1, t)));
+        return points;
+    }
+    if (aLine || bLine) {
+        const Segment& line = aLine ? a : b;
+        const Segment& arc = aLine ? b : a;
+        const Point run = Difference(line.end, line.start);
+        const double length = Length(run);
+        if (!(length > 0)) return points;
+        const Point direction = Scaled(run, 1 / length);
+        const Point foot =
+            Sum(line.start, Scaled(direction, Dot(Difference(arc.centre, line.start), direction)));
+        const double height = Separation(foot, arc.centre);
+        if (height > arc.radius + tolerance) return points;
+        const double half = std::sqrt(std::fmax(0.0, arc.radius * arc.radius - height * height));
+        if (half <= tolerance / 2) {
+            points.push_back(foot);
+        } else {
+            points.push_back(Sum(foot, Scaled(direction, half)));
+            points.push_back(Difference(foot, Scaled(direction, half)));
+        }
+        return points;
+    }
+    const double apart = Separation(a.centre, b.centre);
+    if (!(apart > 0) || apart > a.radius + b.radius + tolerance ||
+        apart < std::fabs(a.radius - b.radius) - tolerance) {
+        return points;
+    }
+    const Point towards = Scaled(Difference(b.centre, a.centre), 1 / apart);
+    const double base = (apart * apart + a.radius * a.radius - b.radius * b.radius) / (2 * apart);
+    const double half = std::sqrt(std::fmax(0.0, a.radius * a.radius - base * base));
+    const Point foot = Sum(a.centre, Scaled(towards, base));
+    if (half <= tolerance / 2) {
+        points.push_back(foot);
+    } else {
+        points.push_back(Sum(foot, Scaled(LeftNormal(towards), half)));
+        points.push_back(Difference(foot, Scaled(LeftNormal(towards), half)));
+    }
+    return points;
 }
 
 }  // namespace kopa::tools

@@ -1,6 +1,8 @@
 // The one thing a path is made of: a straight line, or a circular arc, between two points.
 #pragma once
 
+#include <vector>
+
 #include "geometry/geometry.h"
 
 namespace kopa::tools {
@@ -29,5 +31,9 @@ double SweepDegrees(const Segment& arc);
 
 // Its length with equal arc ends turning through nothing.
 double Length(const Segment& segment);
+
+// The points where the lines or circles the two segments lie on cross, or touch within the
+// tolerance (then one point); none for parallel lines and concentric circles.
+std::vector<Point> CarrierCrossings(const Segment& a, const Segment& b, double tolerance);
 
 }  // namespace kopa::tools

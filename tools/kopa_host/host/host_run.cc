@@ -759,6 +759,8 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             " gives kopa no tolerance: the contours are joined within " +
             ExchangeNumber(pathOptions.tolerance) + " mm");
     }
+    // The pens' tools from sections n2, under the one --tool-diameter gives every pen.
+    pathOptions.toolSide.penToolDiameters = PenToolDiameters(files.names.machiningInformation);
     if (options.depth) {
         const double bottom = options.top - *options.depth;
         std::string note = ExchangeNumber(options.top);

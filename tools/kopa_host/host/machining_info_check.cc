@@ -223,14 +223,20 @@ std::vector<std::string> DescribeMissingSections(
     return lines;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName) {
     std::vector<std::string> problems;
-    auto trimmed = [](std::string text) {
-        const std::size_t first = text.find_first_not_of(" \t\r\n");
-        const std::size_t last = text.find_last_not_of(" \t\r\n");
-        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    };
+    const auto trimmed = Trimmed;
     ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
         for (const auto& [pen, cuts] : needs.pens) {
             if (pen < kFirstPen || pen > kLastPen) continue;
@@ -257,6 +263,20 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
         }
     });
     return problems;
+}
+
+// The pens' tool diameters, for the offset.
+std::map<int, double> PenToolDiameters(const MachiningInfoText& file) {
+    std::map<int, double> diameters;
+    ReadMachiningInfo(file, [&](MachiningInfo& info) {
+        for (int pen = kFirstPen; pen <= kLastPen; ++pen) {
+            const auto text = TextOfSection(info, pen * 10 + kToolDiameterText);
+            const std::optional<double> value =
+                text ? ParseDecimalNumber(Trimmed(*text)) : std::nullopt;
+            if (value && *value > 0) diameters[pen] = *value;
+        }
+    });
+    return diameters;
 }
 
 }  // namespace kopa::tools

@@ -90,4 +90,8 @@ inline constexpr int kToolKindText = 7;
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName);
 
+// The pens' tool diameters the file gives (sections n2 that hold a diameter above 0), by pen:
+// the offset's tool where --tool-diameter gives none.
+std::map<int, double> PenToolDiameters(const MachiningInfoText& file);
+
 }  // namespace kopa::tools

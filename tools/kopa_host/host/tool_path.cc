@@ -197,9 +197,11 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
         std::vector<Segment> segments;
         for (const std::size_t i : indices) segments.push_back(pieces[i]);
         FigureOutlines found = FindOutlines(segments, tolerance);
+        // A structured binding is no variable a lambda of clang 14 may capture.
+        const std::vector<std::size_t>& figureIndices = indices;
         auto traced = [&](std::vector<Piece>& list) {
             for (Piece& piece : list) {
-                piece.source = pieces[indices[static_cast<std::size_t>(piece.source)]].source;
+                piece.source = pieces[figureIndices[static_cast<std::size_t>(piece.source)]].source;
             }
         };
         for (Contour& contour : found.contours) {
@@ -292,18 +294,41 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
 
     // 3. The contours, and the likely faults of the drawing among their ends.
-    const ContourSet set = FindContours(pieces, options.tolerance);
-    const std::vector<NearMiss> nearMisses = FindNearMisses(set, options.tolerance);
-    auto penOf = [&](int contour) {
-        return figureOf[static_cast<std::size_t>(
-                            set.contours[static_cast<std::size_t>(contour)].pieces.front().source)]
+    const ContourSet drawn = FindContours(pieces, options.tolerance);
+    const std::vector<NearMiss> nearMisses = FindNearMisses(drawn, options.tolerance);
+    auto penOf = [&](const ContourSet& contours, std::size_t contour) {
+        return figureOf[static_cast<std::size_t>(contours.contours[contour].pieces.front().source)]
             ->pen;
     };
+
+    // 3a. The tool's side of each contour: the contours of its centre replace the drawn ones.
+    SidedContours sided;
+    if (options.toolSide.AnyTool()) {
+        std::vector<int> drawnPens(drawn.contours.size());
+        for (std::size_t i = 0; i < drawnPens.size(); ++i) drawnPens[i] = penOf(drawn, i);
+        sided = ContoursOfToolCentre(drawn, drawnPens, options.toolSide, options.direction);
+    } else {
+        if (options.toolSide.side != ToolSide::Auto || options.toolSide.allowance != 0) {
+            sided.warnings.push_back(
+                "no tool diameter given (--tool-diameter, or a pen's section n2): --side and "
+                "--allowance do nothing, the contours are cut on their line");
+        }
+        sided.set = drawn;
+        sided.drawnContour.resize(drawn.contours.size());
+        std::iota(sided.drawnContour.begin(), sided.drawnContour.end(), 0);
+    }
+    path.warnings = sided.warnings;
+    const ContourSet& set = sided.set;
+    // The first contour of the cut each drawn one became; -1 where the tool does not fit.
+    std::vector<int> firstCut(drawn.contours.size(), -1);
+    for (std::size_t i = sided.drawnContour.size(); i-- > 0;) {
+        firstCut[static_cast<std::size_t>(sided.drawnContour[i])] = static_cast<int>(i);
+    }
 
     // 4. The order, stage by stage.
     const std::size_t count = set.contours.size();
     std::vector<int> pens(count);
-    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(static_cast<int>(i));
+    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(set, i);
     std::vector<std::vector<int>> stages;
     if (options.order == CutOrder::Drawing) {
         stages.emplace_back(count);
@@ -358,20 +383,25 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
     path.shapes.insert(path.shapes.end(), fullCircles.begin(), fullCircles.end());
 
+    auto numberOfDrawn = [&](int contour) {
+        const int cut = firstCut[static_cast<std::size_t>(contour)];
+        return cut < 0 ? 0 : numberOf[static_cast<std::size_t>(cut)];
+    };
     for (NearMiss miss : nearMisses) {
-        miss.contour = numberOf[static_cast<std::size_t>(miss.contour)];
-        miss.otherContour = numberOf[static_cast<std::size_t>(miss.otherContour)];
+        miss.contour = numberOfDrawn(miss.contour);
+        miss.otherContour = numberOfDrawn(miss.otherContour);
         (IsFault(miss) ? path.nearMisses : path.tees).push_back(miss);
     }
-    for (int contour : ContoursOpenAtTees(set, nearMisses)) {
-        path.openAtTees.push_back(numberOf[static_cast<std::size_t>(contour)]);
+    for (int contour : ContoursOpenAtTees(drawn, nearMisses)) {
+        path.openAtTees.push_back(numberOfDrawn(contour));
     }
     std::sort(path.openAtTees.begin(), path.openAtTees.end());
 
-    // 6. The depth notes, each written where the converter looks for its contour's note.
-    std::vector<int> notesOn(count, 0);
+    // 6. The depth notes, each written where the converter looks for its contour's note:
+    // a note belongs to the drawn contour, and goes to every contour of the cut it became.
+    std::vector<int> notesOn(drawn.contours.size(), 0);
     for (const DepthNote& note : drawing.depthNotes) {
-        const NoteOwner owner = FindNoteOwner(set, note.at, options.noteReach);
+        const NoteOwner owner = FindNoteOwner(drawn, note.at, options.noteReach);
         const std::string quoted =
             "the depth note \"" + note.utf8 + "\" at " + MillimetrePoint(note.at);
         if (owner.status != NoteOwner::Status::Found) {
@@ -386,18 +416,25 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         const auto contour = static_cast<std::size_t>(owner.contour);
         if (++notesOn[contour] == 2) {
             path.warnings.push_back(quoted + " is the second on contour " +
-                                    std::to_string(numberOf[contour]) + ": kopa takes the first");
+                                    std::to_string(numberOfDrawn(owner.contour)) +
+                                    ": kopa takes the first");
         }
-        for (const Point place : notePlaces[contour]) {
-            DepthNote placed = note;
-            placed.at = place;
-            path.depthNotes.push_back(placed);
+        for (std::size_t cut = 0; cut < count; ++cut) {
+            if (sided.drawnContour[cut] != owner.contour) continue;
+            for (const Point place : notePlaces[cut]) {
+                DepthNote placed = note;
+                placed.at = place;
+                path.depthNotes.push_back(placed);
+            }
         }
     }
     // After the drawn notes, which the converter then finds first where two contours' notes
     // would stand on one point (the centre of concentric circles).
     for (std::size_t contour = 0; contour < count; ++contour) {
-        if (notesOn[contour] > 0 || notePlaces[contour].empty()) continue;
+        if (notesOn[static_cast<std::size_t>(sided.drawnContour[contour])] > 0 ||
+            notePlaces[contour].empty()) {
+            continue;
+        }
         if (!options.unnotedDepth) {
             path.withoutDepth.push_back(numberOf[contour]);
             continue;
