@@ -7,6 +7,7 @@
 #include "cli/option_table.h"
 #include "files/output_safety.h"
 #include "files/whole_file.h"
+#include "nc_read/move_list.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -45,6 +46,8 @@ struct ViewOptions {
     bool check = false;
     double arcTolerance = kDefaultArcTolerance;
     int maxDigits = kDefaultMaxDigits;
+    // Drilling cycles, plunges and tabs.
+    bool listMoves = false;
     StandardOptions standard;
 };
 
@@ -94,6 +97,11 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {"most digits a word may have, sign, decimal point and leading",
           "zeros not counted (default 8)"},
          {MaxDigitsOption(options.maxDigits)}},
+        // Drilling cycles, plunges and tabs.
+        {"--list-moves",
+         {"print every move, one to a line: its line, kind (rapid, feed,",
+          "cw, ccw), end X Y Z, an arc's centre, \"cycle\" for the moves", "of a drilling cycle"},
+         {Flag("--list-moves", [&] { options.listMoves = true; })}},
         {"--help",
          {"show this text"},
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
@@ -155,6 +163,7 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     const NcProgram program = ReadNcProgram(content, options.form, options.maxDigits);
 
+    if (options.listMoves) out << MoveListText(program);
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
     out << "cutting moves: " << Millimetres(lengths.cutting) << " mm\n";

@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 
+#include "nc_read/canned_cycle.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -16,6 +18,7 @@ struct Word {
     double value = 0;     // converted to millimetres for coordinate letters
     double rawValue = 0;  // as written
     bool hasDecimalPoint = false;
+    std::string number;  // as written, for messages
 };
 
 bool IsCoordinateLetter(char letter) {
@@ -33,6 +36,10 @@ bool IsCoordinateLetter(char letter) {
             return false;
     }
 }
+
+// The R level, the peck depth and the repeat count of a drilling cycle: understood only while
+// one is in force.
+bool IsCycleLetter(char letter) { return letter == 'R' || letter == 'Q' || letter == 'L'; }
 
 // Letters whose numbers do not move the tool: sequence, feed, speed, tool, miscellaneous,
 // program number, dwell, offsets.
@@ -53,6 +60,11 @@ bool IsPlainNumberLetter(char letter) {
     }
 }
 
+// More holes from one block than any drawing needs: a bound on what a mistyped L word costs.
+constexpr int kMostRepeats = 10000;
+
+bool IsDrillingCycle(int code) { return code == 73 || (code >= 81 && code <= 83); }
+
 // G codes that a controller accepts and that leave the drawn path as it is.
 bool IsNeutralGCode(int code) {
     switch (code) {
@@ -61,10 +73,7 @@ bool IsNeutralGCode(int code) {
         case 21:
         case 40:
         case 49:
-        case 80:
         case 94:
-        case 98:
-        case 99:
             return true;
         default:
             return code >= 54 && code <= 59;
@@ -183,11 +192,14 @@ class ProgramReader {
             word.letter = c;
             word.rawValue = std::strtod(number.c_str(), nullptr);
             word.hasDecimalPoint = point;
+            word.number = number;
             word.value = word.rawValue;
-            if (IsCoordinateLetter(c) && form_ == NumberForm::Thousandths && !point) {
+            const bool length = IsCoordinateLetter(c) || c == 'R' || c == 'Q';
+            if (length && form_ == NumberForm::Thousandths && !point) {
                 word.value = word.rawValue / 1000.0;
             }
-            if (!IsCoordinateLetter(c) && !IsPlainNumberLetter(c) && c != 'G') {
+            if (!IsCoordinateLetter(c) && !IsPlainNumberLetter(c) && !IsCycleLetter(c) &&
+                c != 'G') {
                 Problem(std::string("the word ") + c + number + " is not understood");
                 understood = false;
             }
@@ -199,6 +211,8 @@ class ProgramReader {
 
     void Execute(const std::vector<Word>& words) {
         std::map<char, double> coordinates;
+        std::map<char, double> cycleWords;
+        std::map<char, std::string> cycleTexts;
         bool dwell = false;
         for (const Word& word : words) {
             // A feed word counts for the whole block it stands in, wherever it stands.
@@ -210,6 +224,11 @@ class ProgramReader {
                 if (word.rawValue == 4) dwell = true;
                 continue;
             }
+            if (IsCycleLetter(word.letter)) {
+                cycleWords[word.letter] = word.value;
+                cycleTexts[word.letter] = std::string(1, word.letter) + word.number;
+                continue;
+            }
             if (!IsCoordinateLetter(word.letter)) continue;
             if (coordinates.count(word.letter) != 0) {
                 Problem(std::string("the letter ") + word.letter + " stands twice in the block");
@@ -217,8 +236,18 @@ class ProgramReader {
             }
             coordinates[word.letter] = word.value;
         }
+        if (!cycles_.Active()) {
+            for (const auto& [letter, text] : cycleTexts) {
+                Problem("the word " + text + " is not understood");
+                return;
+            }
+        }
         if (dwell || coordinates.empty()) return;
         if (!CheckLetters(coordinates)) return;
+        if (cycles_.Active()) {
+            RunCycle(coordinates, cycleWords);
+            return;
+        }
         if (!motion_) {
             Problem("a move without a motion code (G00 to G03) in force");
             return;
@@ -235,6 +264,15 @@ class ProgramReader {
         const int number = static_cast<int>(code);
         if (number >= 0 && number <= 3 && !program_.lathe) {
             motion_ = static_cast<MoveKind>(number);
+            cycles_.Cancel();
+        } else if (IsDrillingCycle(number) && !program_.lathe) {
+            cycles_.Select(number);
+        } else if (number == 80) {
+            // LinuxCNC takes no axis word after G80 until a motion code is given again.
+            cycles_.Cancel();
+            motion_.reset();
+        } else if (number == 98 || number == 99) {
+            cycles_.RetractToInitialLevel(number == 98);
         } else if (number >= 600 && number <= 603 && program_.lathe) {
             // The lathe codes swap the arc directions: G602 turns counter-clockwise.
             static constexpr MoveKind kLatheMotions[] = {MoveKind::Rapid, MoveKind::Cutting,
@@ -343,6 +381,66 @@ class ProgramReader {
         program_.moves.push_back(std::move(move));
     }
 
+    void RunCycle(const std::map<char, double>& coordinates,
+                  const std::map<char, double>& cycleWords) {
+        auto word = [](const std::map<char, double>& words, char letter) -> std::optional<double> {
+            auto found = words.find(letter);
+            if (found == words.end()) return std::nullopt;
+            return found->second;
+        };
+        if (word(coordinates, 'I') || word(coordinates, 'J')) {
+            Problem("arc words in a drilling cycle");
+            return;
+        }
+        CycleWords words;
+        words.x = word(coordinates, 'X');
+        words.y = word(coordinates, 'Y');
+        words.z = word(coordinates, 'Z');
+        words.r = word(cycleWords, 'R');
+        words.q = word(cycleWords, 'Q');
+        if (const auto repeats = word(cycleWords, 'L')) {
+            if (*repeats != std::floor(*repeats) || *repeats < 1 || *repeats > kMostRepeats) {
+                Problem("the L word of a drilling cycle is not a count from 1 to " +
+                        std::to_string(kMostRepeats));
+                return;
+            }
+            words.repeats = static_cast<int>(*repeats);
+        }
+        std::vector<CycleMove> moves;
+        if (const auto refusal = cycles_.Run(words, incremental_, position_, z_, moves)) {
+            Problem(*refusal);
+            return;
+        }
+        bool feedRefused = false;
+        for (const CycleMove& step : moves) {
+            if (!step.rapid && feed_ == 0 && !feedRefused) {
+                Refused(
+                    "a drilling cycle at feed 0 (F0 in force): a controller does not cut at feed "
+                    "0 (LinuxCNC refuses the block)");
+                feedRefused = true;
+            }
+            NcMove move;
+            move.kind = step.rapid ? MoveKind::Rapid : MoveKind::Cutting;
+            move.from = position_;
+            move.zFrom = z_;
+            move.to = step.to;
+            move.zTo = step.z;
+            move.cannedCycle = true;
+            move.lineNumber = lineNumber_;
+            move.block = block_;
+            if (!positioned_ && (step.to.x != position_.x || step.to.y != position_.y)) {
+                move.positioning = true;
+                positioned_ = true;
+            }
+            position_ = step.to;
+            z_ = step.z;
+            program_.moves.push_back(std::move(move));
+        }
+        // The block named the hole's place, as a motion block does, even where the tool stood
+        // there already.
+        if (words.x || words.y) positioned_ = true;
+    }
+
     static std::string FormatValue(double value) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", value);
@@ -355,6 +453,7 @@ class ProgramReader {
     int lineNumber_ = 0;
     std::string block_;
     std::optional<MoveKind> motion_;
+    CannedCycles cycles_;
     bool incremental_ = false;
     bool positioned_ = false;
     // Nothing until a block gives an F word: the controller's own feed is not known here.

@@ -37,6 +37,8 @@ struct NcMove {
     double zTo = 0;
     // The move that brings the tool from where it stood to the first point of the program.
     bool positioning = false;
+    // A move of a drilling cycle (G73, G81 to G83), not written out in the program.
+    bool cannedCycle = false;
     int lineNumber = 0;
     std::string block;
 };
