@@ -1,6 +1,7 @@
 #include "kopa_view/view_run.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "cli/command_line.h"
@@ -10,6 +11,7 @@
 #include "nc_read/move_list.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
+#include "nc_read/plunge_check.h"
 #include "pictures/nc_picture.h"
 #include "pictures/picture.h"
 #include "pictures/picture_files.h"
@@ -48,8 +50,24 @@ struct ViewOptions {
     int maxDigits = kDefaultMaxDigits;
     // Drilling cycles, plunges and tabs.
     bool listMoves = false;
+    std::optional<double> toolDiameter;
+    double stockTop = 0;
+    std::optional<double> maxPlunge;
     StandardOptions standard;
 };
+
+// A length in millimetres of the command line, within its limits.
+OptionAction Length(const std::string& spelling, const char* limits, bool positive, bool negative,
+                    std::function<void(double)> store) {
+    return [=](const std::optional<std::string>& text) -> std::optional<std::string> {
+        const auto value = text ? ParseDecimalNumber(*text) : std::nullopt;
+        if (!value || (positive && *value <= 0) || (!negative && *value < 0)) {
+            return spelling + " needs a length in millimetres, a decimal number, " + limits;
+        }
+        store(*value);
+        return std::nullopt;
+    };
+}
 
 OptionAction FileName(const std::string& spelling, std::string& file) {
     return
@@ -102,6 +120,19 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {"print every move, one to a line: its line, kind (rapid, feed,",
           "cw, ccw), end X Y Z, an arc's centre, \"cycle\" for the moves", "of a drilling cycle"},
          {Flag("--list-moves", [&] { options.listMoves = true; })}},
+        {"--tool-diameter MM",
+         {"with --check: the cutter's diameter; report every feed move",
+          "that goes down into uncut material more steeply than 45 degrees"},
+         {Valued("--tool-diameter", Length("--tool-diameter", "more than 0", true, false,
+                                           [&](double value) { options.toolDiameter = value; }))}},
+        {"--stock-top Z",
+         {"the top of the stock (default 0)"},
+         {Valued("--stock-top", Length("--stock-top", "any height", false, true,
+                                       [&](double value) { options.stockTop = value; }))}},
+        {"--max-plunge MM",
+         {"with --tool-diameter: the descent into material a feed move", "may make (default 0)"},
+         {Valued("--max-plunge", Length("--max-plunge", "0 or more", false, false,
+                                        [&](double value) { options.maxPlunge = value; }))}},
         {"--help",
          {"show this text"},
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
@@ -124,6 +155,8 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
     if (!options.standard.help && !options.standard.version && options.program.empty()) {
         return "no program named";
     }
+    if (options.toolDiameter && !options.check) return "--tool-diameter needs --check";
+    if (options.maxPlunge && !options.toolDiameter) return "--max-plunge needs --tool-diameter";
     return std::nullopt;
 }
 
@@ -179,16 +212,27 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
 
-    const std::vector<NcProblem> problems =
+    std::vector<NcProblem> problems =
         options.check ? CheckNcProgram(program, options.arcTolerance) : program.problems;
+    std::vector<std::string> programProblems;
+    if (options.toolDiameter) {
+        PlungeCheckResult plunges = CheckPlunges(
+            program, {*options.toolDiameter, options.stockTop, options.maxPlunge.value_or(0)});
+        problems.insert(problems.end(), plunges.plunges.begin(), plunges.plunges.end());
+        if (plunges.refusal) programProblems.push_back(*plunges.refusal);
+    }
     for (const NcProblem& problem : problems) {
         err << options.program << ":" << problem.lineNumber << ": " << problem.message << "\n    "
             << problem.block << "\n";
     }
+    for (const std::string& problem : programProblems) {
+        err << "kopa-view: " << options.program << ": " << problem << "\n";
+    }
     if (!options.check) return 0;
-    if (!problems.empty()) {
-        err << "kopa-view: " << options.program << ": " << problems.size()
-            << NounFor(problems.size(), " problem", " problems") << "\n";
+    if (!problems.empty() || !programProblems.empty()) {
+        const std::size_t count = problems.size() + programProblems.size();
+        err << "kopa-view: " << options.program << ": " << count
+            << NounFor(count, " problem", " problems") << "\n";
         return kStatusProblems;
     }
     std::size_t arcs = 0;
