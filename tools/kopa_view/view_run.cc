@@ -1,13 +1,16 @@
 #include "kopa_view/view_run.h"
 
 #include <cstdio>
-#include <functional>
 #include <optional>
 
 #include "cli/command_line.h"
+#include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
 #include "files/output_safety.h"
 #include "files/whole_file.h"
+#include "machines/machine_dialect.h"
+#include "machines/profile_dialect_line.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/move_list.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
@@ -27,9 +30,12 @@ constexpr int kStatusUsage = 2;
 constexpr const char* kUsageHead =
     "usage: kopa-view PROGRAM [--thousandths | --decimal] [--svg FILE] [--png FILE]\n"
     "                 [--check] [--arc-tolerance MM] [--max-digits N]\n"
+    "                 [--machine NAME | --machine FILE] [--stock-top Z] [--no-height-check]\n"
+    "                 [--rapid-rate MM/MIN] [--acceleration MM/S2]\n"
+    "                 [--junction-deviation MM]\n"
     "\n"
-    "Reads an NC program as kopa writes it, prints its rapid and cutting lengths, draws it\n"
-    "and checks it as a controller would.\n"
+    "Reads an NC program as kopa writes it, prints its rapid and cutting lengths and an\n"
+    "estimate of its machining time, draws it and checks it as a controller would.\n"
     "\n";
 
 constexpr const char* kUsageTail =
@@ -48,25 +54,45 @@ struct ViewOptions {
     bool check = false;
     double arcTolerance = kDefaultArcTolerance;
     int maxDigits = kDefaultMaxDigits;
+    // The height checks and the controller: the machine's dialect, by name or profile file.
+    std::string machineName;
+    const DialectTraits* dialect = nullptr;  // the one --machine names
+    double stockTop = 0;
+    bool noHeightCheck = false;
+    // What --machine decides and the command line may not decide too.
+    bool formGiven = false;
+    bool maxDigitsGiven = false;
+    bool arcToleranceGiven = false;
+    MachineMotion machine;  // for the machining time
     // Drilling cycles, plunges and tabs.
     bool listMoves = false;
     std::optional<double> toolDiameter;
-    double stockTop = 0;
     std::optional<double> maxPlunge;
     StandardOptions standard;
 };
 
-// A length in millimetres of the command line, within its limits.
-OptionAction Length(const std::string& spelling, const char* limits, bool positive, bool negative,
-                    std::function<void(double)> store) {
-    return [=](const std::optional<std::string>& text) -> std::optional<std::string> {
+// A length in millimetres of the command line: more than 0, or 0 or more.
+OptionAction Length(const std::string& spelling, bool zeroAllowed, std::optional<double>& length) {
+    return [spelling, zeroAllowed,
+            &length](const std::optional<std::string>& text) -> std::optional<std::string> {
         const auto value = text ? ParseDecimalNumber(*text) : std::nullopt;
-        if (!value || (positive && *value <= 0) || (!negative && *value < 0)) {
-            return spelling + " needs a length in millimetres, a decimal number, " + limits;
+        if (!value || *value < 0 || (*value == 0 && !zeroAllowed)) {
+            return spelling + " needs a length in millimetres, a decimal number, " +
+                   (zeroAllowed ? "0 or more" : "more than 0");
         }
-        store(*value);
+        length = *value;
         return std::nullopt;
     };
+}
+
+// The option, noting on `given` that the command line used it.
+TableOption Noted(TableOption option, bool& given) {
+    option.action = [action = std::move(option.action),
+                     &given](const std::optional<std::string>& value) {
+        given = true;
+        return action(value);
+    };
+    return option;
 }
 
 OptionAction FileName(const std::string& spelling, std::string& file) {
@@ -86,10 +112,12 @@ OptionTable ViewOptionTable(ViewOptions& options) {
         {"--thousandths",
          {"words without a decimal point count thousandths of a millimetre",
           "(the default; words with a point count millimetres)"},
-         {Flag("--thousandths", [&] { options.form = NumberForm::Thousandths; })}},
+         {Noted(Flag("--thousandths", [&] { options.form = NumberForm::Thousandths; }),
+                options.formGiven)}},
         {"--decimal",
          {"every word counts millimetres"},
-         {Flag("--decimal", [&] { options.form = NumberForm::Decimal; })}},
+         {Noted(Flag("--decimal", [&] { options.form = NumberForm::Decimal; }),
+                options.formGiven)}},
         {"--svg FILE",
          {"draw the path into an SVG picture"},
          {Valued("--svg", FileName("--svg", options.svgFile))}},
@@ -101,20 +129,43 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {Flag("--check", [&] { options.check = true; })}},
         {"--arc-tolerance MM",
          {"largest difference between an arc's start and end radius", "(default 0.002)"},
-         {Valued("--arc-tolerance",
-                 [&](const std::optional<std::string>& text) -> std::optional<std::string> {
-                     const auto tolerance = text ? ParseDecimalNumber(*text) : std::nullopt;
-                     if (!tolerance || *tolerance < 0) {
-                         return "--arc-tolerance needs a length in millimetres, a decimal "
-                                "number, 0 or more";
-                     }
-                     options.arcTolerance = *tolerance;
-                     return std::nullopt;
-                 })}},
+         {Noted(Valued("--arc-tolerance",
+                       [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+                           const auto tolerance = text ? ParseDecimalNumber(*text) : std::nullopt;
+                           if (!tolerance || *tolerance < 0) {
+                               return "--arc-tolerance needs a length in millimetres, a decimal "
+                                      "number, 0 or more";
+                           }
+                           options.arcTolerance = *tolerance;
+                           return std::nullopt;
+                       }),
+                options.arcToleranceGiven)}},
         {"--max-digits N",
          {"most digits a word may have, sign, decimal point and leading",
           "zeros not counted (default 8)"},
-         {MaxDigitsOption(options.maxDigits)}},
+         {Noted(MaxDigitsOption(options.maxDigits), options.maxDigitsGiven)}},
+        {"--machine NAME|FILE",
+         {"read and check the program as that controller does:", DialectNamesInWords() + ",",
+          "or a machine profile file with its ' kopa-host: dialect= line"},
+         {Valued("--machine",
+                 [&](const std::optional<std::string>& name) -> std::optional<std::string> {
+                     if (!name || name->empty()) return std::string("--machine needs a name");
+                     options.machineName = *name;
+                     return std::nullopt;
+                 })}},
+        {"--stock-top Z",
+         {"height of the stock's top (default 0): no rapid move in X/Y", "below it, none into it"},
+         {Valued("--stock-top",
+                 [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+                     const auto top = text ? ParseDecimalNumber(*text) : std::nullopt;
+                     if (!top) return std::string("--stock-top needs a height, a decimal number");
+                     options.stockTop = *top;
+                     return std::nullopt;
+                 })}},
+        {"--no-height-check",
+         {"leave the tool's heights unchecked: a machine without Z (a",
+          "plotter, a laser, a torch), or the heights are not the point"},
+         {Flag("--no-height-check", [&] { options.noHeightCheck = true; })}},
         // Drilling cycles, plunges and tabs.
         {"--list-moves",
          {"print every move, one to a line: its line, kind (rapid, feed,",
@@ -123,21 +174,18 @@ OptionTable ViewOptionTable(ViewOptions& options) {
         {"--tool-diameter MM",
          {"with --check: the cutter's diameter; report every feed move",
           "that goes down into uncut material more steeply than 45 degrees"},
-         {Valued("--tool-diameter", Length("--tool-diameter", "more than 0", true, false,
-                                           [&](double value) { options.toolDiameter = value; }))}},
-        {"--stock-top Z",
-         {"the top of the stock (default 0)"},
-         {Valued("--stock-top", Length("--stock-top", "any height", false, true,
-                                       [&](double value) { options.stockTop = value; }))}},
+         {Valued("--tool-diameter", Length("--tool-diameter", false, options.toolDiameter))}},
         {"--max-plunge MM",
          {"with --tool-diameter: the descent into material a feed move", "may make (default 0)"},
-         {Valued("--max-plunge", Length("--max-plunge", "0 or more", false, false,
-                                        [&](double value) { options.maxPlunge = value; }))}},
+         {Valued("--max-plunge", Length("--max-plunge", true, options.maxPlunge))}},
         {"--help",
          {"show this text"},
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
         {"--version", {"show the version"}, {VersionOption(options.standard)}},
     };
+    // The machine the machining time is reckoned for.
+    const std::vector<UsageRow> motion = MachineMotionRows(options.machine);
+    table.rows.insert(table.rows.end() - 2, motion.begin(), motion.end());
     table.operand = [&](const std::string& argument) -> std::optional<std::string> {
         if (!options.program.empty()) {
             return "only one program at a time (" + options.program + " and " + argument + ")";
@@ -148,15 +196,70 @@ OptionTable ViewOptionTable(ViewOptions& options) {
     return table;
 }
 
+// The dialect --machine names, by its name or through a profile file's kopa-host line; an
+// error text when there is none.
+std::optional<std::string> MachineDialectOf(const std::string& machine,
+                                            const DialectTraits*& dialect) {
+    if (const auto named = DialectNamed(machine)) {
+        dialect = &TraitsOf(*named);
+        return std::nullopt;
+    }
+    bool found = false;
+    const std::string profile = ReadWholeFile(machine, found);
+    if (!found) {
+        return "--machine needs " + DialectNamesInWords() +
+               ", or a machine profile file: " + machine + " is neither";
+    }
+    const auto settings = FindProfileDialect(profile);
+    if (!settings || settings->dialectName.empty()) {
+        return "the machine profile " + machine + " has no line \"' kopa-host: dialect=NAME\"";
+    }
+    const auto named = DialectNamed(settings->dialectName);
+    if (!named) {
+        return "the machine profile " + machine + " names the dialect " + settings->dialectName +
+               ", which is none of " + DialectNamesInWords();
+    }
+    dialect = &TraitsOf(*named);
+    return std::nullopt;
+}
+
+// What the command line may not decide beside the machine's dialect.
+std::optional<std::string> ClashWithMachine(const ViewOptions& options,
+                                            const DialectTraits& dialect) {
+    const std::string machine = std::string("--machine ") + dialect.name;
+    if (options.formGiven) {
+        return "--thousandths and --decimal do not go with " + machine +
+               ": its controller decides what a word without a decimal point counts";
+    }
+    if (options.maxDigitsGiven) {
+        return "--max-digits does not go with " + machine +
+               ": its controller decides how many digits it reads";
+    }
+    if (options.noHeightCheck) {
+        return "--no-height-check does not go with " + machine +
+               ": its dialect says whether it has Z";
+    }
+    if (options.arcToleranceGiven && dialect.arcEndRule != ArcEndRule::RadiusTolerance) {
+        return "--arc-tolerance does not go with " + machine + ": " + dialect.controller +
+               "'s own arc rule is checked";
+    }
+    return std::nullopt;
+}
+
 // Returns an error text, or nothing when the arguments are good.
 std::optional<std::string> ParseViewOptions(const std::vector<std::string>& arguments,
                                             ViewOptions& options) {
     if (auto refusal = ParseByTable(ViewOptionTable(options), arguments)) return refusal;
-    if (!options.standard.help && !options.standard.version && options.program.empty()) {
-        return "no program named";
-    }
+    if (options.standard.help || options.standard.version) return std::nullopt;
+    if (options.program.empty()) return "no program named";
     if (options.toolDiameter && !options.check) return "--tool-diameter needs --check";
     if (options.maxPlunge && !options.toolDiameter) return "--max-plunge needs --tool-diameter";
+    if (!options.machineName.empty()) {
+        if (auto refusal = MachineDialectOf(options.machineName, options.dialect)) {
+            return refusal;
+        }
+        return ClashWithMachine(options, *options.dialect);
+    }
     return std::nullopt;
 }
 
@@ -194,12 +297,16 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         err << "kopa-view: cannot open " << options.program << "\n";
         return kStatusUsage;
     }
-    const NcProgram program = ReadNcProgram(content, options.form, options.maxDigits);
+    const DialectTraits* dialect = options.dialect;
+    const NcProgram program = dialect ? ReadNcProgram(content, *dialect)
+                                      : ReadNcProgram(content, options.form, options.maxDigits);
 
     if (options.listMoves) out << MoveListText(program);
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
     out << "cutting moves: " << Millimetres(lengths.cutting) << " mm\n";
+    out << "machining time: "
+        << MachiningTimeText(EstimateMachiningTime(program.moves, options.machine)) << "\n";
 
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;
@@ -212,27 +319,31 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
 
-    std::vector<NcProblem> problems =
-        options.check ? CheckNcProgram(program, options.arcTolerance) : program.problems;
-    std::vector<std::string> programProblems;
-    if (options.toolDiameter) {
-        PlungeCheckResult plunges = CheckPlunges(
-            program, {*options.toolDiameter, options.stockTop, options.maxPlunge.value_or(0)});
-        problems.insert(problems.end(), plunges.plunges.begin(), plunges.plunges.end());
-        if (plunges.refusal) programProblems.push_back(*plunges.refusal);
+    CheckSettings settings;
+    settings.arcTolerance = options.arcTolerance;
+    settings.stockTop = options.stockTop;
+    settings.checkHeights = !options.noHeightCheck;
+    std::vector<NcProblem> problems = program.problems;
+    if (options.check) {
+        problems = CheckNcProgram(program, settings);
+        if (options.toolDiameter) {
+            const PlungeCheckResult plunges = CheckPlunges(
+                program, {*options.toolDiameter, options.stockTop, options.maxPlunge.value_or(0)});
+            problems.insert(problems.end(), plunges.problems.begin(), plunges.problems.end());
+        }
+    } else {
+        // The blocks the controller refuses are missing from the picture and the lengths.
+        problems.insert(problems.end(), program.controllerRefusals.begin(),
+                        program.controllerRefusals.end());
     }
     for (const NcProblem& problem : problems) {
         err << options.program << ":" << problem.lineNumber << ": " << problem.message << "\n    "
             << problem.block << "\n";
     }
-    for (const std::string& problem : programProblems) {
-        err << "kopa-view: " << options.program << ": " << problem << "\n";
-    }
     if (!options.check) return 0;
-    if (!problems.empty() || !programProblems.empty()) {
-        const std::size_t count = problems.size() + programProblems.size();
-        err << "kopa-view: " << options.program << ": " << count
-            << NounFor(count, " problem", " problems") << "\n";
+    if (!problems.empty()) {
+        err << "kopa-view: " << options.program << ": " << problems.size()
+            << NounFor(problems.size(), " problem", " problems") << "\n";
         return kStatusProblems;
     }
     std::size_t arcs = 0;

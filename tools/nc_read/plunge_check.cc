@@ -84,9 +84,11 @@ PlungeCheckResult CheckPlunges(const NcProgram& program, const PlungeCheckSettin
 
     // The stock needs to be known only where the tool goes below its top.
     Bounds extent;
+    const NcMove* firstBelowTop = nullptr;
     for (const NcMove& move : program.moves) {
         if (!ZKnown(move) || std::min(move.zFrom, move.zTo) >= settings.stockTop) continue;
         AddMoveToBounds(move, extent);
+        if (!firstBelowTop) firstBelowTop = &move;
     }
     if (extent.empty) return result;
     extent.minX -= radius;
@@ -96,12 +98,14 @@ PlungeCheckResult CheckPlunges(const NcProgram& program, const PlungeCheckSettin
     const double columns = std::floor(extent.Width() / cell) + 1;
     const double rows = std::floor(extent.Height() / cell) + 1;
     if (columns * rows > static_cast<double>(kMostMapCells)) {
-        result.refusal = "the plunges are not checked: the stock of " +
-                         Millimetres(extent.Width()) + " x " + Millimetres(extent.Height()) +
-                         " mm in cells of " + Millimetres(cell) + " mm (a tenth of the tool) " +
-                         "would take " + std::to_string(static_cast<long long>(columns * rows)) +
-                         " cells, more than the " + std::to_string(kMostMapCells) +
-                         " the check keeps";
+        result.refused = true;
+        result.problems.push_back(
+            {firstBelowTop->lineNumber, firstBelowTop->block,
+             "the plunges are not checked: the stock of " + Millimetres(extent.Width()) + " x " +
+                 Millimetres(extent.Height()) + " mm in cells of " + Millimetres(cell) +
+                 " mm (a tenth of the tool) " + "would take " +
+                 std::to_string(static_cast<long long>(columns * rows)) + " cells, more than the " +
+                 std::to_string(kMostMapCells) + " the check keeps"});
         return result;
     }
     result.mapCells = static_cast<long long>(columns * rows);
@@ -138,7 +142,7 @@ PlungeCheckResult CheckPlunges(const NcProgram& program, const PlungeCheckSettin
             previous = next;
         }
         if (plungedByMove > 0 && plunged > settings.maxPlunge + kHeightTolerance) {
-            result.plunges.push_back(
+            result.problems.push_back(
                 {move.lineNumber, move.block,
                  "a feed move goes down " + Millimetres(plunged) + " mm into uncut material at " +
                      PointText(move.to.x, move.to.y) + ", more than the " +

@@ -17,8 +17,6 @@
 // tool diameter.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "nc_read/nc_program.h"
@@ -36,9 +34,10 @@ struct PlungeCheckSettings {
 };
 
 struct PlungeCheckResult {
-    std::vector<NcProblem> plunges;
-    // Why the program was not checked: its map would exceed kMostMapCells.
-    std::optional<std::string> refusal;
+    // Each plunge, or the one reason the program was not checked (its map would exceed
+    // kMostMapCells), given at its first move below the stock top.
+    std::vector<NcProblem> problems;
+    bool refused = false;
     long long mapCells = 0;
 };
 

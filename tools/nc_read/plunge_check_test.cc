@@ -71,9 +71,9 @@ TEST(PlungeCheck, ReportsDescentsIntoUncutMaterial) {
             std::string("G21 G90\nG00 Z5\nG00 X0 Y0\n") + c.program, NumberForm::Decimal);
         ASSERT_TRUE(program.problems.empty()) << program.problems[0].message;
         const PlungeCheckResult result = CheckPlunges(program, {kTool, 0, c.maxPlunge});
-        EXPECT_FALSE(result.refusal.has_value());
+        EXPECT_FALSE(result.refused);
         std::vector<std::string> reported;
-        for (const NcProblem& plunge : result.plunges) {
+        for (const NcProblem& plunge : result.problems) {
             reported.push_back(std::to_string(plunge.lineNumber) + ": " + plunge.message);
         }
         EXPECT_EQ(reported, c.reported);
@@ -90,8 +90,10 @@ TEST(PlungeCheck, KeepsItsMapBounded) {
     const NcProgram large =
         ReadNcProgram("G00 X0 Y0 Z5\nG01 Z-1 F100\nG01 X2000 Y2000\n", NumberForm::Decimal);
     const PlungeCheckResult refused = CheckPlunges(large, {1, 0, 0});
-    EXPECT_TRUE(refused.plunges.empty());
-    EXPECT_EQ(refused.refusal.value_or(""),
+    EXPECT_TRUE(refused.refused);
+    ASSERT_EQ(refused.problems.size(), 1u);
+    EXPECT_EQ(refused.problems[0].lineNumber, 2);
+    EXPECT_EQ(refused.problems[0].message,
               "the plunges are not checked: the stock of 2001.000 x 2001.000 mm in cells of "
               "0.100 mm (a tenth of the tool) would take 400440121 cells, more than the 4000000 "
               "the check keeps");

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
 #include "text/text_encoding.h"
 
@@ -319,6 +320,13 @@ OptionTable HostOptionTable(HostOptions& options) {
          {Valued("--spindle",
                  NumberOption("--spindle needs a speed above 0, in turns a minute", true,
                               [&](double value) { options.machining.spindle = value; }))}},
+        // The route of depth programs.
+        {"--route kopa|own",
+         {"who writes a depth program: kopa's -Z (default), or kopa-host's",
+          "own route, for testing it (the same program, byte for byte)"},
+         {Valued("--route", OneOf({{"kopa", [&] { options.ownRoute = false; }},
+                                   {"own", [&] { options.ownRoute = true; }}},
+                                  "--route takes kopa or own"))}},
         {"--note-size MM",
          {"character size of kopa's notes (default: from the drawing)"},
          {Valued("--note-size", LengthOption("--note-size",
@@ -353,6 +361,12 @@ OptionTable HostOptionTable(HostOptions& options) {
         {"--keep-duplicates",
          {"keep repeated and zero-length elements (default: left out)"},
          {Flag("--keep-duplicates", [&] { path.keepDuplicates = true; })}},
+        // Outlines of drawings made of crossing lines.
+        {"--outlines",
+         {"cut each figure's outer boundary and the closed contours inside",
+          "it that do not touch it; lines inside it that meet it are left",
+          "out (default: the lines as drawn)"},
+         {Flag("--outlines", [&] { path.outlines = true; })}},
         {"--order nearest|drawing",
          {"cut the contours in a short tour, those inside another first",
           "(default), or in the drawing's order"},
@@ -403,6 +417,9 @@ OptionTable HostOptionTable(HostOptions& options) {
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard),
           VersionOption(options.standard)}},
     };
+    // The machining time's machine.
+    const std::vector<UsageRow> motion = MachineMotionRows(options.machine);
+    table.rows.insert(table.rows.end() - 1, motion.begin(), motion.end());
     table.operand = [&](const std::string& argument) -> Refusal {
         if (!options.drawing.empty()) {
             return "one drawing at a time (" + options.drawing + " and " + argument +
@@ -431,6 +448,11 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     }
     if (!options.standard.help && !options.standard.version && options.drawing.empty())
         return "no drawing named";
+    // kopa-host's own route writes the program itself: another converter program cannot.
+    if (options.ownRoute && !options.converter.empty()) {
+        return "--route own writes the program in kopa-host, and --kopa " + options.converter +
+               " cannot take it: choose one";
+    }
     if (options.mapping.penFromLayer && !options.mapping.colourPens.empty()) {
         return "--colour-pen gives pens by colour, --pen-from layer and --layer-pen by layer: "
                "choose one";

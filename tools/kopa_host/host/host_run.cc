@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "base/element_capacity.h"
 #include "base/stop.h"
 #include "depth/intermediate_file.h"
 #include "driver/command_line.h"
@@ -29,6 +31,9 @@
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
+#include "kopa_host/route/chained_route.h"
+#include "kopa_host/route/route_program.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -111,12 +116,43 @@ std::string NearMissText(const NearMiss& miss, double tolerance) {
         return "the free ends at " + MillimetrePoint(miss.at) + " and " +
                MillimetrePoint(miss.other) + " miss each other by " + apart;
     }
-    if (miss.distance < tolerance) {
-        return "the free end at " + MillimetrePoint(miss.at) +
-               " stops on an element, not at one of its ends";
-    }
     return "the free end at " + MillimetrePoint(miss.at) + " misses the element at " +
            MillimetrePoint(miss.other) + " by " + apart;
+}
+
+// The first few of many places, and how many more there are.
+constexpr std::size_t kPlacesShown = 3;
+constexpr std::size_t kContoursShown = 5;
+
+std::string FirstFew(const std::vector<std::string>& items, std::size_t shown) {
+    if (items.size() <= shown) return JoinedInWords(items);
+    std::vector<std::string> first(items.begin(), items.begin() + static_cast<long>(shown));
+    return JoinedWithCommas(first) + " and " + std::to_string(items.size() - shown) + " more";
+}
+
+// Part drawings draw lines that meet in a T: information, not a fault.
+std::vector<std::string> TeeTexts(const ToolPath& path) {
+    std::vector<std::string> texts;
+    if (!path.tees.empty()) {
+        std::vector<std::string> places;
+        for (const NearMiss& tee : path.tees) places.push_back(MillimetrePoint(tee.at));
+        texts.push_back(
+            Counted(path.tees.size(), "free end stops", "free ends stop") +
+            " on another element, not at one of its ends (lines that meet in a T), at " +
+            FirstFew(places, kPlacesShown) + ": no fault, the elements are cut as drawn");
+    }
+    if (!path.openAtTees.empty()) {
+        std::vector<std::string> numbers;
+        for (int contour : path.openAtTees) numbers.push_back(std::to_string(contour));
+        texts.push_back(Counted(path.openAtTees.size(), "open contour ends", "open contours end") +
+                        " where lines meet in a T, and " +
+                        std::string(NounFor(path.openAtTees.size(), "is cut as an open path",
+                                            "are cut as open paths")) +
+                        ": " +
+                        std::string(NounFor(path.openAtTees.size(), "contour ", "contours ")) +
+                        FirstFew(numbers, kContoursShown));
+    }
+    return texts;
 }
 
 // Why the run hands nothing over: a program without the figures that could not be taken
@@ -146,6 +182,7 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
 
 const Style kOrderStyle{"#059669", 1.5, "", "#059669"};
 const Style kNearMissStyle{"#db2777", 2.0, "", "none"};
+const Style kTeeStyle{"#2563eb", 1.5, "", "none"};
 
 // Each contour's number at its entry, with an arrow the way it is cut, and the ends that
 // almost meet ringed.
@@ -159,6 +196,55 @@ void DrawOrder(const ToolPath& path, Picture& picture) {
         picture.AddRing(miss.at, kNearMissStyle);
         picture.AddRing(miss.other, kNearMissStyle);
     }
+    for (const NearMiss& tee : path.tees) picture.AddRing(tee.at, kTeeStyle);
+}
+
+// Outlines of drawings made of crossing lines: the outline found, wide beneath the path that
+// cuts it, and the lines it leaves out.
+const Style kOutlineStyle{"#93c5fd", 5.0, "", "none"};
+const Style kLeftOutOfOutlinesStyle{"#a16207", 2.0, "1 3", "none"};
+
+void DrawPieces(const std::vector<Piece>& pieces, const Style& style, Picture& picture) {
+    for (const Piece& piece : pieces) {
+        if (piece.kind == Piece::Kind::Line) {
+            picture.AddLine(piece.start, piece.end, style);
+        } else {
+            picture.AddArc(piece.centre, piece.start, piece.end, piece.clockwise, style);
+        }
+    }
+}
+
+std::string OutlinesFoundText(const ToolPath& path) {
+    return "cut by the outlines of the figures: " +
+           Counted(path.outlineCount, "outline", "outlines") + " and " +
+           Counted(path.holeCount, "hole", "holes");
+}
+
+// Every piece left out with its ends, the first ten of them.
+std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
+    constexpr std::size_t kPiecesNamed = 10;
+    std::size_t lines = 0;
+    double length = 0;
+    std::vector<std::string> named;
+    for (const Piece& piece : leftOut) {
+        lines += piece.kind == Piece::Kind::Line ? 1 : 0;
+        length += PieceLength(piece);
+        if (named.size() < kPiecesNamed) {
+            named.push_back("from " + MillimetrePoint(piece.start) + " to " +
+                            MillimetrePoint(piece.end));
+        }
+    }
+    const std::size_t arcs = leftOut.size() - lines;
+    std::string what;
+    if (lines > 0) what = Counted(lines, "line", "lines");
+    if (arcs > 0) what += (what.empty() ? "" : " and ") + Counted(arcs, "arc", "arcs");
+    std::string text =
+        "left out of the outlines: " + what + " (" + Millimetres(length) +
+        " mm) inside their figures or sticking out of them: " + JoinedWithCommas(named);
+    if (leftOut.size() > named.size()) {
+        text += ", and " + std::to_string(leftOut.size() - named.size()) + " more";
+    }
+    return text;
 }
 
 void DrawDrawing(const Drawing& drawing, Picture& picture) {
@@ -290,8 +376,8 @@ void ReportLeftOutBySelection(const LeftOutBySelection& bySelection, HostConsole
 // What the reading left out or could not take, which the listing shows in its own place.
 void ReportLeftOutOfReading(const DxfContent& content, HostConsole& console) {
     if (!content.leftOut.empty()) {
-        console.Warn("left out of the path: " + LeftOutEntities(content) + " (taken are " +
-                     JoinedWithCommas(TakenFigureEntities()) + ")");
+        console.Warn("left out of the path: " + LeftOutEntities(content) + " (cut are " +
+                     JoinedWithCommas(CutFigureEntities()) + ")");
     }
     // The same refusal for many figures is said once, with their number.
     std::vector<std::pair<std::string, int>> refusals;
@@ -366,6 +452,10 @@ struct RunFiles {
     ConverterFileNames names;
     std::optional<RunOptions> switches;  // nothing when the converter refuses them
     bool runsConverter = false;
+    // The converter linked in takes a table sized for the drawing; a program of its own, and
+    // whoever reads the file that --exchange-only writes, the kopa program's.
+    bool linkedConverter = false;
+    std::size_t elementLimit = 0;
     Stop stop;
 };
 
@@ -406,6 +496,8 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     const std::optional<RunOptions>& switches = files.switches;
     // The listing writes nothing.
     files.runsConverter = !options.exchangeOnly && !options.list;
+    files.linkedConverter = !options.exchangeOnly && options.converter.empty();
+    files.elementLimit = ConverterElementLimit(files.linkedConverter);
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
     if (options.exchangeOnly || options.keepExchange) {
@@ -462,11 +554,34 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     return files;
 }
 
+// The texts that are neither depth notes nor the file names of the run: handed over as the
+// drawing's notes, never cut.
+std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& files) {
+    std::map<std::string, std::string> layers;  // upper case → as first spelt
+    std::size_t count = 0;
+    for (const DrawingText& text : drawing.texts) {
+        Drawing alone;
+        alone.texts = {text};
+        if (!FileNameNotes(WriteExchangeFile(alone, files.points, files.noteSize).bytes).empty()) {
+            continue;
+        }
+        ++count;
+        layers.emplace(UpperCase(text.attributes.layer), text.attributes.layer);
+    }
+    if (count == 0) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& [key, name] : layers) names.push_back(name);
+    return "not cut: " + Counted(count, "text", "texts") +
+           std::string(NounFor(names.size(), " on layer ", " on layers ")) + JoinedInWords(names) +
+           " (kopa cuts no text: draw it as lines to engrave it)";
+}
+
 struct PlannedPath {
     ToolPath path;
     // In the listing, what is left out and what to mend stand with the rest.
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend;
+    std::vector<std::string> information;
     Stop stop;
 };
 
@@ -494,7 +609,7 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         pathOptions.unnotedDepth = DepthNote{{}, options.top, bottom, note};
     }
     // The listing counts the whole path; a run stops as soon as the count is too high.
-    if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
+    if (!options.list) pathOptions.elementLimit = files.elementLimit;
     planned.path = PlanToolPath(drawing, pathOptions);
     const ToolPath& path = planned.path;
     planned.toMend = drawing.errors;
@@ -536,10 +651,24 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             "left out " + what +
                 (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
     }
+    // Outlines of drawings made of crossing lines: what they found, and what they leave out.
+    if (pathOptions.outlines && path.planned) {
+        if (!options.list) console.Say(OutlinesFoundText(path));
+        if (!path.leftOutOfOutlines.empty()) {
+            report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
+        }
+    }
     for (const std::string& warning : path.warnings) report(planned.toMend, warning);
     for (const NearMiss& miss : path.nearMisses) {
         report(planned.toMend,
                "a likely fault of the drawing: " + NearMissText(miss, pathOptions.tolerance));
+    }
+    for (const std::string& text : TeeTexts(path)) {
+        if (options.list) {
+            planned.information.push_back(text);
+        } else {
+            console.Say(text);
+        }
     }
     if (path.contours.size() > 1 && !options.list) {
         console.Say(std::to_string(path.contours.size()) + " contours, joined by " +
@@ -671,9 +800,11 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     listing.selection = &options.selection;
     listing.mapping = &options.mapping;
     listing.elements = planned.path.ElementCount();
+    listing.elementLimit = files.elementLimit;
     listing.contours = planned.path.contours.size();
     listing.leftOut = planned.leftOutOfPath;
     listing.problems = planned.toMend;
+    listing.information = planned.information;
     listing.problems.insert(listing.problems.end(), exchange.file.errors.begin(),
                             exchange.file.errors.end());
     listing.sectionAdvice =
@@ -689,14 +820,14 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
                 const PlannedPath& planned, const MachiningCopy& copy, HostConsole& console) {
     const ToolPath& path = planned.path;
-    if (path.ElementCount() > kConverterElementLimit) {
+    if (path.ElementCount() > files.elementLimit) {
         console.Warn("the drawing gives " + std::to_string(path.ElementCount()) +
                      (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
                                      "kopa-host writes them)"
                                    : " elements (lines, arcs and depth notes as kopa-host "
                                      "writes them, before the rapid lines between its "
                                      "contours)") +
-                     ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
+                     ", and kopa takes at most " + std::to_string(files.elementLimit) +
                      ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
@@ -780,9 +911,16 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
     return result;
 }
 
+// The table of the converter run in this process, sized for the path; the check before the run
+// keeps the count within what the table's counters hold.
+int LinkedElementCapacity(const PlannedPath& planned) {
+    return std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
+}
+
 struct ConvertedRun {
     ConverterRun run;
     bool programWritten = false;
+    bool ownRoute = false;  // written by kopa-host's own route: nothing was written back
     Stop stop;
 };
 
@@ -790,8 +928,9 @@ struct ConvertedRun {
 // program --kopa names. The program it writes reaches the working folder only from a run that
 // ended normally (complete or broken off), never from one it stopped with an error.
 ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
-                          const MachiningCopy& copy, const WrittenExchange& exchange,
-                          const std::string& encoding, std::ostream& out, HostConsole& console) {
+                          const PlannedPath& planned, const MachiningCopy& copy,
+                          const WrittenExchange& exchange, const std::string& encoding,
+                          std::ostream& out, HostConsole& console) {
     ConvertedRun result;
     std::vector<std::string> arguments = files.converterArguments;
     if (copy.bytes) {
@@ -803,8 +942,10 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
-    result.run = converter.empty() ? RunLinkedConverter(arguments, encoding, out, workFolder)
-                                   : RunConverter(converter, arguments, encoding, out, workFolder);
+    const int elementCapacity = LinkedElementCapacity(planned);
+    result.run = converter.empty()
+                     ? RunLinkedConverter(arguments, encoding, out, workFolder, elementCapacity)
+                     : RunConverter(converter, arguments, encoding, out, workFolder);
     if (!result.run.started) {
         console.Warn(result.run.error);
         result.stop = kStatusNoConverter;
@@ -820,6 +961,90 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     return result;
 }
 
+// kopa-host's own route to a depth program.
+
+// What the route cannot take, said before anything is written: it writes depth passes as
+// kopa's -Z does, and refuses what -Z refuses.
+Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole& console) {
+    if (!options.ownRoute || !files.runsConverter) return std::nullopt;
+    // kopa itself refuses -I, -G and -D beside -Z; the switches are read once more without it.
+    std::vector<std::string> withoutDepth = files.converterArguments;
+    std::erase_if(withoutDepth, [](const std::string& argument) {
+        return argument.size() >= 2 && argument[0] == '-' &&
+               (argument[1] == 'Z' || argument[1] == 'z');
+    });
+    const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
+    std::optional<std::string> refusal;
+    if (others &&
+        (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
+        refusal = "--route own, like kopa's -Z, takes none of -I, -G and -D";
+    } else if (!files.switches) {
+        refusal = "--route own takes kopa's switches as kopa does, and kopa refuses these";
+    } else if (!files.switches->depthMode) {
+        refusal = "--route own writes depth passes: give --depth, or kopa's -Z after --";
+    }
+    if (!refusal) return std::nullopt;
+    console.Warn(*refusal);
+    return kStatusUsage;
+}
+
+// The program written by the route from the exchange file kopa would read, with kopa's own
+// reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
+// kopa would stop on stops the route with kopa's status and report.
+ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
+                        const MachiningCopy& copy, const Exchange& exchange,
+                        const std::string& encoding, std::ostream& out, HostConsole& console) {
+    ConvertedRun result;
+    result.run.started = true;
+    result.ownRoute = true;
+    platform::CapturingConsole routeConsole;
+    MachiningInfo info(routeConsole);
+    const RunOptions& switches = *files.switches;
+    bool found = true;
+    const std::string machiningInfo =
+        copy.bytes ? *copy.bytes : ReadWholeFile(files.names.machiningInformation, found);
+    struct ProgramText final : platform::TextSink {
+        bool Write(std::string_view text) override {
+            bytes.append(text);
+            return true;
+        }
+        std::string bytes;
+    } program;
+    try {
+        if (!found) {
+            StopWithError(routeConsole, kErrorConfigOpen, files.names.machiningInformation + "\n");
+        }
+        TakeMachiningInfo(info, platform::DosTextReader::OfBytes(machiningInfo), true);
+        RouteSwitches routeSwitches;
+        routeSwitches.numberForm =
+            switches.decimalPoint ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
+        routeSwitches.forceJoin = switches.forceJoin;
+        routeSwitches.elementCapacity = LinkedElementCapacity(planned);
+        const RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        NcSettings settings;
+        settings.firstSequenceNumber = switches.numbered ? 2 : 0;
+        settings.numberForm = routeSwitches.numberForm;
+        NcWriter nc(program, routeConsole, settings);
+        WriteRouteProgram(route, info, nc, program);
+        result.run.status = route.broken ? kErrorPathBroken : 0;
+    } catch (const RunStop& stop) {
+        result.run.status = stop.status;
+    }
+    ConsoleTranslator translator(encoding);
+    out << translator.Translate(routeConsole.Bytes()) << translator.Finish();
+    if (result.run.status > kErrorPathBroken) return result;
+    const std::unique_ptr<platform::StagedOutput> output =
+        platform::StagedOutput::Create(files.names.program);
+    if (!output || !output->Writer().Write(program.bytes) || !output->Commit()) {
+        console.Warn("cannot write " + files.names.shownProgram);
+        result.stop = kStatusCannotWrite;
+        return result;
+    }
+    result.programWritten = true;
+    console.Say("kopa-host's own route wrote " + files.names.shownProgram);
+    return result;
+}
+
 // The write-back in words, the program's lengths, and the pictures: the drawing, the break
 // circles, the path of the program and its order.
 int ReportStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
@@ -829,34 +1054,49 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
     const ToolPath& path = planned.path;
     const Point origin = files.points.origin;
     bool found = false;
-    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchange.path, found));
-    console.terminal.Line("");
-    console.Say("kopa ended with exit status " + std::to_string(run.status) + "; it wrote back:");
-    for (const std::string& line : DescribeWriteBack(writeBack, origin)) {
-        console.terminal.Line("  " + line);
+    const WriteBack writeBack =
+        converted.ownRoute ? WriteBack{} : ReadWriteBack(ReadWholeFile(exchange.path, found));
+    if (!converted.ownRoute) {
+        console.terminal.Line("");
+        console.Say("kopa ended with exit status " + std::to_string(run.status) +
+                    "; it wrote back:");
+        for (const std::string& line : DescribeWriteBack(writeBack, origin)) {
+            console.terminal.Line("  " + line);
+        }
     }
     const std::string& programName = files.names.shownProgram;
     if (!converted.programWritten) {
-        console.Say(programName + " was not written: kopa stopped with error " +
-                    std::to_string(run.status));
+        console.Say(programName +
+                    " was not written: " + (converted.ownRoute ? "the route" : "kopa") +
+                    " stopped with error " + std::to_string(run.status));
     }
     found = false;
     const std::string program =
         converted.programWritten ? ReadWholeFile(files.names.program, found) : "";
     if (found && run.status <= 1) {
-        const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
+        const NcProgram moves = ReadNcProgram(program, NumberForm::Thousandths);
+        const PathLengths lengths = MeasurePath(moves);
         console.Say(programName + ": rapid moves " + Millimetres(lengths.rapid) +
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
+        console.Say(programName + ": machining time " +
+                    MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
     }
+    if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;
         DrawDrawing(selected.drawing, picture);
+        DrawPieces(path.outlinePieces, kOutlineStyle, picture);
+        DrawPieces(path.leftOutOfOutlines, kLeftOutOfOutlinesStyle, picture);
         for (const WriteBackCircle& circle : writeBack.circles) {
             picture.AddCircle(circle.centre, circle.radius, Style{"#dc2626", 2.0, "", "none"});
         }
         if (found) DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), origin, picture);
         DrawOrder(path, picture);
         picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
+        if (!path.outlinePieces.empty()) picture.AddLegend(kOutlineStyle, "outline found");
+        if (!path.leftOutOfOutlines.empty()) {
+            picture.AddLegend(kLeftOutOfOutlinesStyle, "left out of the outlines");
+        }
         if (!writeBack.circles.empty()) {
             picture.AddLegend(Style{"#dc2626", 2.0, "", "none"}, "break in the path");
         }
@@ -864,6 +1104,7 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
         if (!path.nearMisses.empty()) {
             picture.AddLegend(kNearMissStyle, "ends that almost meet");
         }
+        if (!path.tees.empty()) picture.AddLegend(kTeeStyle, "lines that meet in a T (no fault)");
         picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
                            ", kopa exit status " + std::to_string(run.status));
         if (const std::string error = WritePictures(picture, options.svgFile, options.pngFile);
@@ -912,10 +1153,13 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return *stop;
     }
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
+    if (const Stop stop = RouteRefusal(options, files, console)) return *stop;
     const WrittenExchange written = WriteStage(options, files, planned, exchange, copy, console);
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
-        ConvertStage(options, files, copy, written, encoding, out, console);
+        options.ownRoute
+            ? RouteStage(files, planned, copy, exchange, encoding, out, console)
+            : ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);
 }
