@@ -15,6 +15,7 @@
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "nc_read/plunge_check.h"
+#include "nc_read/tab_check.h"
 #include "pictures/nc_picture.h"
 #include "pictures/picture.h"
 #include "pictures/picture_files.h"
@@ -330,6 +331,15 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
             const PlungeCheckResult plunges = CheckPlunges(
                 program, {*options.toolDiameter, options.stockTop, options.maxPlunge.value_or(0)});
             problems.insert(problems.end(), plunges.problems.begin(), plunges.problems.end());
+        }
+        if (!program.tabs.empty() && options.toolDiameter) {
+            const TabCheckResult tabs = CheckTabs(program, *options.toolDiameter);
+            problems.insert(problems.end(), tabs.problems.begin(), tabs.problems.end());
+            out << "tabs checked: " << Counted(program.tabs.size(), "tab", "tabs") << ", "
+                << Counted(tabs.passesBelowTop, "pass", "passes") << " below their tops\n";
+        } else if (!program.tabs.empty()) {
+            out << "tabs not checked: " << Counted(program.tabs.size(), "tab", "tabs")
+                << " marked; the check needs --tool-diameter\n";
         }
     } else {
         // The blocks the controller refuses are missing from the picture and the lengths.

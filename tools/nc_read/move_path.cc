@@ -1,5 +1,6 @@
 #include "nc_read/move_path.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kopa::tools {
@@ -28,6 +29,32 @@ PathPoint PointAlongMove(const NcMove& move, double fraction) {
     const double radius = startRadius + (Distance(move.to, move.centre) - startRadius) * fraction;
     point.at = {move.centre.x + radius * std::cos(angle), move.centre.y + radius * std::sin(angle)};
     return point;
+}
+
+NearestOnMove NearestPointOfMove(const NcMove& move, Point target) {
+    NearestOnMove nearest;
+    if (!IsArc(move.kind)) {
+        const double dx = move.to.x - move.from.x;
+        const double dy = move.to.y - move.from.y;
+        const double squared = dx * dx + dy * dy;
+        if (squared > 0) {
+            nearest.fraction = std::clamp(
+                ((target.x - move.from.x) * dx + (target.y - move.from.y) * dy) / squared, 0.0,
+                1.0);
+        }
+        nearest.distance = Distance(PointAlongMove(move, nearest.fraction).at, target);
+        return nearest;
+    }
+    const bool clockwise = move.kind == MoveKind::ArcClockwise;
+    const double sweep = ArcSweepDegrees(move.centre, move.from, move.to, clockwise);
+    // The arc comes nearest in the direction of the target, where it reaches that far round;
+    // otherwise at one of its ends.
+    const double towards = ArcSweepDegrees(move.centre, move.from, target, clockwise);
+    nearest.fraction = towards < sweep ? towards / sweep : 1.0;
+    nearest.distance = Distance(PointAlongMove(move, nearest.fraction).at, target);
+    const double fromStart = Distance(move.from, target);
+    if (fromStart < nearest.distance) nearest = {fromStart, 0.0};
+    return nearest;
 }
 
 void AddMoveToBounds(const NcMove& move, Bounds& bounds) {

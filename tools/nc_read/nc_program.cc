@@ -8,6 +8,7 @@
 #include <map>
 
 #include "nc_read/canned_cycle.h"
+#include "nc_read/tab_mark.h"
 
 namespace kopa::tools {
 
@@ -253,6 +254,7 @@ class ProgramReader {
                     Problem("a comment opened with ( is not closed");
                     return false;
                 }
+                ReadTabMark(std::string_view(text).substr(i + 1, close - i - 1));
                 i = close + 1;
                 continue;
             }
@@ -366,6 +368,29 @@ class ProgramReader {
             return;
         }
         Move(*motion_, coordinates);
+    }
+
+    void ReadTabMark(std::string_view inside) {
+        if (!IsTabComment(inside)) return;
+        TabCommentNumbers numbers;
+        if (const auto refusal = ReadTabComment(inside, numbers)) {
+            Problem(*refusal);
+            return;
+        }
+        auto length = [&](const TabNumber& number) {
+            Word word;
+            word.rawValue = number.value;
+            word.hasDecimalPoint = number.hasDecimalPoint;
+            return InMillimetres(word);
+        };
+        TabMark tab;
+        tab.at = {length(numbers.x), length(numbers.y)};
+        tab.width = length(numbers.width);
+        tab.top = length(numbers.top);
+        tab.lineNumber = lineNumber_;
+        tab.block = block_;
+        tab.firstMove = program_.moves.size();
+        program_.tabs.push_back(std::move(tab));
     }
 
     // A coordinate word's value in millimetres, in the unit and number form in force.

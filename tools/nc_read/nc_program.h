@@ -10,6 +10,7 @@
 
 #include "geometry/geometry.h"
 #include "machines/machine_dialect.h"
+#include "nc_read/tab_mark.h"
 
 namespace kopa::tools {
 
@@ -69,6 +70,8 @@ struct NcProgram {
     // Blocks the controller of the dialect the program was read for refuses outright: they
     // are not executed, as on the machine.
     std::vector<NcProblem> controllerRefusals;
+    // The holding tabs the program's comments mark, in the order they stand.
+    std::vector<TabMark> tabs;
     bool lathe = false;
     int blockCount = 0;
     bool hasZWord = false;
