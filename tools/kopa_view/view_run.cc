@@ -34,6 +34,7 @@ constexpr const char* kUsageHead =
     "                 [--machine NAME | --machine FILE] [--stock-top Z] [--no-height-check]\n"
     "                 [--rapid-rate MM/MIN] [--acceleration MM/S2]\n"
     "                 [--junction-deviation MM]\n"
+    "                 [--list-moves] [--tool-diameter MM [--max-plunge MM]]\n"
     "\n"
     "Reads an NC program as kopa writes it, prints its rapid and cutting lengths and an\n"
     "estimate of its machining time, draws it and checks it as a controller would.\n"
