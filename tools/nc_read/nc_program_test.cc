@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 
 #include "nc_read/canned_cycle.h"
 #include "nc_read/nc_check.h"
@@ -89,6 +90,15 @@ struct ProblemCase {
     const char* message;
 };
 
+// Each program, read in thousandths, has the one problem its case names.
+void ExpectOneProblemEach(std::span<const ProblemCase> cases) {
+    for (const ProblemCase& c : cases) {
+        const NcProgram program = ReadNcProgram(c.program, NumberForm::Thousandths);
+        ASSERT_EQ(program.problems.size(), 1u) << c.program;
+        EXPECT_EQ(program.problems[0].message, c.message) << c.program;
+    }
+}
+
 TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
     const ProblemCase cases[] = {
         {"G00X0Y0\nQ5\n", "the word Q5 is not understood"},
@@ -106,11 +116,7 @@ TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
         {"G600X0Z0\nG601X1000Y0\n", "the letter Y is not understood in a lathe program"},
         {"G600X0Z0\nG01X1000Z0\n", "G1 in a lathe program (G600 to G603)"},
     };
-    for (const ProblemCase& c : cases) {
-        const NcProgram program = ReadNcProgram(c.program, NumberForm::Thousandths);
-        ASSERT_EQ(program.problems.size(), 1u) << c.program;
-        EXPECT_EQ(program.problems[0].message, c.message) << c.program;
-    }
+    ExpectOneProblemEach(cases);
 }
 
 // The words of a drilling cycle are read only while one is in force; LinuxCNC refuses the
@@ -133,11 +139,7 @@ TEST(NcProgram, ReportsDrillingCyclesThatCannotRun) {
          "G81 in incremental mode before any Z word: its R level is not known"},
         {"G00X0Y0Z5000\nG81X1000R1000Z-1000I5\n", "arc words in a drilling cycle"},
     };
-    for (const ProblemCase& c : cases) {
-        const NcProgram program = ReadNcProgram(c.program, NumberForm::Thousandths);
-        ASSERT_EQ(program.problems.size(), 1u) << c.program;
-        EXPECT_EQ(program.problems[0].message, c.message) << c.program;
-    }
+    ExpectOneProblemEach(cases);
 }
 
 // R and Q are lengths, in thousandths where the program's words are; the moves are marked as

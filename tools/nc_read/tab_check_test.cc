@@ -32,13 +32,19 @@ std::string Number(double value) {
 std::string Program(const std::string& marks, const std::vector<Pass>& passes) {
     std::string program = "G21 G90\n" + marks + "G00 Z5.\nG00 X-3. Y-3.\nF100\n";
     for (const Pass& pass : passes) {
-        program += "G01 Z" + Number(pass.depth) + "\n";
+        const std::string motion = pass.rapidOver ? "G00 " : "G01 ";
+        auto block = [&](const std::string& code, char letter, double value) {
+            program += code;
+            program += letter;
+            program += Number(value);
+            program += '\n';
+        };
+        block("G01 ", 'Z', pass.depth);
         if (pass.over) {
-            const std::string motion = pass.rapidOver ? "G00" : "G01";
-            program += "G01 X" + Number(pass.rise) + "\n";
-            program += motion + " Z" + Number(*pass.over) + "\n";
-            program += motion + " X" + Number(pass.fall) + "\n";
-            program += "G01 Z" + Number(pass.depth) + "\n";
+            block("G01 ", 'X', pass.rise);
+            block(motion, 'Z', *pass.over);
+            block(motion, 'X', pass.fall);
+            block("G01 ", 'Z', pass.depth);
         }
         program += "G01 X43.\nG01 Y33.\nG01 X-3.\nG01 Y-3.\n";
     }
@@ -113,24 +119,33 @@ TEST(TabCheck, HoldsTheToolAtTheTopOfEachTabOnEveryPassBelowIt) {
 // so the stretch of 12 mm spans 12 / 23 radians of the tool's circle.
 TEST(TabCheck, MeasuresTheStretchAlongArcs) {
     const double half = 6.0 / 23.0;  // radians either side of the top
-    auto at = [&](double angle) {
-        return "X" + Number(23 * std::cos(angle)) + " Y" + Number(23 * std::sin(angle));
-    };
     const double top = kPi / 2;
+    // A counter-clockwise arc round the origin to the angle given, from where the tool stands
+    // at the angle before.
+    auto arcTo = [&](double from, double to) {
+        std::string block = "G03 X";
+        block += Number(23 * std::cos(to));
+        block += " Y";
+        block += Number(23 * std::sin(to));
+        block += " I";
+        block += Number(-23 * std::cos(from));
+        block += " J";
+        block += Number(-23 * std::sin(from));
+        block += "\n";
+        return block;
+    };
     auto program = [&](double riseMargin) {
-        const std::string rise = at(top - half - riseMargin);
-        const std::string fall = at(top + half + riseMargin);
-        return "G21 G90\n(TAB X0. Y20. W6. TOP-2.)\nG00 Z5.\nG00 X23. Y0.\nF100\nG01 Z-3.\n"
-               "G03 " +
-               rise +
-               " I-23. J0.\nG01 Z-2.\n"
-               "G03 " +
-               fall + " I" + Number(-23 * std::cos(top - half - riseMargin)) + " J" +
-               Number(-23 * std::sin(top - half - riseMargin)) +
-               "\nG01 Z-3.\n"
-               "G03 X23. Y0. I" +
-               Number(-23 * std::cos(top + half + riseMargin)) + " J" +
-               Number(-23 * std::sin(top + half + riseMargin)) + "\nG00 Z5.\n";
+        const double rise = top - half - riseMargin;
+        const double fall = top + half + riseMargin;
+        std::string text = "G21 G90\n(TAB X0. Y20. W6. TOP-2.)\nG00 Z5.\nG00 X23. Y0.\nF100\n";
+        text += "G01 Z-3.\n";
+        text += arcTo(0, rise);
+        text += "G01 Z-2.\n";
+        text += arcTo(rise, fall);
+        text += "G01 Z-3.\n";
+        text += arcTo(fall, 2 * kPi);
+        text += "G00 Z5.\n";
+        return text;
     };
     const NcProgram good = ReadNcProgram(program(0), NumberForm::Decimal);
     ASSERT_TRUE(good.problems.empty()) << good.problems[0].message;
