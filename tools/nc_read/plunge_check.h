@@ -23,9 +23,9 @@
 
 namespace kopa::tools {
 
-// The most cells a map keeps (4 bytes each): beyond it the check is refused rather than
+// The most cells a map keeps (4 bytes each, 64 MB): beyond it the check is refused rather than
 // coarsened, since a cell larger than a tenth of the tool would hide plunges.
-inline constexpr long long kMostMapCells = 4'000'000;
+inline constexpr long long kMostMapCells = 16'000'000;
 
 struct PlungeCheckSettings {
     double toolDiameter = 0;

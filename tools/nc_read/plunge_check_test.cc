@@ -95,7 +95,7 @@ TEST(PlungeCheck, KeepsItsMapBounded) {
     EXPECT_EQ(refused.problems[0].lineNumber, 2);
     EXPECT_EQ(refused.problems[0].message,
               "the plunges are not checked: the stock of 2001.000 x 2001.000 mm in cells of "
-              "0.100 mm (a tenth of the tool) would take 400440121 cells, more than the 4000000 "
+              "0.100 mm (a tenth of the tool) would take 400440121 cells, more than the 16000000 "
               "the check keeps");
 }
 
