@@ -60,6 +60,9 @@ struct DialectTraits {
     // RS274 reads the rest of a line after ";" as a comment; a Fanuc-like control takes it
     // for the end of a block.
     bool semicolonComment;
+    // One N word a block, at its start: the second N of a numbered 2D program's first motion
+    // line is refused.
+    bool oneLineNumberPerBlock;
 };
 
 // Every dialect, in the order --list-machines shows them.

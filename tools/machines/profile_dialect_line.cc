@@ -54,14 +54,18 @@ std::optional<ProfileDialect> ProfileDialectLine(std::string_view line) {
 }
 
 std::optional<ProfileDialect> FindProfileDialect(std::string_view fileText) {
-    std::size_t lineStart = 0;
-    while (lineStart < fileText.size()) {
+    // Among the comment lines between the signature and the first section: what follows is
+    // the program's texts.
+    std::size_t lineStart = fileText.find('\n');
+    while (lineStart != std::string_view::npos && lineStart + 1 < fileText.size()) {
+        ++lineStart;
         std::size_t lineEnd = fileText.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) lineEnd = fileText.size();
-        if (auto settings = ProfileDialectLine(fileText.substr(lineStart, lineEnd - lineStart))) {
-            return settings;
-        }
-        lineStart = lineEnd + 1;
+        const std::string_view line =
+            fileText.substr(lineStart, lineEnd == std::string_view::npos ? std::string_view::npos
+                                                                         : lineEnd - lineStart);
+        if (line.substr(0, kCommentMark.size()) != kCommentMark) return std::nullopt;
+        if (auto settings = ProfileDialectLine(line)) return settings;
+        lineStart = lineEnd;
     }
     return std::nullopt;
 }

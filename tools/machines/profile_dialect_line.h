@@ -22,7 +22,8 @@ struct ProfileDialect {
 // line. A line end (LF or CR LF) is allowed.
 std::optional<ProfileDialect> ProfileDialectLine(std::string_view line);
 
-// The first kopa-host comment line of a whole profile file, or nothing.
+// The first kopa-host comment line among the comments that follow a profile file's signature
+// line, before its first section; or nothing.
 std::optional<ProfileDialect> FindProfileDialect(std::string_view fileText);
 
 }  // namespace kopa::tools

@@ -36,6 +36,9 @@ TEST(NcProgram, EndPoints) {
         {"blanks between a letter, its sign and its number", "G00 X 1000 Y - 2000\tZ\t5\n",
          NumberForm::Thousandths, 1, -2},
         {"dwell does not move", "G00X1000Y0\nG04X5000\n", NumberForm::Thousandths, 1, 0},
+        {"the machine profiles' header and tool change",
+         "G21 G17 G90 G94 G91.1 G40 G49 G80\nT1 M06 G43 H1 S10000 M03 G04 P2\nG00X1.Y2.\n",
+         NumberForm::Thousandths, 1, 2},
         {"lathe: X is a diameter, Z runs along y", "G600X20000Z5000\nG601X30000Z-1000\n",
          NumberForm::Thousandths, 15, -1},
     };
@@ -105,6 +108,7 @@ TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
         {"G00X0Y0\ng01x5\n", "the character 'g' at column 1 is not the letter of a word"},
         {"G20\n", "G20 switches to inches, which is not drawn"},
         {"G00X0Y0\nG33X5\n", "the G code G33 is not understood"},
+        {"G90.1\nG00X0Y0\n", "the G code G90.1 is not understood"},
         {"G00X0Y0\nG01X\n", "the word X has no number"},
         {"G00X0Y0\nG01X - Y5\n", "the word X- has no number"},
         {"G00X0Y0\nG01X1X2\n", "the letter X stands twice in the block"},

@@ -199,7 +199,10 @@ TEST(KopaViewMachine, FlagsEveryArcLinuxCncsInterpreterRefuses) {
         folder.Write("arc.ngc", std::string("G21 G90 G17\nG00 Z5.\nG00 X") + arc.radius +
                                     " Y0\nG01 Z-1. F100\nG03 X0 Y" + arc.endRadius + " I-" +
                                     arc.radius + " J0\nG00 Z5.\nM2\n");
-        const ProcessResult linuxcnc = RunProcess(interpreter, {"-g", "arc.ngc"}, folder.Path());
+        // Its home is the folder of the run: it keeps a tool table file there that runs of other
+        // tests at the same time would write over.
+        const ProcessResult linuxcnc = RunProcess(interpreter, {"-g", "arc.ngc"}, folder.Path(),
+                                                  "C.UTF-8", {{"HOME", folder.Path()}});
         const ProcessResult view = View(folder, {"arc.ngc", "--check", "--machine", "linuxcnc"});
         const bool refused = linuxcnc.status != 0;
         if (refused) {

@@ -47,6 +47,9 @@ struct HostOptions {
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;
+    // Machine profiles: the profile's name or file, and the listing of the shipped ones.
+    std::string machineProfile;
+    bool listMachines = false;
     // The machine the machining time of the program is reckoned for.
     MachineMotion machine;
     StandardOptions standard;
