@@ -16,6 +16,10 @@ struct Point {
 
 inline double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// The point of the circle around `centre` in the direction `degrees`, counter-clockwise from
+// the x axis.
+Point PointOnCircle(Point centre, double radius, double degrees);
+
 // Direction of `p` seen from `centre`, in degrees from 0 up to (not including) 360.
 double DirectionDegrees(Point centre, Point p);
 

@@ -23,6 +23,12 @@ Segment Reversed(const Segment& segment) {
     return reversed;
 }
 
+ArcDegrees CounterClockwiseDegrees(const Segment& arc) {
+    const Point first = arc.clockwise ? arc.end : arc.start;
+    const Point last = arc.clockwise ? arc.start : arc.end;
+    return {DirectionDegrees(arc.centre, first), DirectionDegrees(arc.centre, last)};
+}
+
 double SweepRadians(const Segment& arc) {
     const Point u = Difference(arc.start, arc.centre);
     const Point v = Difference(arc.end, arc.centre);

@@ -11,6 +11,7 @@
 
 #include "geometry/plane_vector.h"
 #include "kopa_host/dxf/block_placement.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -41,12 +42,10 @@ std::size_t CappedProduct(std::size_t a, std::size_t b) {
 }
 
 std::string LinesText(const std::vector<std::size_t>& lines) {
-    std::string text = lines.size() == 1 ? "line " : "lines ";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
-        text += std::to_string(lines[i]);
-    }
-    return text;
+    std::vector<std::string> numbers;
+    for (const std::size_t line : lines) numbers.push_back(std::to_string(line));
+    std::string text(NounFor(lines.size(), "line", "lines"));
+    return text.append(" ").append(JoinedInWords(numbers));
 }
 
 // Curves are refused before they are fitted where they reach farther from the origin than
@@ -327,7 +326,7 @@ class DrawingExpander {
                     LineSegment(transform.Apply(piece.start), transform.Apply(piece.end)));
                 continue;
             }
-            FittedCurve arc = FitPlacedEllipse(StretchedArc(ShapeOfPiece(piece), transform),
+            FittedCurve arc = FitPlacedEllipse(StretchedArc(Shape{piece, false}, transform),
                                                options_.curveTolerance);
             if (arc.fault != CurveFault::None) {
                 EmitFitted(arc, resolved, item, context);

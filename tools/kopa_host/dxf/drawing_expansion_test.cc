@@ -72,12 +72,17 @@ TEST(ExpandDrawing, BlockEntitiesTakeTheInsertsAttributesAndPlacement) {
         EXPECT_EQ(got.attributes.layer, c.expected.layer);
         EXPECT_EQ(got.attributes.colour, c.expected.colour);
         EXPECT_EQ(got.attributes.lineType, c.expected.lineType);
-        EXPECT_EQ(got.shape.kind, Shape::Kind::Arc);
-        EXPECT_NEAR(got.shape.centre.x, c.placed.centre.x, 1e-9);
-        EXPECT_NEAR(got.shape.centre.y, c.placed.centre.y, 1e-9);
-        EXPECT_NEAR(got.shape.radius, c.placed.radius, 1e-9);
-        EXPECT_NEAR(got.shape.startDegrees, c.placed.startDegrees, 1e-9);
-        EXPECT_NEAR(got.shape.endDegrees, c.placed.endDegrees, 1e-9);
+        const Segment& arc = got.shape.segment;
+        const Segment& placed = c.placed.segment;
+        EXPECT_EQ(arc.kind, Segment::Kind::Arc);
+        EXPECT_FALSE(arc.clockwise);
+        EXPECT_NEAR(arc.centre.x, placed.centre.x, 1e-9);
+        EXPECT_NEAR(arc.centre.y, placed.centre.y, 1e-9);
+        EXPECT_NEAR(arc.radius, placed.radius, 1e-9);
+        const ArcDegrees degrees = CounterClockwiseDegrees(arc);
+        const ArcDegrees expected = CounterClockwiseDegrees(placed);
+        EXPECT_NEAR(degrees.start, expected.start, 1e-9);
+        EXPECT_NEAR(degrees.end, expected.end, 1e-9);
     }
 }
 

@@ -58,7 +58,8 @@ TEST(ApplySelection, KeepsTheSelectedLayersAndColoursAndTheDepthNotes) {
         LeftOutBySelection leftOut;
         ASSERT_EQ(ApplySelection(c.selection, "DEPTH", content, leftOut), std::nullopt) << c.name;
         std::vector<double> lengths;
-        for (const DrawingShape& figure : content.shapes) lengths.push_back(figure.shape.to.x);
+        for (const DrawingShape& figure : content.shapes)
+            lengths.push_back(figure.shape.segment.end.x);
         EXPECT_EQ(lengths, c.keptLengths) << c.name;
         std::vector<std::string> texts;
         for (const DrawingText& text : content.texts) texts.push_back(text.utf8);

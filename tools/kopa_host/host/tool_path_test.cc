@@ -67,7 +67,7 @@ TEST(PlanToolPath, KeepsFullCirclesOutOfThePathAndTheCount) {
     drawing.shapes = {Cut({0, 0}, {10, 0}), {CircleShape({5, 5}, 2), 1}};
     const ToolPath path = PlanToolPath(drawing, {});
     ASSERT_EQ(path.shapes.size(), 2u);
-    EXPECT_EQ(path.shapes.back().shape.kind, Shape::Kind::Circle);
+    EXPECT_TRUE(path.shapes.back().shape.wholeCircle);
     EXPECT_EQ(path.ElementCount(), 1u);
     EXPECT_EQ(path.rapidLines, 0u);
 }
@@ -83,8 +83,9 @@ TEST(PlanToolPath, CutsAnArcOfAWholeTurnAsTwoHalves) {
         double sweep = 0;
         for (const PathShape& shape : path.shapes) {
             if (shape.role == PathRole::Rapid) continue;
-            EXPECT_EQ(shape.shape.kind, Shape::Kind::Arc);
-            sweep += std::fmod(shape.shape.endDegrees - shape.shape.startDegrees + 360, 360);
+            EXPECT_EQ(shape.shape.segment.kind, Segment::Kind::Arc);
+            const ArcDegrees degrees = CounterClockwiseDegrees(shape.shape.segment);
+            sweep += std::fmod(degrees.end - degrees.start + 360, 360);
         }
         EXPECT_NEAR(sweep, 360, 1e-9);
     }
