@@ -14,7 +14,13 @@ struct Point {
     double y = 0;
 };
 
-inline double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// Without hypot's care for overflow, which numbers below 1e100 do not need (see Computable):
+// the fit and the tour measure millions of distances.
+inline double Distance(Point a, Point b) {
+    const double x = a.x - b.x;
+    const double y = a.y - b.y;
+    return std::sqrt(x * x + y * y);
+}
 
 // The point of the circle around `centre` in the direction `degrees`, counter-clockwise from
 // the x axis.

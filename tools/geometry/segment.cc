@@ -29,22 +29,19 @@ ArcDegrees CounterClockwiseDegrees(const Segment& arc) {
     return {DirectionDegrees(arc.centre, first), DirectionDegrees(arc.centre, last)};
 }
 
-double SweepRadians(const Segment& arc) {
+double SweepRadians(const Segment& arc, EqualEnds equalEnds) {
     const Point u = Difference(arc.start, arc.centre);
     const Point v = Difference(arc.end, arc.centre);
     double angle = std::atan2(Cross(u, v), Dot(u, v));
     if (arc.clockwise) angle = -angle;
     if (angle < 0) angle += 2 * kPi;
-    return angle >= 2 * kPi ? 0 : angle;
+    if (angle > 0 && angle < 2 * kPi) return angle;
+    return equalEnds == EqualEnds::FullTurn ? 2 * kPi : 0;
 }
 
-double SweepDegrees(const Segment& arc) {
-    return ArcSweepDegrees(arc.centre, arc.start, arc.end, arc.clockwise);
-}
-
-double Length(const Segment& segment) {
-    if (segment.kind == Segment::Kind::Line) return Separation(segment.start, segment.end);
-    return segment.radius * SweepRadians(segment);
+double Length(const Segment& segment, EqualEnds equalEnds) {
+    if (segment.kind == Segment::Kind::Line) return Distance(segment.start, segment.end);
+    return segment.radius * SweepRadians(segment, equalEnds);
 }
 
 }  // namespace kopa::tools

@@ -29,14 +29,18 @@ struct ArcDegrees {
 };
 ArcDegrees CounterClockwiseDegrees(const Segment& arc);
 
-// The angle an arc turns through from its start to its end, in its own direction. Two
-// readings of equal ends: a fitted curve never holds a full turn, so there they turn
-// through nothing (radians, 0 up to 2π); the converter reads an arc whose ends meet as a
-// full circle, and so do the contours (degrees, above 0 up to 360).
-double SweepRadians(const Segment& arc);
-double SweepDegrees(const Segment& arc);
+// How an arc whose ends lie in one direction from its centre is read. The converter takes
+// it for a full circle, and so do the drawing and the contours; a fitted curve never holds a
+// full turn, so there it turns through nothing and is a piece of no length.
+enum class EqualEnds { FullTurn, NoTurn };
 
-// Its length with equal arc ends turning through nothing.
-double Length(const Segment& segment);
+// The angle an arc turns through from its start to its end, in its own direction, in radians:
+// above 0 up to 2π, or 0 for equal ends that turn through nothing. From the ends' cross and
+// dot products, not from their two directions, whose difference loses the small sweeps'
+// last digits.
+double SweepRadians(const Segment& arc, EqualEnds equalEnds);
+
+// Its length: along the line, or along the arc's circle.
+double Length(const Segment& segment, EqualEnds equalEnds);
 
 }  // namespace kopa::tools

@@ -33,6 +33,10 @@ std::vector<Transform> InsertTransforms(const Insertion& insertion, Point basePo
     return cells;
 }
 
+Shape ShapeOfArc(const WrittenArc& arc) {
+    return ArcShape(arc.centre, arc.radius, arc.degrees.start, arc.degrees.end);
+}
+
 std::optional<Shape> PlaceShape(const Shape& shape, const Transform& transform) {
     const Segment& segment = shape.segment;
     if (segment.kind == Segment::Kind::Line) {
@@ -83,15 +87,14 @@ Ellipse PlaceEllipse(const Ellipse& ellipse, const Transform& transform) {
     return placed;
 }
 
-Ellipse StretchedArc(const Shape& shape, const Transform& transform) {
-    const Segment& arc = shape.segment;
+Ellipse StretchedArc(Point centre, double radius, std::optional<ArcDegrees> arc,
+                     const Transform& transform) {
     Ellipse circle;
-    circle.centre = arc.centre;
-    circle.majorAxis = {arc.radius, 0};
-    if (!shape.wholeCircle) {
-        const ArcDegrees degrees = CounterClockwiseDegrees(arc);
-        circle.startParameter = degrees.start * kPi / 180.0;
-        circle.endParameter = degrees.end * kPi / 180.0;
+    circle.centre = centre;
+    circle.majorAxis = {radius, 0};
+    if (arc) {
+        circle.startParameter = arc->start * kPi / 180.0;
+        circle.endParameter = arc->end * kPi / 180.0;
         // The arc runs counter-clockwise from start to end, past 360 degrees if it must.
         if (circle.endParameter <= circle.startParameter) circle.endParameter += 2 * kPi;
     }

@@ -188,10 +188,11 @@ TEST(PlaceEllipse, KeepsEveryPointOnItsParameterUnderAnyMap) {
 
 TEST(StretchedArc, IsTheEllipseTheArcBecomes) {
     const Transform stretch = Rotation(30).Then(Scaling(2, 1));
-    for (const Shape& shape : {ArcShape({1, 2}, 3, 300, 45), CircleShape({1, 2}, 3)}) {
-        const Ellipse placed = StretchedArc(shape, stretch);
-        const double start = shape.wholeCircle ? 0 : 300;
-        const double sweep = shape.wholeCircle ? 360 : 105;
+    for (const std::optional<ArcDegrees> arc :
+         {std::optional<ArcDegrees>({300, 45}), std::optional<ArcDegrees>()}) {
+        const Ellipse placed = StretchedArc({1, 2}, 3, arc, stretch);
+        const double start = arc ? 300 : 0;
+        const double sweep = arc ? 105 : 360;
         EXPECT_NEAR(placed.endParameter - placed.startParameter, sweep * kPi / 180, 1e-12);
         for (double degrees = 0; degrees <= sweep; degrees += 15) {
             const double radians = (start + degrees) * kPi / 180;

@@ -250,6 +250,8 @@ class DrawingExpander {
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
         if (const auto* shape = std::get_if<Shape>(&item.what)) {
             EmitShape(*shape, transform, resolved, item, context);
+        } else if (const auto* arc = std::get_if<WrittenArc>(&item.what)) {
+            EmitArc(*arc, transform, resolved, item, context);
         } else if (const auto* polyline = std::get_if<PolylineItem>(&item.what)) {
             EmitPolyline(*polyline, transform, resolved, item, context);
         } else if (const auto* ellipse = std::get_if<Ellipse>(&item.what)) {
@@ -284,14 +286,28 @@ class DrawingExpander {
         return true;
     }
 
+    // Lines, and circles, which a map that stretches unevenly makes ellipses.
     void EmitShape(const Shape& shape, const Transform& transform, const Attributes& resolved,
                    const Item& item, const Context& context) {
         if (const std::optional<Shape> placed = PlaceShape(shape, transform)) {
             content_.shapes.push_back({*placed, resolved});
             return;
         }
-        // Stretched unevenly, an arc or circle becomes an ellipse.
-        EmitFitted(FitPlacedEllipse(StretchedArc(shape, transform), options_.curveTolerance),
+        const Segment& circle = shape.segment;
+        EmitFitted(
+            FitPlacedEllipse(StretchedArc(circle.centre, circle.radius, std::nullopt, transform),
+                             options_.curveTolerance),
+            resolved, item, context);
+    }
+
+    void EmitArc(const WrittenArc& arc, const Transform& transform, const Attributes& resolved,
+                 const Item& item, const Context& context) {
+        if (const std::optional<Shape> placed = PlaceShape(ShapeOfArc(arc), transform)) {
+            content_.shapes.push_back({*placed, resolved});
+            return;
+        }
+        EmitFitted(FitPlacedEllipse(StretchedArc(arc.centre, arc.radius, arc.degrees, transform),
+                                    options_.curveTolerance),
                    resolved, item, context);
     }
 
@@ -326,8 +342,9 @@ class DrawingExpander {
                     LineSegment(transform.Apply(piece.start), transform.Apply(piece.end)));
                 continue;
             }
-            FittedCurve arc = FitPlacedEllipse(StretchedArc(Shape{piece, false}, transform),
-                                               options_.curveTolerance);
+            FittedCurve arc = FitPlacedEllipse(
+                StretchedArc(piece.centre, piece.radius, CounterClockwiseDegrees(piece), transform),
+                options_.curveTolerance);
             if (arc.fault != CurveFault::None) {
                 EmitFitted(arc, resolved, item, context);
                 return;

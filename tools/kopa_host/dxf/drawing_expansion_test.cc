@@ -8,11 +8,11 @@
 namespace kopa::tools {
 namespace {
 
-Item Figure(Shape shape, std::string layer, int colour, bool mirrored = false) {
+Item Figure(WrittenArc arc, std::string layer, int colour, bool mirrored = false) {
     Item item;
     item.attributes.layer = std::move(layer);
     item.attributes.colour = colour;
-    item.what = shape;
+    item.what = arc;
     item.mirrored = mirrored;
     item.entity = "ARC";
     return item;
@@ -38,7 +38,7 @@ RawDrawing InsertedOnce(const Item& figure) {
 // The expansion from the drawing as written, no DXF file in between: a block's entities
 // take what the insert hands down, and their own mirror comes before the insert's map.
 TEST(ExpandDrawing, BlockEntitiesTakeTheInsertsAttributesAndPlacement) {
-    const Shape arc = ArcShape({10, 0}, 1, 0, 90);
+    const WrittenArc arc{{10, 0}, 1, {0, 90}};
     struct Case {
         const char* name;
         Item figure;

@@ -47,8 +47,7 @@ bool Selected(const Selection& selection, const Attributes& attributes) {
 double ShapeLength(const Shape& shape) {
     const Segment& segment = shape.segment;
     if (shape.wholeCircle) return 2 * kPi * segment.radius;
-    if (segment.kind == Segment::Kind::Line) return Distance(segment.start, segment.end);
-    return segment.radius * SweepDegrees(segment) * kPi / 180.0;
+    return Length(segment, EqualEnds::FullTurn);
 }
 
 std::optional<std::string> ApplySelection(const Selection& selection, const std::string& depthLayer,

@@ -83,8 +83,10 @@ TEST(ApplySelection, RefusesALayerOrColourTheDrawingDoesNotHave) {
 
 TEST(ShapeLength, AlongTheCurve) {
     EXPECT_DOUBLE_EQ(ShapeLength(LineShape({1, 1}, {4, 5})), 5);
-    // Counter-clockwise from start to end, across 0 degrees too.
-    EXPECT_DOUBLE_EQ(ShapeLength(ArcShape({0, 0}, 10, 350, 10)), 10 * kPi / 9);
+    // Counter-clockwise from start to end, across 0 degrees too. An arc holds its ends as
+    // points, found from its directions in radians: 350 degrees as radians is a few steps of
+    // a double off, which the sweep between the points keeps.
+    EXPECT_NEAR(ShapeLength(ArcShape({0, 0}, 10, 350, 10)), 10 * kPi / 9, 1e-13);
     EXPECT_DOUBLE_EQ(ShapeLength(ArcShape({0, 0}, 10, 90, 0)), 15 * kPi);
     EXPECT_DOUBLE_EQ(ShapeLength(CircleShape({0, 0}, 2)), 4 * kPi);
 }

@@ -141,7 +141,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (std::size_t i = 0; i < curves.size(); ++i) {
         if (redundancy[i].kind == PieceRedundancy::Kind::Duplicate) {
             ++path.duplicates;
-            path.duplicateLength += Length(curves[i]);
+            path.duplicateLength += Length(curves[i], EqualEnds::NoTurn);
         } else if (redundancy[i].kind == PieceRedundancy::Kind::ZeroLength) {
             ++path.zeroLength;
         } else {
