@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
     kopa::platform::StandardConsole console;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return kopa::RunKopa(arguments, console);
+    return kopa::RunKopa(arguments, console, kopa::kProgramElementCapacity);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/element_capacity.h"
 #include "support/file_bytes.h"
 #include "support/test_host.h"
 #include "support/unprivileged_run.h"
@@ -493,6 +494,54 @@ TEST(InputLimits, AThousandElementsInEveryMixAndNoMore) {
         std::map<std::string, std::string> expected{{"jwc_temp.txt", drawing}, {"kopa.cfg", cfg}};
         if (c.depthMode) expected.emplace("kopa_tmp.$$$", "");
         ExpectFiles(run, expected);
+    }
+}
+
+// The table kopa-host hands its converter: as many elements as its 16-bit counters count,
+// and error 4 naming that capacity one past it, in every mix; a table between the two is full
+// at its own size.
+TEST(InputLimits, ALargerTableHoldsItsCapacityInEveryMixAndNoMore) {
+    constexpr int kLargest = kLargestElementCapacity;
+    struct Case {
+        const char* name;
+        int capacity;
+        int lines;
+        int notes;
+        bool depthMode;
+        int status;
+    };
+    const Case cases[] = {
+        {"32766 lines", kLargest, kLargest, 0, false, 0},
+        {"32767 lines", kLargest, kLargest + 1, 0, false, 4},
+        {"32766 depth notes", kLargest, 0, kLargest, false, 0},
+        {"32767 depth notes", kLargest, 0, kLargest + 1, false, 4},
+        {"32765 lines and a note", kLargest, kLargest - 1, 1, true, 0},
+        {"32766 lines and a note", kLargest, kLargest, 1, true, 4},
+        {"1500 lines in a table of 1500", 1500, 1500, 0, false, 0},
+        {"1501 lines in a table of 1500", 1500, 1501, 0, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        const std::string drawing = GeneratedDrawing(c.lines, 0, c.notes, false);
+        host.WriteFile("jwc_temp.txt", drawing);
+        host.WriteFile("kopa.cfg", SharedFile(c.depthMode ? "depth.cfg" : "milling.cfg"));
+        std::vector<std::string> arguments{"out.nc"};
+        if (c.depthMode) arguments.insert(arguments.begin(), "-Z");
+        const HostRun run = host.RunInProcess(arguments, c.capacity);
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            if (c.lines > 0) {
+                const std::string last = Console("出力中： " + std::to_string(c.lines) + " / " +
+                                                 std::to_string(c.lines) + "\r");
+                EXPECT_EQ(Occurrences(run.console, last), 1u);
+            }
+            continue;
+        }
+        EXPECT_EQ(run.console, Console(kBanner + kWait +
+                                       Report(4, "要素数オーバーです (出力量は" +
+                                                     std::to_string(c.capacity) + "要素迄です)")));
+        EXPECT_EQ(run.files.count("out.nc"), 0u);
     }
 }
 

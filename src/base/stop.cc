@@ -1,7 +1,9 @@
 #include "base/stop.h"
 
 #include <array>
+#include <string>
 
+#include "base/element_capacity.h"
 #include "base/texts.h"
 #include "platform/format.h"
 
@@ -20,7 +22,7 @@ constexpr ErrorMessage kErrorMessages[] = {
     {kErrorPathBroken, texts::kMessagePathBroken},
     {kErrorOutputOpen, texts::kMessageOutputOpen},
     {kErrorInputFormat, texts::kMessageInputFormat},
-    {kErrorTooManyElements, texts::kMessageTooManyElements},
+    {kErrorTooManyElements, texts::kMessageTooManyElements},  // a format: the capacity goes in
     {kErrorFileName, texts::kMessageFileName},
     {kErrorSwitchForm, texts::kMessageSwitchForm},
     {kErrorSwitch, texts::kMessageSwitch},
@@ -63,12 +65,24 @@ const char* MessageFor(int code) {
     return code >= 0 && code < kStatusCount ? kMessageOfCode[code] : texts::kMessageOther;
 }
 
+void ReportMessage(platform::Console& console, int code, std::string_view message) {
+    console.Write(platform::FormatText(texts::kErrorBanner, code));
+    console.Write(message);
+    console.Write("\n");
+}
+
+std::string TooManyElementsMessage(int capacity) {
+    return platform::FormatText(texts::kMessageTooManyElements, capacity);
+}
+
 }  // namespace
 
 void ReportError(platform::Console& console, int code) {
-    console.Write(platform::FormatText(texts::kErrorBanner, code));
-    console.Write(MessageFor(code));
-    console.Write("\n");
+    if (code == kErrorTooManyElements) {
+        ReportMessage(console, code, TooManyElementsMessage(kProgramElementCapacity));
+        return;
+    }
+    ReportMessage(console, code, MessageFor(code));
 }
 
 void StopRun(int status) { throw RunStop{status}; }
@@ -77,6 +91,11 @@ void StopWithError(platform::Console& console, int code, std::string_view detail
     ReportError(console, code);
     if (!detail.empty()) console.Write(detail);
     StopRun(code);
+}
+
+void StopWithTooManyElements(platform::Console& console, int capacity) {
+    ReportMessage(console, kErrorTooManyElements, TooManyElementsMessage(capacity));
+    StopRun(kErrorTooManyElements);
 }
 
 }  // namespace kopa

@@ -36,7 +36,8 @@ struct RunStop {
     int status;
 };
 
-// Prints the error banner and the message of the code; never stops by itself.
+// Prints the error banner and the message of the code; never stops by itself. The message of
+// error 4 names the kopa program's capacity.
 void ReportError(platform::Console& console, int code);
 
 // A stop without a report: the usage text (status 2) and a broken path (status 1) have been
@@ -46,5 +47,8 @@ void ReportError(platform::Console& console, int code);
 // The report of the code, then the detail line when there is one (the name of a file, the
 // code of a section, the switch refused), then the stop with the code as exit status.
 [[noreturn]] void StopWithError(platform::Console& console, int code, std::string_view detail = {});
+
+// Error 4, its message naming the capacity of the run's element table.
+[[noreturn]] void StopWithTooManyElements(platform::Console& console, int capacity);
 
 }  // namespace kopa

@@ -9,7 +9,7 @@ namespace kopa {
 void CloseContour(PathRecorder& recorder, Point currentPoint) {
     const ElementTable& table = recorder.table;
     // Of several notes at one point the one read first (the highest slot) is used.
-    for (int slot = kFirstNoteSlot; slot > table.nextNoteSlot; --slot) {
+    for (int slot = table.FirstNoteSlot(); slot > table.nextNoteSlot; --slot) {
         const ElementRecord& note = table.records[slot];
         if (note.x1 != recorder.noteLookupPoint.x || note.y1 != recorder.noteLookupPoint.y) {
             continue;

@@ -26,7 +26,8 @@ struct RunFiles {
 };
 
 struct Run {
-    explicit Run(platform::Console& console) : info(console), console(console) {}
+    Run(platform::Console& console, int elementCapacity)
+        : table(elementCapacity), info(console), console(console) {}
 
     RunOptions options;
     DrawingData drawing;

@@ -266,11 +266,12 @@ void RunSequence(Run& run, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int RunKopa(const std::vector<std::string>& arguments, platform::Console& console) {
+int RunKopa(const std::vector<std::string>& arguments, platform::Console& console,
+            int elementCapacity) {
     std::unique_ptr<Run> run;
     int status = 0;
     try {
-        run = std::make_unique<Run>(console);
+        run = std::make_unique<Run>(console, elementCapacity);
         RunSequence(*run, arguments);
     } catch (const RunStop& stop) {
         status = stop.status;

@@ -1,5 +1,6 @@
 #include "exchange/element_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/numbers.h"
@@ -10,6 +11,14 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 }  // namespace
+
+ElementTable::ElementTable(int elementCapacity)
+    : capacity(std::clamp(elementCapacity, 0, kLargestElementCapacity)),
+      records(static_cast<std::size_t>(capacity) + 1),
+      pens(records.size()),
+      motions(records.size()),
+      states(records.size()),
+      nextNoteSlot(static_cast<std::int16_t>(capacity)) {}
 
 void AddPathElement(ElementTable& table, const ElementRecord& record, std::uint8_t pen,
                     MotionType motion) {

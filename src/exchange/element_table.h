@@ -1,9 +1,11 @@
-// The two-ended table of path elements (from slot 0 up) and depth notes (from slot 1000 down).
+// The two-ended table of path elements (from slot 0 up) and depth notes (from the last slot
+// down).
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
+#include "base/element_capacity.h"
 #include "base/point.h"
 
 namespace kopa {
@@ -38,24 +40,32 @@ struct BoundingBox {
     float ymax = 0.0f;
 };
 
-inline constexpr int kTableSlots = 1001;
-inline constexpr std::int16_t kFirstNoteSlot = 1000;
 inline constexpr std::uint8_t kDepthNotePen = 5;
 
+// Slots 0 to `capacity`: one more than the elements it holds, so that the one that overflows
+// has a free slot to lie in.
 struct ElementTable {
-    std::array<ElementRecord, kTableSlots> records{};
-    std::array<std::uint8_t, kTableSlots> pens{};
-    std::array<MotionType, kTableSlots> motions{};  // of the path elements
-    std::array<SlotState, kTableSlots> states{};
+    ElementTable() : ElementTable(kProgramElementCapacity) {}
+    // At most kLargestElementCapacity: the counters hold no more.
+    explicit ElementTable(int elementCapacity);
+
+    // The slot of the first depth note read; later ones lie below it.
+    int FirstNoteSlot() const { return capacity; }
+
+    int capacity;
+    std::vector<ElementRecord> records;
+    std::vector<std::uint8_t> pens;
+    std::vector<MotionType> motions;  // of the path elements
+    std::vector<SlotState> states;
     std::int16_t elementCount = 0;
-    std::int16_t nextNoteSlot = kFirstNoteSlot;
+    std::int16_t nextNoteSlot;
 };
 
 void AddPathElement(ElementTable& table, const ElementRecord& record, std::uint8_t pen,
                     MotionType motion);
 void AddDepthNote(ElementTable& table, float x, float y, float startHeight, float depth);
-// False once lines, arcs and depth notes together number more than 1000. The element that
-// overflows lies in the free slot between the two ends, so no slot in use is overwritten.
+// False once lines, arcs and depth notes together number more than the capacity. The element
+// that overflows lies in the free slot between the two ends, so no slot in use is overwritten.
 bool HasElementCapacity(const ElementTable& table);
 
 struct ArcPoints {

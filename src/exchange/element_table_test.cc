@@ -91,26 +91,38 @@ TEST(BoundingBox, CoversEndPointsOnlyAndGivesTheMarkRadius) {
     EXPECT_EQ(empty.xmax, 0.0f);
 }
 
-TEST(ElementTable, HoldsAThousandElementsInAnyMix) {
-    ElementTable lines;
-    for (int i = 0; i < 1000; ++i) {
+// The kopa program's table, one between, and the largest, whose count runs to the last value
+// of its 16-bit counter as it overflows.
+TEST(ElementTable, HoldsItsCapacityInAnyMix) {
+    for (const int capacity : {kProgramElementCapacity, 1500, kLargestElementCapacity}) {
+        SCOPED_TRACE(capacity);
+        ElementTable lines =
+            capacity == kProgramElementCapacity ? ElementTable() : ElementTable(capacity);
+        EXPECT_EQ(lines.capacity, capacity);
+        for (int i = 0; i < capacity; ++i) {
+            AddPathElement(lines, ElementRecord{}, 1, MotionType::CuttingLine);
+            ASSERT_TRUE(HasElementCapacity(lines));
+        }
         AddPathElement(lines, ElementRecord{}, 1, MotionType::CuttingLine);
-        ASSERT_TRUE(HasElementCapacity(lines));
-    }
-    AddPathElement(lines, ElementRecord{}, 1, MotionType::CuttingLine);
-    EXPECT_FALSE(HasElementCapacity(lines));
+        EXPECT_FALSE(HasElementCapacity(lines));
+        EXPECT_EQ(lines.elementCount, capacity + 1);
 
-    ElementTable mixed;
-    for (int i = 0; i < 999; ++i) AddPathElement(mixed, ElementRecord{}, 1, MotionType::RapidLine);
-    AddDepthNote(mixed, 1, 2, 0, -1);
-    EXPECT_TRUE(HasElementCapacity(mixed));
-    EXPECT_EQ(mixed.records[1000].x1, 1.0f);
-    AddDepthNote(mixed, 3, 4, 0, -1);
-    EXPECT_FALSE(HasElementCapacity(mixed));
-    // The overflowing note took the free slot between the ends; slot 998 is untouched.
-    EXPECT_EQ(mixed.motions[998], MotionType::RapidLine);
-    EXPECT_EQ(mixed.states[998], SlotState::Unused);
-    EXPECT_EQ(mixed.records[999].x1, 3.0f);
+        ElementTable mixed(capacity);
+        for (int i = 0; i < capacity - 1; ++i) {
+            AddPathElement(mixed, ElementRecord{}, 1, MotionType::RapidLine);
+        }
+        AddDepthNote(mixed, 1, 2, 0, -1);
+        EXPECT_TRUE(HasElementCapacity(mixed));
+        EXPECT_EQ(mixed.records[capacity].x1, 1.0f);
+        AddDepthNote(mixed, 3, 4, 0, -1);
+        EXPECT_FALSE(HasElementCapacity(mixed));
+        // The overflowing note took the free slot between the ends; the slot below is untouched.
+        EXPECT_EQ(mixed.motions[capacity - 2], MotionType::RapidLine);
+        EXPECT_EQ(mixed.states[capacity - 2], SlotState::Unused);
+        EXPECT_EQ(mixed.records[capacity - 1].x1, 3.0f);
+    }
+    // More than the counters hold is never asked for; it gets the largest table.
+    EXPECT_EQ(ElementTable(kLargestElementCapacity + 1).capacity, kLargestElementCapacity);
 }
 
 }  // namespace

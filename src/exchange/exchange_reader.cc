@@ -245,7 +245,7 @@ void ReadExchangeFile(platform::DosTextReader& file, ElementTable& table, Drawin
             mayHaveStored = true;
         }
         if (mayHaveStored) {
-            if (!HasElementCapacity(table)) StopWithError(console, kErrorTooManyElements);
+            if (!HasElementCapacity(table)) StopWithTooManyElements(console, table.capacity);
             continue;
         }
         if (line.starts_with(kOriginRecord)) {

@@ -71,10 +71,10 @@ TEST(ReadExchangeFile, LineTypesDecideWhatIsReadAndHow) {
         ReadFixture fixture;
         ASSERT_EQ(ReadDrawing(fixture, c.drawing), -1) << c.name;
         const ElementTable& table = fixture.table;
-        const int elements = table.elementCount + (kFirstNoteSlot - table.nextNoteSlot);
+        const int elements = table.elementCount + (table.FirstNoteSlot() - table.nextNoteSlot);
         EXPECT_EQ(elements, c.elements) << c.name;
         if (c.elements > 0) {
-            const int slot = table.elementCount > 0 ? 0 : kFirstNoteSlot;
+            const int slot = table.elementCount > 0 ? 0 : table.FirstNoteSlot();
             EXPECT_EQ(KindOf(table, slot), c.firstKind) << c.name;
         }
     }
@@ -131,7 +131,7 @@ TEST(ReadExchangeFile, ARecordShorterThanItsFirstFieldReadsZeros) {
     ASSERT_EQ(ReadDrawing(fixture, "hp1   3 4\nhp1\nhcw 5\nc2\n"), -1);
     EXPECT_EQ(fixture.drawing.origin.x, 0.0f);
     EXPECT_EQ(fixture.drawing.charWidths[1], 0.0f);  // not the 5 a restart would find
-    EXPECT_EQ(fixture.table.records[kFirstNoteSlot].x1, 0.0f);
+    EXPECT_EQ(fixture.table.records[fixture.table.FirstNoteSlot()].x1, 0.0f);
 }
 
 TEST(ReadExchangeFile, LongLinesAreReadAsSeveralRecords) {

@@ -200,12 +200,13 @@ HostRun TestHost::RunOnTerminal(const std::vector<std::string>& arguments,
     return result;
 }
 
-HostRun TestHost::RunInProcess(const std::vector<std::string>& arguments) const {
+HostRun TestHost::RunInProcess(const std::vector<std::string>& arguments,
+                               int elementCapacity) const {
     platform::CapturingConsole console;
     HostRun result;
     {
         const ScopedCurrentFolder inFolder(folder_.Path());
-        result.status = RunKopa(arguments, console);
+        result.status = RunKopa(arguments, console, elementCapacity);
     }
     result.console = console.Bytes();
     result.files = Files();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/element_capacity.h"
 #include "support/dos_lines.h"
 #include "support/scratch_folder.h"
 
@@ -59,8 +60,9 @@ class TestHost {
     // ("LC_ALL=C.UTF-8"; none: the C locale).
     HostRun RunOnTerminal(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& localeVariables) const;
-    // Runs the converter inside this process, in the folder.
-    HostRun RunInProcess(const std::vector<std::string>& arguments) const;
+    // Runs the converter inside this process, in the folder, with a table of this capacity.
+    HostRun RunInProcess(const std::vector<std::string>& arguments,
+                         int elementCapacity = kProgramElementCapacity) const;
 
   private:
     ScratchFolder folder_;

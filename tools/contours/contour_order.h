@@ -95,9 +95,10 @@ struct OrderedPath {
 OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options);
 
 // A likely drawing fault: two free ends that miss each other by a little more than the
-// tolerance (less than ten times it), or a free end as close to another element.
+// tolerance (less than ten times it), or a free end as close to another element. A free end
+// within the tolerance of another element stops on it, as part drawings draw a T: no fault.
 struct NearMiss {
-    enum class Kind { Ends, EndAndElement };
+    enum class Kind { Ends, EndAndElement, OnElement };
     Kind kind = Kind::Ends;
     Point at;     // the free end
     Point other;  // the other free end, or the nearest point of the element
@@ -109,6 +110,13 @@ struct NearMiss {
 // lie apart, however far the drawing reaches.
 std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance,
                                      std::int64_t* looks = nullptr);
+// Whether the near miss is a fault of the drawing, not a T.
+bool IsFault(const NearMiss& miss);
+
+// The open contours that end where the drawing's lines meet in a T: at an end that others
+// share (three or more ends meet there), or on another element (`misses` as FindNearMisses
+// gives them). In the order of the set.
+std::vector<int> ContoursOpenAtTees(const ContourSet& set, const std::vector<NearMiss>& misses);
 
 // The contour a depth note belongs to: the one the note lies on (within the tolerance), or
 // else the one with an arc centred on it.

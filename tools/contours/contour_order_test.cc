@@ -612,9 +612,12 @@ TEST(FindNearMisses, ReportsEndsThatAlmostMeet) {
         {"an end short of a line",
          {Line(0, 0, 10, 0), Line(5, 0.04, 5, 10)},
          "element (5, 0.04) (5, 0) 0.04"},
-        {"an end on a line that does not join it",
+        {"an end on a line that does not join it: a T",
          {Line(0, 0, 10, 0), Line(5, 0, 5, 10)},
-         "element (5, 0) (5, 0) 0"},
+         "tee (5, 0) (5, 0) 0"},
+        {"an end within the tolerance of a line: a T",
+         {Line(0, 0, 10, 0), Line(5, 0.008, 5, 10)},
+         "tee (5, 0.008) (5, 0) 0.008"},
         {"a short piece alone", {Line(0, 0, 0.05, 0)}, ""},
         {"a short last piece does not count against the one before it",
          {Line(0, 0, 10, 0), Line(10, 0, 10, 0.02)},
@@ -631,10 +634,44 @@ TEST(FindNearMisses, ReportsEndsThatAlmostMeet) {
             char distance[32];
             std::snprintf(distance, sizeof distance, "%.6g", miss.distance);
             if (!text.empty()) text += " | ";
-            text += (miss.kind == NearMiss::Kind::Ends ? "ends " : "element ") + Text(miss.at) +
-                    " " + Text(miss.other) + " " + distance;
+            const char* kind = miss.kind == NearMiss::Kind::Ends            ? "ends "
+                               : miss.kind == NearMiss::Kind::EndAndElement ? "element "
+                                                                            : "tee ";
+            text += kind + Text(miss.at) + " " + Text(miss.other) + " " + distance;
         }
         EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST(ContoursOpenAtTees, AreTheOpenContoursThatEndWhereLinesMeetInAT) {
+    const struct {
+        const char* name;
+        std::vector<Piece> drawing;
+        std::vector<int> expected;
+    } cases[] = {
+        {"a stem ending on a bar's interior", {Line(0, 0, 10, 0), Line(5, 0, 5, 10)}, {1}},
+        {"a stem where the two halves of a bar meet: the bar goes straight on",
+         {Line(0, 0, 5, 0), Line(5, 0, 10, 0), Line(5, 0, 5, 10)},
+         {2}},
+        {"a stem on a closed square's corner",
+         {Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10, 10, 0, 10), Line(0, 10, 0, 0),
+          Line(10, 10, 20, 5)},
+         {4}},
+        {"an end short of a line is a fault, not a T",
+         {Line(0, 0, 10, 0), Line(5, 0.04, 5, 10)},
+         {}},
+        {"lines apart stay open on purpose", {Line(0, 0, 10, 0), Line(0, 5, 10, 5)}, {}},
+        {"a closed square", Rectangle(0, 0, 10, 10), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContourSet set = FindContours(Numbered(c.drawing), kTolerance);
+        // Each by its first piece as drawn.
+        std::vector<int> firstPieces;
+        for (int contour : ContoursOpenAtTees(set, FindNearMisses(set, kTolerance))) {
+            firstPieces.push_back(set.contours[static_cast<std::size_t>(contour)].pieces[0].source);
+        }
+        EXPECT_EQ(firstPieces, c.expected);
     }
 }
 
@@ -708,7 +745,9 @@ std::vector<NearMiss> EveryPairNearMisses(const ContourSet& set, double toleranc
                 }
             }
         }
-        if (nearest.contour >= 0) misses.push_back(nearest);
+        if (nearest.contour < 0) continue;
+        if (nearest.distance < tolerance) nearest.kind = NearMiss::Kind::OnElement;
+        misses.push_back(nearest);
     }
     return misses;
 }

@@ -120,10 +120,30 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance, st
                        at.contour};
             nearestOrder = order;
         }
-        if (nearest.contour >= 0) misses.push_back(nearest);
+        if (nearest.contour < 0) continue;
+        if (nearest.distance < tolerance) nearest.kind = NearMiss::Kind::OnElement;
+        misses.push_back(nearest);
     }
     if (looks != nullptr) *looks = looked;
     return misses;
+}
+
+bool IsFault(const NearMiss& miss) { return miss.kind != NearMiss::Kind::OnElement; }
+
+std::vector<int> ContoursOpenAtTees(const ContourSet& set, const std::vector<NearMiss>& misses) {
+    std::vector<bool> atTee(set.contours.size(), false);
+    for (std::size_t i = 0; i < set.contours.size(); ++i) {
+        const Contour& contour = set.contours[i];
+        atTee[i] = !contour.closed && (!contour.startIsFree || !contour.endIsFree);
+    }
+    for (const NearMiss& miss : misses) {
+        if (!IsFault(miss)) atTee[static_cast<std::size_t>(miss.contour)] = true;
+    }
+    std::vector<int> contours;
+    for (std::size_t i = 0; i < atTee.size(); ++i) {
+        if (atTee[i]) contours.push_back(static_cast<int>(i));
+    }
+    return contours;
 }
 
 }  // namespace kopa::tools

@@ -4,9 +4,11 @@
 #include <optional>
 
 #include "cli/command_line.h"
+#include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
 #include "files/output_safety.h"
 #include "files/whole_file.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -24,9 +26,11 @@ constexpr int kStatusUsage = 2;
 constexpr const char* kUsageHead =
     "usage: kopa-view PROGRAM [--thousandths | --decimal] [--svg FILE] [--png FILE]\n"
     "                 [--check] [--arc-tolerance MM] [--max-digits N]\n"
+    "                 [--rapid-rate MM/MIN] [--acceleration MM/S2]\n"
+    "                 [--junction-deviation MM]\n"
     "\n"
-    "Reads an NC program as kopa writes it, prints its rapid and cutting lengths, draws it\n"
-    "and checks it as a controller would.\n"
+    "Reads an NC program as kopa writes it, prints its rapid and cutting lengths and an\n"
+    "estimate of its machining time, draws it and checks it as a controller would.\n"
     "\n";
 
 constexpr const char* kUsageTail =
@@ -45,6 +49,7 @@ struct ViewOptions {
     bool check = false;
     double arcTolerance = kDefaultArcTolerance;
     int maxDigits = kDefaultMaxDigits;
+    MachineMotion machine;  // for the machining time
     StandardOptions standard;
 };
 
@@ -99,6 +104,9 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
         {"--version", {"show the version"}, {VersionOption(options.standard)}},
     };
+    // The machine the machining time is reckoned for.
+    const std::vector<UsageRow> motion = MachineMotionRows(options.machine);
+    table.rows.insert(table.rows.end() - 2, motion.begin(), motion.end());
     table.operand = [&](const std::string& argument) -> std::optional<std::string> {
         if (!options.program.empty()) {
             return "only one program at a time (" + options.program + " and " + argument + ")";
@@ -158,6 +166,8 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
     out << "cutting moves: " << Millimetres(lengths.cutting) << " mm\n";
+    out << "machining time: "
+        << MachiningTimeText(EstimateMachiningTime(program.moves, options.machine)) << "\n";
 
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;

@@ -293,6 +293,7 @@ class ProgramReader {
         move.zFrom = z_;
         move.lineNumber = lineNumber_;
         move.block = block_;
+        move.feed = feed_;
         Point target = position_;
         double z = z_;
         // In a lathe program X is a diameter and Z runs along the drawing's y axis.

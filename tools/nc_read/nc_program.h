@@ -37,6 +37,8 @@ struct NcMove {
     double zTo = 0;
     // The move that brings the tool from where it stood to the first point of the program.
     bool positioning = false;
+    // The feed in force, in millimetres a minute; nothing before any F word.
+    std::optional<double> feed;
     int lineNumber = 0;
     std::string block;
 };

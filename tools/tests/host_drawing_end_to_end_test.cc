@@ -241,7 +241,7 @@ TEST_F(HostDrawing, LeavesOutWhatTheDrawingHides) {
               "layer CONSTRUCTION (off), 1 entity on layer RING (frozen) (--take-hidden takes "
               "them)\n"
               "handed over: 4 figures (120.000 mm) and 0 texts; kopa-host writes 1 contour, 4 "
-              "elements of the 1000 kopa takes\n");
+              "elements of the 32766 kopa takes\n");
 
     const ProcessResult selected =
         Host(PlateWithHiddenFigures(), {"--layers", "CONSTRUCTION", "--", "part.nc"});

@@ -65,10 +65,34 @@ TEST_F(HostRun, ConvertsLinesAndArcsBothWays) {
         << run.out;
     EXPECT_NE(run.out.find("(rapid moves 0.0 mm, cutting moves 122.8 mm)\n"), std::string::npos);
     EXPECT_NE(run.out.find("(start point X 0.000 Y 0.000 from the origin)\n"), std::string::npos);
+    // 122.832 mm at F300, 5 mm/s.
+    EXPECT_NE(run.out.find("\nkopa-host: part.nc: machining time 24.6 s (rapid moves 0.0 s, "
+                           "cutting moves 24.6 s)\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(ViewChecked("part.nc"),
               "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "machining time: 24.6 s (rapid moves 0.0 s, cutting moves 24.6 s)\n"
               "check passed: 8 blocks, 5 moves, 2 arcs\n");
     EXPECT_EQ(run.err, "");
+}
+
+// A machine whose highest feed is below the program's: 122.832 mm at 100 mm/min.
+TEST_F(HostRun, EstimatesTheMachiningTimeForTheMachineGiven) {
+    const ProcessResult run =
+        Host(NotchedContour(),
+             {"--origin", "10,10", "--start", "10,10", "--rapid-rate", "100", "--acceleration",
+              "1000", "--junction-deviation", "0.02", "--", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nkopa-host: part.nc: machining time 1 min 14 s (rapid moves 0.0 s, "
+                           "cutting moves 1 min 14 s)\n"),
+              std::string::npos)
+        << run.out;
+    const ProcessResult refused = Host(NotchedContour(), {"--acceleration", "0"});
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+              "kopa-host: --acceleration needs an acceleration in millimetres a second squared, a "
+              "decimal number above 0");
 }
 
 TEST_F(HostRun, ProgramsOfEveryNumberFormPassTheCheck) {
@@ -339,13 +363,16 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
         .Entity("HATCH")
         .Entity("POINT", {{10, "5"}, {20, "5"}})
         .Entity("POINT", {{10, "6"}, {20, "5"}})
+        .Entity("DIMENSION")
+        .Entity("IMAGE")
         .Entity("SPLINE", {{62, "1"}, {71, "3"}})
         .Entity("SPLINE", {{62, "1"}, {71, "3"}});
     const ProcessResult taken = Host(drawing, {"--exchange-only"});
     EXPECT_EQ(taken.status, 66);
+    // Texts are taken, but not cut: the list names what is cut.
     EXPECT_EQ(taken.err,
-              "kopa-host: left out of the path: 1 HATCH, 2 POINT (taken are LINE, ARC, CIRCLE, "
-              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n"
+              "kopa-host: left out of the path: 1 DIMENSION, 1 HATCH, 1 IMAGE, 2 POINT (cut are "
+              "LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, INSERT)\n"
               "kopa-host: not taken: a SPLINE (it has too few points), 2 times\n"
               "kopa-host: nothing handed over to kopa: the figures above could not be taken, "
               "and the part would be cut without them\n");
@@ -365,6 +392,41 @@ TEST_F(HostRun, ReportsWhatItCannotTake) {
               "kopa-host:   pen 2: T02\n"
               "kopa-host: give --colour-pen 12=PEN with PEN one of 1 and 2\n");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+}
+
+// Texts are handed over but never cut; the depth notes and the file names of the run are no
+// texts to cut.
+TEST_F(HostRun, SaysWhichTextsItDoesNotCut) {
+    DxfBuilder several;
+    several.Line(0, 0, 10, 0, kPen1)
+        .Text(0, 5, 2.5, "BRACKET", {"TITLE", 7, ""})
+        .MText(0, 10, 2.5, "scale 1:1", {"TITLE", 7, ""})
+        .Text(0, 15, 2.5, "R5", {"0", 1, ""})
+        .Text(0, 0, 2.5, "0,-1", {"DEPTH", 7, ""})
+        .Text(0, 20, 2.5, "_OUT=named.nc", {"0", 1, ""});
+    DxfBuilder one;
+    one.Line(0, 0, 10, 0, kPen1).Text(0, 5, 2.5, "A", kPen1);
+    const struct {
+        const char* name;
+        const DxfBuilder& drawing;
+        const char* program;
+        const char* line;
+    } cases[] = {
+        {"texts on two layers, a depth note and a file name", several, "named.nc",
+         "kopa-host: not cut: 3 texts on layers 0 and TITLE (kopa cuts no text: draw it as lines "
+         "to engrave it)"},
+        {"one text", one, "part.nc",
+         "kopa-host: not cut: 1 text on layer 0 (kopa cuts no text: draw it as lines to engrave "
+         "it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = Host(c.drawing, {"--", "part.nc"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string("\n").append(c.line).append("\n")), std::string::npos)
+            << run.out;
+        EXPECT_TRUE(folder_.Exists(c.program));
+    }
 }
 
 constexpr const char* kOnlyRapid =
@@ -552,6 +614,7 @@ TEST_F(HostRun, CutsATextThatDoesNotFitTheConvertersLine) {
               "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\"\n");
     EXPECT_EQ(ViewChecked("part.nc"),
               "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "machining time: 24.6 s (rapid moves 0.0 s, cutting moves 24.6 s)\n"
               "check passed: 8 blocks, 5 moves, 2 arcs\n");
 }
 
@@ -572,6 +635,7 @@ TEST_F(HostRun, MeasuresTheProgramThatTheLastOutputNoteNames) {
         << run.out;
     EXPECT_EQ(ViewChecked("\x8Fo\x97\xCD.nc"),
               "rapid moves:   0.000 mm\ncutting moves: 122.832 mm\n"
+              "machining time: 24.6 s (rapid moves 0.0 s, cutting moves 24.6 s)\n"
               "check passed: 8 blocks, 5 moves, 2 arcs\n");
 }
 

@@ -605,6 +605,52 @@ TEST_F(HostPath, ReportsEndsThatAlmostMeetAndEndsWithStatusOne) {
     }
 }
 
+// Part drawings draw lines that end on others: a T is information, ringed in the picture,
+// and the run ends with status 0.
+TEST_F(HostPath, ReportsLinesThatMeetInATAsInformation) {
+    DxfBuilder drawing;
+    // A square with a rib across it that ends on both sides, a stem on the rib's middle
+    // where the rib's two halves meet, and a post from the square's corner.
+    drawing.Line(0, 0, 50, 0, kPen1)
+        .Line(50, 0, 50, 30, kPen1)
+        .Line(50, 30, 0, 30, kPen1)
+        .Line(0, 30, 0, 0, kPen1)
+        .Line(0, 15, 25, 15, kPen1)
+        .Line(25, 15, 50, 15, kPen1)
+        .Line(25, 15, 25, 30, kPen1)
+        .Line(50, 30, 60, 25, kPen1);
+    const ProcessResult run = Host(drawing, {"--svg", "part.svg", "--", "part.nc"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("kopa-host: 3 free ends stop on another element, not at one of its "
+                           "ends (lines that meet in a T), at (0.000, 15.000), (25.000, 30.000) "
+                           "and (50.000, 15.000): no fault, the elements are cut as drawn\n"
+                           "kopa-host: 3 open contours end where lines meet in a T, and are cut "
+                           "as open paths: contours 1, 2 and 3\n"),
+              std::string::npos)
+        << run.out;
+    ViewChecked("part.nc");
+    const std::string svg = folder_.Read("part.svg");
+    EXPECT_NE(svg.find("stroke=\"#2563eb\""), std::string::npos);
+    EXPECT_NE(svg.find("lines that meet in a T (no fault)"), std::string::npos);
+    EXPECT_EQ(svg.find("ends that almost meet"), std::string::npos);
+
+    // A comb of six teeth on its back: the first few places and contours, and how many more.
+    DxfBuilder comb;
+    comb.Line(-5, 0, 55, 0, kPen1);
+    for (int tooth = 0; tooth < 6; ++tooth) comb.Line(tooth * 10, 0, tooth * 10, 10, kPen1);
+    const ProcessResult combed = Host(comb, {"--", "part.nc"});
+    EXPECT_EQ(combed.status, 0) << combed.out << combed.err;
+    EXPECT_NE(combed.out.find("kopa-host: 6 free ends stop on another element, not at one of "
+                              "its ends (lines that meet in a T), at (0.000, 0.000), (10.000, "
+                              "0.000), (20.000, 0.000) and 3 more: no fault, the elements are "
+                              "cut as drawn\n"
+                              "kopa-host: 6 open contours end where lines meet in a T, and are "
+                              "cut as open paths: contours 1, 2, 3, 4, 5 and 1 more\n"),
+              std::string::npos)
+        << combed.out;
+}
+
 TEST_F(HostPath, LeavesOutRepeatedAndZeroLengthElementsUnlessAsked) {
     DxfBuilder drawing;
     drawing.Line(0, 0, 10, 0, kPen1)

@@ -3,6 +3,8 @@
 // converter could not take, told before it runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/dxf_builder.h"
 #include "support/host_fixture.h"
 #include "support/machining_info.h"
@@ -71,7 +73,7 @@ TEST_F(HostSelection, ListsLayersAndColoursWithWhatIsLeftOut) {
               "  7       7           1    40.000 mm      3\n"
               "left out of the path: 1 HATCH, 1 POINT\n"
               "handed over: 5 figures (140.000 mm) and 1 text; kopa-host writes 2 contours, 9 "
-              "elements of the 1000 kopa takes\n");
+              "elements of the 32766 kopa takes\n");
     EXPECT_EQ(listed.err, "");
     EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
 
@@ -82,7 +84,7 @@ TEST_F(HostSelection, ListsLayersAndColoursWithWhatIsLeftOut) {
     EXPECT_NE(whole.out.find("  7       7           1    40.000 mm      3\n"
                              "left out of the path: 1 HATCH, 1 POINT\n"
                              "handed over: 6 figures (180.000 mm) and 3 texts; kopa-host writes "
-                             "3 contours, 11 elements of the 1000 kopa takes\n"
+                             "3 contours, 11 elements of the 32766 kopa takes\n"
                              "to mend: colour 7 becomes pen 7, and kopa.cfg has no sections 71, "
                              "73 and 78\n"
                              "to mend: the pen chooses the tool, the feed and the depth step; "
@@ -101,16 +103,20 @@ TEST_F(HostSelection, HandsOverOnlyTheSelectedLayersAndColours) {
     EXPECT_EQ(layers.err,
               "kopa-host: left out by the selection: 2 figures (60.000 mm) and 2 texts on layers "
               "0, DIM, Slot\n"
-              "kopa-host: left out of the path: 1 HATCH, 1 POINT (taken are LINE, ARC, CIRCLE, "
-              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, TEXT, MTEXT, INSERT)\n");
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n");
+              "kopa-host: left out of the path: 1 HATCH, 1 POINT (cut are LINE, ARC, CIRCLE, "
+              "ELLIPSE, SPLINE, LWPOLYLINE, POLYLINE, INSERT)\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n"
+              "machining time: 24.0 s (rapid moves 0.0 s, cutting moves 24.0 s)\n");
 
     const ProcessResult colours = Run(PlateWithDimensions(), {"--colours", "1", "--", "part.nc"});
     ASSERT_EQ(colours.status, 0) << colours.out << colours.err;
     EXPECT_EQ(colours.err.substr(0, colours.err.find('\n')),
               "kopa-host: left out by the selection: 2 figures (60.000 mm) and 2 texts on layers "
               "0, DIM, Slot");
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 120.000 mm\n"
+              "machining time: 24.0 s (rapid moves 0.0 s, cutting moves 24.0 s)\n");
 }
 
 TEST_F(HostSelection, ColoursBecomePensTheMachiningInformationFileHasTextsFor) {
@@ -132,7 +138,9 @@ TEST_F(HostSelection, ColoursBecomePensTheMachiningInformationFileHasTextsFor) {
 
     const ProcessResult mapped = Run(drawing, {"--colour-pen", "7=1", "--", "part.nc"});
     ASSERT_EQ(mapped.status, 0) << mapped.out << mapped.err;
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 20.000 mm\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 20.000 mm\n"
+              "machining time: 4.0 s (rapid moves 0.0 s, cutting moves 4.0 s)\n");
 
     // A colour above 9, given by its layer, to pen 2: pen 2's start text opens the program.
     DxfBuilder holes;
@@ -198,20 +206,110 @@ TEST_F(HostSelection, TellsOfMoreElementsThanTheConverterTakesBeforeItRuns) {
     DxfBuilder drawing;
     drawing.LwPolyline(zigzag, false, {"ZIGZAG", 1, ""});
     for (int i = 0; i < 10; ++i) drawing.Line(i, 20, i + 1, 20, {"LINES", 1, ""});
-    const ProcessResult refused = Run(drawing, {"--", "part.nc"});
-    EXPECT_EQ(refused.status, 65);
-    EXPECT_EQ(refused.err,
-              "kopa-host: the drawing gives 1011 elements (lines, arcs and depth notes as "
-              "kopa-host writes them, before the rapid lines between its contours), and kopa "
-              "takes at most 1000: hand over a part of it with --layers or --colours (--list "
-              "shows them)\n");
-    EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
-    EXPECT_FALSE(folder_.Exists("part.nc"));
+    // The kopa program takes 1000: the one --kopa names, and the one that is to read the file
+    // --exchange-only writes.
+    const std::vector<std::string> toTheKopaProgram[] = {
+        {"--kopa", KOPA_CONVERTER_BINARY, "--", "part.nc"},
+        {"--exchange-only"},
+    };
+    for (const std::vector<std::string>& arguments : toTheKopaProgram) {
+        SCOPED_TRACE(arguments.front());
+        const ProcessResult refused = Run(drawing, arguments);
+        EXPECT_EQ(refused.status, 65);
+        EXPECT_EQ(refused.err,
+                  "kopa-host: the drawing gives 1011 elements (lines, arcs and depth notes as "
+                  "kopa-host writes them, before the rapid lines between its contours), and kopa "
+                  "takes at most 1000: hand over a part of it with --layers or --colours (--list "
+                  "shows them)\n");
+        EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+        EXPECT_FALSE(folder_.Exists("part.nc"));
+    }
+
+    // The converter linked in takes the whole drawing, and the two rapid lines of its path;
+    // the listing names the limit of the converter the run would hand it to.
+    const ProcessResult whole = Run(drawing, {"--", "part.nc"});
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_NE(whole.out.find("\xE5\x87\xBA\xE5\x8A\x9B\xE4\xB8\xAD\xEF\xBC\x9A 1013 / 1013\r"),
+              std::string::npos)
+        << whole.out;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string end;
+    } listings[] = {
+        {{"--list"}, "kopa-host writes 2 contours, 1013 elements of the 32766 kopa takes\n"},
+        {{"--list", "--kopa", KOPA_CONVERTER_BINARY},
+         "kopa-host writes 2 contours, 1013 elements, more than the 1000 kopa takes: select "
+         "fewer with --layers or --colours\n"},
+    };
+    for (const auto& listing : listings) {
+        const ProcessResult listed = Run(drawing, listing.arguments);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_TRUE(listed.out.ends_with(listing.end)) << listed.out;
+    }
 
     const ProcessResult part =
         Run(drawing, {"--layers", "LINES", "--start", "0,20", "--", "part.nc"});
     ASSERT_EQ(part.status, 0) << part.out << part.err;
-    EXPECT_EQ(Checked("part.nc"), "rapid moves:   0.000 mm\ncutting moves: 10.000 mm\n");
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 10.000 mm\n"
+              "machining time: 2.0 s (rapid moves 0.0 s, cutting moves 2.0 s)\n");
+}
+
+// The converter linked in counts its elements in 16-bit counters: 32766 elements is the most
+// it takes, whether the pieces or the rapid lines between the contours reach it; its program
+// is drawn and checked by kopa-view.
+TEST_F(HostSelection, HandsTheLinkedConverterAsManyElementsAsItsCountersCount) {
+    // A zigzag of lines 5 mm long from the start point, and maybe a line 10 mm to its left.
+    auto zigzag = [](int lines, bool lineBeside) {
+        std::vector<DxfVertex> vertices;
+        for (int i = 0; i <= lines; ++i) {
+            vertices.push_back({3.0 * i, 4.0 * (i % 2)});
+        }
+        DxfBuilder drawing;
+        drawing.LwPolyline(vertices, false, {"ZIGZAG", 1, ""});
+        if (lineBeside) drawing.Line(-10, 0, -10, 5, {"ZIGZAG", 1, ""});
+        return drawing;
+    };
+    const ProcessResult atTheBound =
+        Run(zigzag(32766, false), {"--svg", "part.svg", "--", "part.nc"});
+    ASSERT_EQ(atTheBound.status, 0) << atTheBound.err;
+    EXPECT_EQ(atTheBound.err, "");
+    EXPECT_NE(atTheBound.out.find("\xE5\x87\xBA\xE5\x8A\x9B\xE4\xB8\xAD\xEF\xBC\x9A 32766 / "
+                                  "32766\r"),
+              std::string::npos);
+    EXPECT_EQ(Checked("part.nc"),
+              "rapid moves:   0.000 mm\ncutting moves: 163830.000 mm\nmachining time: 9 h 10 min "
+              "12 s (rapid moves 0.0 s, cutting moves 9 h 10 min 12 s)\n");
+    const ProcessResult drawn =
+        RunProcess(KOPA_VIEW_BINARY, {"part.nc", "--svg", "view.svg"}, folder_.Path());
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_TRUE(folder_.Exists("view.svg"));
+
+    const struct {
+        const char* name;
+        int lines;
+        bool lineBeside;
+        const char* err;
+    } pastTheBound[] = {
+        {"32767 pieces", 32767, false,
+         "kopa-host: the drawing gives 32767 elements (lines, arcs and depth notes as kopa-host "
+         "writes them, before the rapid lines between its contours), and kopa takes at most "
+         "32766: hand over a part of it with --layers or --colours (--list shows them)\n"},
+        {"32765 pieces and the rapid lines to a second contour and back", 32764, true,
+         "kopa-host: the drawing gives 32767 elements (lines, arcs, rapid lines and depth notes "
+         "as kopa-host writes them), and kopa takes at most 32766: hand over a part of it with "
+         "--layers or --colours (--list shows them)\n"},
+    };
+    for (const auto& c : pastTheBound) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder_.PathOf("part.nc"));
+        const ProcessResult refused = Run(zigzag(c.lines, c.lineBeside), {"--", "part.nc"});
+        EXPECT_EQ(refused.status, 65);
+        EXPECT_EQ(refused.err, c.err);
+        EXPECT_FALSE(folder_.Exists("jwc_temp.txt"));
+        EXPECT_FALSE(folder_.Exists("part.nc"));
+    }
 }
 
 TEST_F(HostSelection, RefusesSelectionsAndPensItCannotTake) {

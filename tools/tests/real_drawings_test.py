@@ -144,7 +144,7 @@ def reported_kinds(err):
     kinds = {}
     for line in err.splitlines():
         if line.startswith("kopa-host: left out of the path: "):
-            text = line.split(": ", 2)[2].split(" (taken are")[0]
+            text = line.split(": ", 2)[2].split(" (cut are")[0]
             for count, kind in REPORTED.findall(text):
                 kinds[kind] = kinds.get(kind, 0) + int(count)
     return kinds

@@ -34,6 +34,7 @@ TEST(KopaView, ChecksMeasuresAndDrawsAGoodProgram) {
     EXPECT_EQ(result.out,
               "rapid moves:   30.000 mm\n"
               "cutting moves: 41.416 mm\n"
+              "machining time: 9.1 s (rapid moves 0.8 s, cutting moves 8.3 s)\n"
               "check passed: 7 blocks, 5 moves, 2 arcs\n");
     const std::string svg = folder.Read("part.svg");
     EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);  // the rapid move
@@ -112,6 +113,29 @@ TEST(KopaView, FailsTheCheckOfBlocksAControllerRefuses) {
     }
 }
 
+// The machine's own rates: a rapid move out and a cut straight back, a stop between them.
+// At 12000 mm/min and 500 mm/s² the rapid move of 100 mm takes 0.8 s to speed up to 200 mm/s
+// and slow down, over 80 mm, and 0.1 s for the 20 mm between; the cut at 100 mm/s 0.4 s over
+// 20 mm and 0.8 s for the 80 mm between. The default machine is slower.
+TEST(KopaView, EstimatesTheMachiningTimeForTheMachineGiven) {
+    ScratchFolder folder;
+    folder.Write("part.nc", "G00X0Y0\r\nG00X100000Y0\r\nG01X0Y0F6000\r\n");
+    const ProcessResult given = View(folder, {"part.nc", "--rapid-rate", "12000", "--acceleration",
+                                              "500", "--junction-deviation", "0.05"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(given.out,
+              "rapid moves:   100.000 mm\n"
+              "cutting moves: 100.000 mm\n"
+              "machining time: 2.1 s (rapid moves 0.9 s, cutting moves 1.2 s)\n");
+    // 3000 mm/min and 250 mm/s²: 50 mm/s reached over 5 mm, 0.4 s up and down, 1.8 s for
+    // 90 mm, each way.
+    const ProcessResult defaults = View(folder, {"part.nc"});
+    EXPECT_EQ(defaults.out,
+              "rapid moves:   100.000 mm\n"
+              "cutting moves: 100.000 mm\n"
+              "machining time: 4.4 s (rapid moves 2.2 s, cutting moves 2.2 s)\n");
+}
+
 TEST(KopaView, CommandLine) {
     ScratchFolder folder;
     const ProcessResult help = View(folder, {"--help"});
@@ -145,6 +169,13 @@ TEST(KopaView, RefusesCommandLinesWithTheirTexts) {
         {{"a.nc", "--arc-tolerance", "0x1"},
          "--arc-tolerance needs a length in millimetres, a decimal number, 0 or more"},
         {{"a.nc", "--max-digits", "0"}, "--max-digits needs a whole number from 1 to 100"},
+        {{"a.nc", "--rapid-rate", "0"},
+         "--rapid-rate needs a speed in millimetres a minute, a decimal number above 0"},
+        {{"a.nc", "--acceleration", "-5"},
+         "--acceleration needs an acceleration in millimetres a second squared, a decimal "
+         "number above 0"},
+        {{"a.nc", "--junction-deviation", "x"},
+         "--junction-deviation needs a length in millimetres, a decimal number above 0"},
         {{"a.nc", "--colour"}, "unknown option --colour"},
         {{"a.nc", "--check=1"}, "unknown option --check=1"},
         {{"a.nc", "--"}, "unknown option --"},

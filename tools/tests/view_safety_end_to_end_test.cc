@@ -43,6 +43,7 @@ TEST(KopaViewSafety, ChecksWordsAsAControllerReadsThem) {
     EXPECT_EQ(blanks.status, 0) << blanks.err;
     EXPECT_EQ(blanks.out,
               "rapid moves:   0.000 mm\ncutting moves: 10.000 mm\n"
+              "machining time: 2.0 s (rapid moves 0.0 s, cutting moves 2.0 s)\n"
               "check passed: 2 blocks, 2 moves, 0 arcs\n");
 
     // A line to 1e20 mm, and a half circle of 25 km radius.

@@ -180,7 +180,7 @@ class FolderChange {
 
 ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
                                 const std::string& consoleEncoding, std::ostream& console,
-                                const std::string& workingFolder) {
+                                const std::string& workingFolder, int elementCapacity) {
     ConverterRun run;
     FolderChange folder;
     if (!workingFolder.empty()) {
@@ -189,7 +189,7 @@ ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
     }
     {
         TranslatingConsole translating(consoleEncoding, console);
-        run.status = RunKopa(arguments, translating);
+        run.status = RunKopa(arguments, translating, elementCapacity);
     }
     run.started = true;
     return run;

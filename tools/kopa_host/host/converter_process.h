@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/element_capacity.h"
 #include "text/text_encoding.h"
 
 namespace kopa::tools {
@@ -30,10 +31,12 @@ struct ConverterRun {
 // The converter linked into this program, run in this process: a run costs no second
 // process start. Its key wait (-T) waits for a key of the terminal, as the program's does.
 // It runs in `workingFolder`, or in this program's when that is empty; this program's
-// current folder is the same again afterwards.
+// current folder is the same again afterwards. Its element table holds `elementCapacity`
+// lines, arcs and depth notes.
 ConverterRun RunLinkedConverter(const std::vector<std::string>& arguments,
                                 const std::string& consoleEncoding, std::ostream& console,
-                                const std::string& workingFolder = "");
+                                const std::string& workingFolder = "",
+                                int elementCapacity = kProgramElementCapacity);
 
 // The calls that start the converter, replaceable so that tests can make them fail.
 struct ProcessCalls {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/element_capacity.h"
 #include "exchange/exchange_records.h"
 #include "kopa_host/host/converter_file_names.h"
 #include "platform/dos_text_reader.h"
@@ -149,6 +150,11 @@ NamedFiles FilesNamedIn(const ExchangeFile& file) {
             std::move(note.name);
     }
     return named;
+}
+
+std::size_t ConverterElementLimit(bool linkedConverter) {
+    return static_cast<std::size_t>(linkedConverter ? kLargestElementCapacity
+                                                    : kProgramElementCapacity);
 }
 
 std::string ExchangeNumber(double value) {

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "exchange/element_table.h"
 #include "kopa_host/dxf/drawing.h"
 
 namespace kopa::tools {
 
-// Lines, arcs and depth notes together: the converter's element table leaves one slot free.
-inline constexpr std::size_t kConverterElementLimit = kTableSlots - 1;
+// The lines, arcs and depth notes together that the converter reading the exchange file
+// takes: the kopa program its table of 1000; the one linked into kopa-host, run in its process,
+// a table sized for the drawing, up to what the table's 16-bit counters hold.
+std::size_t ConverterElementLimit(bool linkedConverter);
 
 struct IndicatedPoints {
     Point origin;  // hp1: the program origin

@@ -124,8 +124,9 @@ TEST(ExchangeFile, TheConverterReadsWhatTheHostWrote) {
     ExpectElement(table, 1, MotionType::ArcCcw, 1, {40, 0, 40, 20, 40, 10});
     ExpectElement(table, 2, MotionType::RapidLine, 2, {40, 20, 0, 20});
     ExpectElement(table, 3, MotionType::CuttingLine, 1, {0, 20, 0.000001f, 0});
-    ASSERT_EQ(table.nextNoteSlot, kFirstNoteSlot - 1);
-    ExpectElement(table, kFirstNoteSlot, std::nullopt, kDepthNotePen, {40, 0, 0, 0, 1.25f, -4.5f});
+    ASSERT_EQ(table.nextNoteSlot, table.FirstNoteSlot() - 1);
+    ExpectElement(table, table.FirstNoteSlot(), std::nullopt, kDepthNotePen,
+                  {40, 0, 0, 0, 1.25f, -4.5f});
 
     const kopa::DrawingData& state = read.drawing;
     EXPECT_EQ(state.origin.x, 1.5f);

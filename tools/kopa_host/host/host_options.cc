@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
 #include "text/text_encoding.h"
 
@@ -23,7 +24,10 @@ constexpr const char* kUsageTail =
     "\n"
     "Numbers are decimal, with an optional exponent (1e3). Points (--origin, --start,\n"
     "--note) and the drawing's depth notes are in the drawing's units; lengths of the cut\n"
-    "(--depth-snap, --curve-tolerance, --note-size) are millimetres.\n"
+    "(--depth-snap, --curve-tolerance, --note-size, --depth, --top, --step, --safe-z) are\n"
+    "millimetres. --step, --safe-z, --feed, --plunge-feed and --spindle are written into a\n"
+    "copy of the machining information file, kopa-host.cfg, that kopa is given with -C (it\n"
+    "lies beside jwc_temp.txt under --keep-exchange); the file itself is left as it is.\n"
     "\n"
     "Exit status: kopa's (0 complete, 1 the path broke off, else its error number), but 1\n"
     "for a complete program of a drawing with ends that almost meet; 64 for a wrong command\n"
@@ -33,8 +37,9 @@ constexpr const char* kUsageTail =
     "could not be taken (no program is written then), 73 when a file cannot be written, 77\n"
     "when a file would be written over an input or another output, or where a text of the\n"
     "drawing must not choose (nothing is written then), 78 when the machining information\n"
-    "file lacks texts the run needs or a colour or layer gives no pen, 70 for an internal\n"
-    "error of kopa-host, 127 when kopa cannot be started.\n";
+    "file lacks texts the run needs or a colour or layer gives no pen, or when the depth\n"
+    "passes' rapid height is not above the top of the stock or their approach (section 6)\n"
+    "not above 0, 70 for an internal error of kopa-host, 127 when kopa cannot be started.\n";
 
 namespace {
 
@@ -78,6 +83,12 @@ std::optional<double> ParseLength(const std::string& text) {
 
 constexpr std::size_t kHelpColumn = 26;
 
+// The note --depth writes, shown with its refusal: what a user who draws notes knows.
+constexpr const char* kDepthRefusal =
+    "--depth needs a distance above 0 below the top of the stock, in millimetres: every "
+    "contour without a depth note of its own gets the note \"top,top-D\" (\"0,-3\" for "
+    "--depth 3)";
+
 using Refusal = std::optional<std::string>;
 using Value = std::optional<std::string>;
 
@@ -119,6 +130,17 @@ OptionAction LengthOption(const std::string& spelling, std::function<Refusal(dou
         const auto length = text ? ParseLength(*text) : std::nullopt;
         if (!length) return spelling + " needs a length in millimetres, a decimal number";
         return set(*length);
+    };
+}
+
+// A decimal number, above 0 when `positive`.
+OptionAction NumberOption(std::string refusal, bool positive, std::function<void(double)> set) {
+    return [refusal = std::move(refusal), positive,
+            set = std::move(set)](const Value& text) -> Refusal {
+        const auto value = text ? ParseDecimalNumber(*text) : std::nullopt;
+        if (!value || (positive && !(*value > 0))) return refusal;
+        set(*value);
+        return std::nullopt;
     };
 }
 
@@ -261,6 +283,43 @@ OptionTable HostOptionTable(HostOptions& options) {
                                                   path.noteReach = length;
                                                   return std::nullopt;
                                               }))}},
+        // Depth from the command line.
+        {"--depth MM",
+         {"cut every contour in passes (kopa's -Z) down to MM below the",
+          "top of the stock, where no depth note is drawn on it"},
+         {Valued("--depth",
+                 NumberOption(kDepthRefusal, true, [&](double value) { options.depth = value; }))}},
+        {"--top Z",
+         {"the top of the stock (default 0): where the passes of --depth", "begin"},
+         {Valued("--top", NumberOption("--top needs a height in millimetres, a decimal number",
+                                       false, [&](double value) { options.top = value; }))}},
+        {"--step MM",
+         {"the depth of one pass of every pen that cuts (its section n6)"},
+         {Valued("--step",
+                 NumberOption("--step needs the depth of one pass, a length above 0 in "
+                              "millimetres",
+                              true, [&](double value) { options.machining.depthStep = value; }))}},
+        {"--safe-z Z",
+         {"the height of the rapid moves between contours (section 5), and",
+          "of the move to it at the program's start (section 4)"},
+         {Valued("--safe-z",
+                 NumberOption("--safe-z needs a height in millimetres, a decimal number", false,
+                              [&](double value) { options.machining.safeHeight = value; }))}},
+        {"--feed F, --plunge-feed F",
+         {"the feed of every pen that cuts, in millimetres a minute: the F",
+          "of its tail text (section n3) and of its plunge text (n4)"},
+         {Valued("--feed",
+                 NumberOption("--feed needs a feed above 0, in millimetres a minute", true,
+                              [&](double value) { options.machining.feed = value; })),
+          Valued("--plunge-feed",
+                 NumberOption("--plunge-feed needs a feed above 0, in millimetres a minute", true,
+                              [&](double value) { options.machining.plungeFeed = value; }))}},
+        {"--spindle S",
+         {"the spindle speed of every pen that cuts, in turns a minute: the",
+          "S of its start text (section n1)"},
+         {Valued("--spindle",
+                 NumberOption("--spindle needs a speed above 0, in turns a minute", true,
+                              [&](double value) { options.machining.spindle = value; }))}},
         {"--note-size MM",
          {"character size of kopa's notes (default: from the drawing)"},
          {Valued("--note-size", LengthOption("--note-size",
@@ -295,6 +354,12 @@ OptionTable HostOptionTable(HostOptions& options) {
         {"--keep-duplicates",
          {"keep repeated and zero-length elements (default: left out)"},
          {Flag("--keep-duplicates", [&] { path.keepDuplicates = true; })}},
+        // Outlines of drawings made of crossing lines.
+        {"--outlines",
+         {"cut each figure's outer boundary and the closed contours inside",
+          "it that do not touch it; lines inside it that meet it are left",
+          "out (default: the lines as drawn)"},
+         {Flag("--outlines", [&] { path.outlines = true; })}},
         {"--order nearest|drawing",
          {"cut the contours in a short tour, those inside another first",
           "(default), or in the drawing's order"},
@@ -345,6 +410,9 @@ OptionTable HostOptionTable(HostOptions& options) {
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard),
           VersionOption(options.standard)}},
     };
+    // The machining time's machine.
+    const std::vector<UsageRow> motion = MachineMotionRows(options.machine);
+    table.rows.insert(table.rows.end() - 1, motion.begin(), motion.end());
     table.operand = [&](const std::string& argument) -> Refusal {
         if (!options.drawing.empty()) {
             return "one drawing at a time (" + options.drawing + " and " + argument +

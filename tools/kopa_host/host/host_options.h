@@ -7,8 +7,10 @@
 
 #include "cli/command_line.h"
 #include "kopa_host/dxf/drawing.h"
+#include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/selection.h"
 #include "kopa_host/host/tool_path.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_program.h"
 
 namespace kopa::tools {
@@ -33,9 +35,17 @@ struct HostOptions {
     bool allowTextPaths = false;  // _OUT= and _CFG= names may leave the working folder
     bool takeHidden = false;      // figures on layers off or frozen, and invisible ones
     std::vector<std::string> converterArguments;  // everything after "--"
+    // Depth from the command line: the passes of kopa's -Z down to `depth` below `top` for
+    // every cut contour without a depth note drawn on it, and the values written into the
+    // copy of the machining information file. Millimetres.
+    std::optional<double> depth;  // above 0; nothing: only the drawn notes give depths
+    double top = 0;               // the top of the stock
+    MachiningValues machining;
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;
+    // The machine the machining time of the program is reckoned for.
+    MachineMotion machine;
     StandardOptions standard;
 };
 

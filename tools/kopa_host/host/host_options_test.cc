@@ -88,6 +88,25 @@ TEST(ParseHostOptions, TakesTodaysCommandLines) {
              EXPECT_EQ(o.curveTolerance, 1e-3);
              EXPECT_FALSE(o.mapping.cutCircles);
          }},
+        {"depth from the command line, negative heights among them",
+         {"a.dxf", "--depth", "3", "--top", "-2.5", "--step", "0.5", "--safe-z", "-1", "--feed",
+          "1200", "--plunge-feed", "1e2", "--spindle", "18000"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.depth, 3);
+             EXPECT_EQ(o.top, -2.5);
+             EXPECT_EQ(o.machining.depthStep, 0.5);
+             EXPECT_EQ(o.machining.safeHeight, -1);
+             EXPECT_EQ(o.machining.feed, 1200);
+             EXPECT_EQ(o.machining.plungeFeed, 100);
+             EXPECT_EQ(o.machining.spindle, 18000);
+         }},
+        {"without them only the drawn notes give depths, and the file stays as it is",
+         {"a.dxf"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.depth, std::nullopt);
+             EXPECT_EQ(o.top, 0);
+             EXPECT_FALSE(o.machining.Any());
+         }},
         {"help and version need no drawing",
          {"-h", "--version"},
          [](const HostOptions& o) {
@@ -113,6 +132,10 @@ struct RefusedCase {
 // told.
 TEST(ParseHostOptions, RefusesWithTodaysTexts) {
     const std::string point = " needs a point X,Y of two decimal numbers";
+    const std::string depthRefusal =
+        "--depth needs a distance above 0 below the top of the stock, in millimetres: every "
+        "contour without a depth note of its own gets the note \"top,top-D\" (\"0,-3\" for "
+        "--depth 3)";
     const RefusedCase cases[] = {
         {{"a.dxf", "--colors", "0"}, "--colors needs colour numbers 1 to 255, separated by commas"},
         {{"a.dxf", "--colours", "1,"},
@@ -140,6 +163,18 @@ TEST(ParseHostOptions, RefusesWithTodaysTexts) {
         {{"a.dxf", "b.dxf", "--origin", "x"},
          "one drawing at a time (a.dxf and b.dxf); kopa's switches go after --"},
         {{"--", "a.dxf"}, "no drawing named"},
+        {{"a.dxf", "--depth", "-3"}, depthRefusal},
+        {{"a.dxf", "--depth", "0"}, depthRefusal},
+        {{"a.dxf", "--depth", "0,-3"}, depthRefusal},
+        {{"a.dxf", "--depth"}, depthRefusal},
+        {{"a.dxf", "--step", "-1"},
+         "--step needs the depth of one pass, a length above 0 in millimetres"},
+        {{"a.dxf", "--top", "zero"}, "--top needs a height in millimetres, a decimal number"},
+        {{"a.dxf", "--safe-z", "inf"}, "--safe-z needs a height in millimetres, a decimal number"},
+        {{"a.dxf", "--feed", "0"}, "--feed needs a feed above 0, in millimetres a minute"},
+        {{"a.dxf", "--plunge-feed", "-50"},
+         "--plunge-feed needs a feed above 0, in millimetres a minute"},
+        {{"a.dxf", "--spindle", "S1000"}, "--spindle needs a speed above 0, in turns a minute"},
         {{"a.dxf", "--colour-pen", "12=2", "--pen-from", "layer"},
          "--colour-pen gives pens by colour, --pen-from layer and --layer-pen by layer: choose "
          "one"},

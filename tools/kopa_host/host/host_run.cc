@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "base/element_capacity.h"
 #include "base/stop.h"
 #include "depth/intermediate_file.h"
 #include "driver/command_line.h"
@@ -22,12 +24,14 @@
 #include "kopa_host/host/exchange_writer.h"
 #include "kopa_host/host/host_options.h"
 #include "kopa_host/host/machining_info_check.h"
+#include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/machining_tolerance.h"
 #include "kopa_host/host/private_work_folder.h"
 #include "kopa_host/host/selection.h"
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
+#include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
 #include "pictures/nc_picture.h"
@@ -110,12 +114,43 @@ std::string NearMissText(const NearMiss& miss, double tolerance) {
         return "the free ends at " + MillimetrePoint(miss.at) + " and " +
                MillimetrePoint(miss.other) + " miss each other by " + apart;
     }
-    if (miss.distance < tolerance) {
-        return "the free end at " + MillimetrePoint(miss.at) +
-               " stops on an element, not at one of its ends";
-    }
     return "the free end at " + MillimetrePoint(miss.at) + " misses the element at " +
            MillimetrePoint(miss.other) + " by " + apart;
+}
+
+// The first few of many places, and how many more there are.
+constexpr std::size_t kPlacesShown = 3;
+constexpr std::size_t kContoursShown = 5;
+
+std::string FirstFew(const std::vector<std::string>& items, std::size_t shown) {
+    if (items.size() <= shown) return JoinedInWords(items);
+    std::vector<std::string> first(items.begin(), items.begin() + static_cast<long>(shown));
+    return JoinedWithCommas(first) + " and " + std::to_string(items.size() - shown) + " more";
+}
+
+// Part drawings draw lines that meet in a T: information, not a fault.
+std::vector<std::string> TeeTexts(const ToolPath& path) {
+    std::vector<std::string> texts;
+    if (!path.tees.empty()) {
+        std::vector<std::string> places;
+        for (const NearMiss& tee : path.tees) places.push_back(MillimetrePoint(tee.at));
+        texts.push_back(
+            Counted(path.tees.size(), "free end stops", "free ends stop") +
+            " on another element, not at one of its ends (lines that meet in a T), at " +
+            FirstFew(places, kPlacesShown) + ": no fault, the elements are cut as drawn");
+    }
+    if (!path.openAtTees.empty()) {
+        std::vector<std::string> numbers;
+        for (int contour : path.openAtTees) numbers.push_back(std::to_string(contour));
+        texts.push_back(Counted(path.openAtTees.size(), "open contour ends", "open contours end") +
+                        " where lines meet in a T, and " +
+                        std::string(NounFor(path.openAtTees.size(), "is cut as an open path",
+                                            "are cut as open paths")) +
+                        ": " +
+                        std::string(NounFor(path.openAtTees.size(), "contour ", "contours ")) +
+                        FirstFew(numbers, kContoursShown));
+    }
+    return texts;
 }
 
 // Why the run hands nothing over: a program without the figures that could not be taken
@@ -145,6 +180,7 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
 
 const Style kOrderStyle{"#059669", 1.5, "", "#059669"};
 const Style kNearMissStyle{"#db2777", 2.0, "", "none"};
+const Style kTeeStyle{"#2563eb", 1.5, "", "none"};
 
 // Each contour's number at its entry, with an arrow the way it is cut, and the ends that
 // almost meet ringed.
@@ -158,6 +194,55 @@ void DrawOrder(const ToolPath& path, Picture& picture) {
         picture.AddRing(miss.at, kNearMissStyle);
         picture.AddRing(miss.other, kNearMissStyle);
     }
+    for (const NearMiss& tee : path.tees) picture.AddRing(tee.at, kTeeStyle);
+}
+
+// Outlines of drawings made of crossing lines: the outline found, wide beneath the path that
+// cuts it, and the lines it leaves out.
+const Style kOutlineStyle{"#93c5fd", 5.0, "", "none"};
+const Style kLeftOutOfOutlinesStyle{"#a16207", 2.0, "1 3", "none"};
+
+void DrawPieces(const std::vector<Piece>& pieces, const Style& style, Picture& picture) {
+    for (const Piece& piece : pieces) {
+        if (piece.kind == Piece::Kind::Line) {
+            picture.AddLine(piece.start, piece.end, style);
+        } else {
+            picture.AddArc(piece.centre, piece.start, piece.end, piece.clockwise, style);
+        }
+    }
+}
+
+std::string OutlinesFoundText(const ToolPath& path) {
+    return "cut by the outlines of the figures: " +
+           Counted(path.outlineCount, "outline", "outlines") + " and " +
+           Counted(path.holeCount, "hole", "holes");
+}
+
+// Every piece left out with its ends, the first ten of them.
+std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
+    constexpr std::size_t kPiecesNamed = 10;
+    std::size_t lines = 0;
+    double length = 0;
+    std::vector<std::string> named;
+    for (const Piece& piece : leftOut) {
+        lines += piece.kind == Piece::Kind::Line ? 1 : 0;
+        length += PieceLength(piece);
+        if (named.size() < kPiecesNamed) {
+            named.push_back("from " + MillimetrePoint(piece.start) + " to " +
+                            MillimetrePoint(piece.end));
+        }
+    }
+    const std::size_t arcs = leftOut.size() - lines;
+    std::string what;
+    if (lines > 0) what = Counted(lines, "line", "lines");
+    if (arcs > 0) what += (what.empty() ? "" : " and ") + Counted(arcs, "arc", "arcs");
+    std::string text =
+        "left out of the outlines: " + what + " (" + Millimetres(length) +
+        " mm) inside their figures or sticking out of them: " + JoinedWithCommas(named);
+    if (leftOut.size() > named.size()) {
+        text += ", and " + std::to_string(leftOut.size() - named.size()) + " more";
+    }
+    return text;
 }
 
 void DrawDrawing(const Drawing& drawing, Picture& picture) {
@@ -199,6 +284,7 @@ std::optional<RunOptions> ConverterSwitches(const std::vector<std::string>& conv
 // no pen takes, in lines with advice; nothing when all is there, or when the converter itself
 // will say what is wrong (its switches refused, the file missing or without its signature).
 std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
+                                             const std::optional<std::string>& copy,
                                              const std::optional<RunOptions>& switches,
                                              const ToolPath& path, const Drawing& drawing,
                                              const PenSources& sources) {
@@ -208,7 +294,8 @@ std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                        sources, std::nullopt);
     }
     const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
-    const std::string& file = names.machiningInformation;
+    const MachiningInfoText file = copy ? MachiningInfoText(names.machiningInformation, *copy)
+                                        : MachiningInfoText(names.machiningInformation);
     auto missing = MissingSections(file, SectionsOfRun(needs));
     // Figures without a pen leave the path empty until they are given one: the end text of
     // a program without elements is not what is missing then.
@@ -281,8 +368,8 @@ void ReportLeftOutBySelection(const LeftOutBySelection& bySelection, HostConsole
 // What the reading left out or could not take, which the listing shows in its own place.
 void ReportLeftOutOfReading(const DxfContent& content, HostConsole& console) {
     if (!content.leftOut.empty()) {
-        console.Warn("left out of the path: " + LeftOutEntities(content) + " (taken are " +
-                     JoinedWithCommas(TakenFigureEntities()) + ")");
+        console.Warn("left out of the path: " + LeftOutEntities(content) + " (cut are " +
+                     JoinedWithCommas(CutFigureEntities()) + ")");
     }
     // The same refusal for many figures is said once, with their number.
     std::vector<std::pair<std::string, int>> refusals;
@@ -344,6 +431,12 @@ SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, Host
     return result;
 }
 
+// --depth and the machining values of the command line are written into a copy of the
+// machining information file.
+bool EditsMachiningInfo(const HostOptions& options) {
+    return options.depth || options.machining.Any();
+}
+
 struct RunFiles {
     double noteSize = 0;
     IndicatedPoints points;  // in millimetres
@@ -351,6 +444,10 @@ struct RunFiles {
     ConverterFileNames names;
     std::optional<RunOptions> switches;  // nothing when the converter refuses them
     bool runsConverter = false;
+    // The converter linked in takes a table sized for the drawing; a program of its own, and
+    // whoever reads the file that --exchange-only writes, the kopa program's.
+    bool linkedConverter = false;
+    std::size_t elementLimit = 0;
     Stop stop;
 };
 
@@ -377,6 +474,10 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
         files.converterArguments.push_back(
             std::filesystem::path(options.drawing).filename().replace_extension(".nc").string());
     }
+    // --depth: the converter's own passes cut the depth, before the program's name.
+    if (options.depth) {
+        files.converterArguments.insert(files.converterArguments.end() - 1, "-Z");
+    }
     Drawing texts;
     texts.texts = drawing.texts;
     const std::vector<FileNameNote> notes =
@@ -387,6 +488,8 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     const std::optional<RunOptions>& switches = files.switches;
     // The listing writes nothing.
     files.runsConverter = !options.exchangeOnly && !options.list;
+    files.linkedConverter = !options.exchangeOnly && options.converter.empty();
+    files.elementLimit = ConverterElementLimit(files.linkedConverter);
     std::vector<NamedFile> inputs = {{"the drawing", options.drawing}};
     std::vector<NamedFile> outputs;
     if (options.exchangeOnly || options.keepExchange) {
@@ -421,6 +524,14 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
         outputs.push_back({"the SVG picture", options.svgFile});
         outputs.push_back({"the PNG picture", options.pngFile});
     }
+    // The values of the command line go into a copy of the machining information file.
+    if (EditsMachiningInfo(options) && !options.list) {
+        if (!files.runsConverter) {
+            inputs.push_back({"the machining information file", names.machiningInformation});
+        }
+        outputs.push_back(
+            {"kopa-host's copy of the machining information file", kMachiningInfoCopyName});
+    }
     if (const std::optional<std::string> refusal = OutputOverInput(inputs, outputs)) {
         console.Warn(*refusal);
         files.stop = kStatusRefusedOutput;
@@ -435,11 +546,34 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
     return files;
 }
 
+// The texts that are neither depth notes nor the file names of the run: handed over as the
+// drawing's notes, never cut.
+std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& files) {
+    std::map<std::string, std::string> layers;  // upper case → as first spelt
+    std::size_t count = 0;
+    for (const DrawingText& text : drawing.texts) {
+        Drawing alone;
+        alone.texts = {text};
+        if (!FileNameNotes(WriteExchangeFile(alone, files.points, files.noteSize).bytes).empty()) {
+            continue;
+        }
+        ++count;
+        layers.emplace(UpperCase(text.attributes.layer), text.attributes.layer);
+    }
+    if (count == 0) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& [key, name] : layers) names.push_back(name);
+    return "not cut: " + Counted(count, "text", "texts") +
+           std::string(NounFor(names.size(), " on layer ", " on layers ")) + JoinedInWords(names) +
+           " (kopa cuts no text: draw it as lines to engrave it)";
+}
+
 struct PlannedPath {
     ToolPath path;
     // In the listing, what is left out and what to mend stand with the rest.
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend;
+    std::vector<std::string> information;
     Stop stop;
 };
 
@@ -460,8 +594,14 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             " gives kopa no tolerance: the contours are joined within " +
             ExchangeNumber(pathOptions.tolerance) + " mm");
     }
+    if (options.depth) {
+        const double bottom = options.top - *options.depth;
+        std::string note = ExchangeNumber(options.top);
+        note.append(",").append(ExchangeNumber(bottom));
+        pathOptions.unnotedDepth = DepthNote{{}, options.top, bottom, note};
+    }
     // The listing counts the whole path; a run stops as soon as the count is too high.
-    if (!options.list) pathOptions.elementLimit = kConverterElementLimit;
+    if (!options.list) pathOptions.elementLimit = files.elementLimit;
     planned.path = PlanToolPath(drawing, pathOptions);
     const ToolPath& path = planned.path;
     planned.toMend = drawing.errors;
@@ -503,10 +643,24 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             "left out " + what +
                 (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
     }
+    // Outlines of drawings made of crossing lines: what they found, and what they leave out.
+    if (pathOptions.outlines && path.planned) {
+        if (!options.list) console.Say(OutlinesFoundText(path));
+        if (!path.leftOutOfOutlines.empty()) {
+            report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
+        }
+    }
     for (const std::string& warning : path.warnings) report(planned.toMend, warning);
     for (const NearMiss& miss : path.nearMisses) {
         report(planned.toMend,
                "a likely fault of the drawing: " + NearMissText(miss, pathOptions.tolerance));
+    }
+    for (const std::string& text : TeeTexts(path)) {
+        if (options.list) {
+            planned.information.push_back(text);
+        } else {
+            console.Say(text);
+        }
     }
     if (path.contours.size() > 1 && !options.list) {
         console.Say(std::to_string(path.contours.size()) + " contours, joined by " +
@@ -517,6 +671,88 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     return planned;
 }
 
+struct MachiningCopy {
+    std::optional<std::string> bytes;  // nothing: the converter reads the user's file
+    Stop stop;
+};
+
+// The values of the command line written into a copy of the run's machining information
+// file, never into the user's, and checked before anything is written: depth passes whose
+// rapid moves run through the stock, or whose approach ends in it, are not handed over.
+MachiningCopy CopyStage(const HostOptions& options, const RunFiles& files,
+                        const PlannedPath& planned, HostConsole& console) {
+    MachiningCopy copy;
+    if (options.list || !EditsMachiningInfo(options)) return copy;
+    bool found = false;
+    const std::string original = ReadWholeFile(files.names.machiningInformation, found);
+    // The converter says itself that it cannot open the user's file.
+    if (!found) return copy;
+    MachiningInfoEdit edit;
+    edit.values = options.machining;
+    for (const auto& [pen, cuts] : NeedsOfPath(planned.path.shapes, false).pens) {
+        if (cuts) edit.pens.insert(pen);
+    }
+    const bool depthPasses = files.switches && files.switches->depthMode;
+    edit.depthPasses = depthPasses;
+    if (files.switches && files.switches->decimalPoint) {
+        edit.wordForm = kopa::NumberForm::DecimalPoint;
+    }
+    copy.bytes = EditMachiningInfo(original, edit);
+    const std::string& shown = files.names.shownMachiningInformation;
+    if (depthPasses || options.machining.safeHeight) {
+        const std::optional<double> rapid = SectionNumberIn(*copy.bytes, sections::kRapidHeight);
+        if (rapid && !(*rapid > options.top)) {
+            std::string warning = "the rapid height ";
+            warning.append(ExchangeNumber(*rapid))
+                .append(options.machining.safeHeight ? " (--safe-z)"
+                                                     : " (section 5 of " + shown + ")")
+                .append(" is not above the top of the stock at ")
+                .append(ExchangeNumber(options.top))
+                .append(
+                    " (--top): the rapid moves would run through the stock; give --safe-z "
+                    "above it");
+            console.Warn(warning);
+            copy.stop = kStatusMachiningInfo;
+            return copy;
+        }
+    }
+    if (depthPasses) {
+        const std::optional<double> approach =
+            SectionNumberIn(*copy.bytes, sections::kApproachOffset);
+        if (approach && !(*approach > 0)) {
+            std::string warning = "section 6 of " + shown + " holds ";
+            warning.append(ExchangeNumber(*approach))
+                .append(
+                    ", the height above a contour's start height from which each pass "
+                    "plunges: it must be above 0, else the rapid approach of every pass ends "
+                    "in the stock");
+            console.Warn(warning);
+            copy.stop = kStatusMachiningInfo;
+        }
+    }
+    return copy;
+}
+
+// The converter takes a drawing's text that names the machining information file over -C:
+// such a text is left out when kopa-host's copy, which holds that file's sections, is handed
+// over instead.
+void LeaveOutMachiningInfoNames(Drawing& drawing, const RunFiles& files, HostConsole& console) {
+    const auto namesMachiningInfo = [&](const DrawingText& text) {
+        Drawing alone;
+        alone.texts = {text};
+        const std::vector<FileNameNote> notes =
+            FileNameNotes(WriteExchangeFile(alone, files.points, files.noteSize).bytes);
+        return std::any_of(notes.begin(), notes.end(), [](const FileNameNote& note) {
+            return note.kind == FileNameNote::Kind::MachiningInformation;
+        });
+    };
+    if (std::erase_if(drawing.texts, namesMachiningInfo) > 0) {
+        console.Say("the drawing's text that names " + files.names.shownMachiningInformation +
+                    " is not handed to kopa: kopa reads kopa-host's copy of that file, " +
+                    kMachiningInfoCopyName);
+    }
+}
+
 struct Exchange {
     Drawing written;  // the drawing with the planned path
     ExchangeFile file;
@@ -525,9 +761,11 @@ struct Exchange {
 
 // The exchange file's bytes, as the host writes them.
 Exchange ExchangeStage(const HostOptions& options, const SelectedDrawing& selected,
-                       const RunFiles& files, const PlannedPath& planned, HostConsole& console) {
+                       const RunFiles& files, const PlannedPath& planned, const MachiningCopy& copy,
+                       HostConsole& console) {
     Exchange exchange;
     exchange.written = selected.drawing;
+    if (copy.bytes) LeaveOutMachiningInfoNames(exchange.written, files, console);
     exchange.written.shapes = planned.path.shapes;
     exchange.written.depthNotes = planned.path.depthNotes;
     exchange.file = WriteExchangeFile(exchange.written, files.points, files.noteSize);
@@ -554,14 +792,16 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     listing.selection = &options.selection;
     listing.mapping = &options.mapping;
     listing.elements = planned.path.ElementCount();
+    listing.elementLimit = files.elementLimit;
     listing.contours = planned.path.contours.size();
     listing.leftOut = planned.leftOutOfPath;
     listing.problems = planned.toMend;
+    listing.information = planned.information;
     listing.problems.insert(listing.problems.end(), exchange.file.errors.begin(),
                             exchange.file.errors.end());
     listing.sectionAdvice =
-        MachiningInfoAdvice(files.names, files.switches, planned.path, selected.drawing,
-                            SourcesOfPens(selected.selected, options.mapping));
+        MachiningInfoAdvice(files.names, std::nullopt, files.switches, planned.path,
+                            selected.drawing, SourcesOfPens(selected.selected, options.mapping));
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
     for (const std::string& line : ListDrawing(listing)) console.terminal.Line(line);
     return 0;
@@ -570,22 +810,22 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
 // What the converter cannot take, told before it runs: more elements than its table holds,
 // pens without their texts.
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
-                const PlannedPath& planned, HostConsole& console) {
+                const PlannedPath& planned, const MachiningCopy& copy, HostConsole& console) {
     const ToolPath& path = planned.path;
-    if (path.ElementCount() > kConverterElementLimit) {
+    if (path.ElementCount() > files.elementLimit) {
         console.Warn("the drawing gives " + std::to_string(path.ElementCount()) +
                      (path.planned ? " elements (lines, arcs, rapid lines and depth notes as "
                                      "kopa-host writes them)"
                                    : " elements (lines, arcs and depth notes as kopa-host "
                                      "writes them, before the rapid lines between its "
                                      "contours)") +
-                     ", and kopa takes at most " + std::to_string(kConverterElementLimit) +
+                     ", and kopa takes at most " + std::to_string(files.elementLimit) +
                      ": hand over a part of it with --layers or --colours (--list shows them)");
         return kStatusDrawing;
     }
     if (files.runsConverter || !selected.drawing.withoutPen.empty()) {
         if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(files.names, files.switches, path, selected.drawing,
+                MachiningInfoAdvice(files.names, copy.bytes, files.switches, path, selected.drawing,
                                     SourcesOfPens(selected.selected, options.mapping));
             !advice.empty()) {
             for (const std::string& sentence : advice) console.Warn(sentence);
@@ -609,7 +849,7 @@ struct WrittenExchange {
 // user asks for it in the working folder. --exchange-only stops here.
 WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
                            const PlannedPath& planned, const Exchange& exchange,
-                           HostConsole& console) {
+                           const MachiningCopy& copy, HostConsole& console) {
     WrittenExchange result;
     const ConverterFileNames& names = files.names;
     if (files.runsConverter && !options.keepExchange) {
@@ -634,6 +874,25 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
             return result;
         }
     }
+    // The copy of the machining information file lies beside the exchange file.
+    if (copy.bytes) {
+        const std::string copyPath =
+            (result.privateFolder ? result.privateFolder->Path() + "/" : std::string()) +
+            kMachiningInfoCopyName;
+        std::ofstream file(copyPath, std::ios::binary | std::ios::trunc);
+        file << *copy.bytes;
+        if (!file.flush()) {
+            console.Warn("cannot write " + copyPath);
+            result.stop = kStatusCannotWrite;
+            return result;
+        }
+        if (options.exchangeOnly) {
+            console.Say(std::string("wrote ") + kMachiningInfoCopyName + ", " +
+                        files.names.shownMachiningInformation +
+                        " with the values of the command line: run kopa with -C" +
+                        kMachiningInfoCopyName + (options.depth ? " -Z" : ""));
+        }
+    }
     if (options.exchangeOnly) {
         console.Say(std::string("wrote ") + kExchangeFileName + " (" +
                     std::to_string(exchange.written.shapes.size()) + " figures, " +
@@ -654,18 +913,26 @@ struct ConvertedRun {
 // program --kopa names. The program it writes reaches the working folder only from a run that
 // ended normally (complete or broken off), never from one it stopped with an error.
 ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
+                          const PlannedPath& planned, const MachiningCopy& copy,
                           const WrittenExchange& exchange, const std::string& encoding,
                           std::ostream& out, HostConsole& console) {
     ConvertedRun result;
+    std::vector<std::string> arguments = files.converterArguments;
+    if (copy.bytes) {
+        arguments.insert(arguments.end() - 1, std::string("-C") + kMachiningInfoCopyName);
+    }
     PrivateWorkFolder* const privateFolder = exchange.privateFolder.get();
     const std::string workFolder = privateFolder ? privateFolder->Path() : "";
     std::string converter = options.converter;
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
+    // The check before the run keeps the count within what the table's counters hold.
+    const int elementCapacity =
+        std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
     result.run = converter.empty()
-                     ? RunLinkedConverter(files.converterArguments, encoding, out, workFolder)
-                     : RunConverter(converter, files.converterArguments, encoding, out, workFolder);
+                     ? RunLinkedConverter(arguments, encoding, out, workFolder, elementCapacity)
+                     : RunConverter(converter, arguments, encoding, out, workFolder);
     if (!result.run.started) {
         console.Warn(result.run.error);
         result.stop = kStatusNoConverter;
@@ -705,19 +972,29 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
     const std::string program =
         converted.programWritten ? ReadWholeFile(files.names.program, found) : "";
     if (found && run.status <= 1) {
-        const PathLengths lengths = MeasurePath(ReadNcProgram(program, NumberForm::Thousandths));
+        const NcProgram moves = ReadNcProgram(program, NumberForm::Thousandths);
+        const PathLengths lengths = MeasurePath(moves);
         console.Say(programName + ": rapid moves " + Millimetres(lengths.rapid) +
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
+        console.Say(programName + ": machining time " +
+                    MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
     }
+    if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
         Picture picture;
         DrawDrawing(selected.drawing, picture);
+        DrawPieces(path.outlinePieces, kOutlineStyle, picture);
+        DrawPieces(path.leftOutOfOutlines, kLeftOutOfOutlinesStyle, picture);
         for (const WriteBackCircle& circle : writeBack.circles) {
             picture.AddCircle(circle.centre, circle.radius, Style{"#dc2626", 2.0, "", "none"});
         }
         if (found) DrawNcProgram(ReadNcProgram(program, NumberForm::Thousandths), origin, picture);
         DrawOrder(path, picture);
         picture.AddLegend(Style{"#9ca3af", 1.0, "", "none"}, "drawing");
+        if (!path.outlinePieces.empty()) picture.AddLegend(kOutlineStyle, "outline found");
+        if (!path.leftOutOfOutlines.empty()) {
+            picture.AddLegend(kLeftOutOfOutlinesStyle, "left out of the outlines");
+        }
         if (!writeBack.circles.empty()) {
             picture.AddLegend(Style{"#dc2626", 2.0, "", "none"}, "break in the path");
         }
@@ -725,6 +1002,7 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
         if (!path.nearMisses.empty()) {
             picture.AddLegend(kNearMissStyle, "ends that almost meet");
         }
+        if (!path.tees.empty()) picture.AddLegend(kTeeStyle, "lines that meet in a T (no fault)");
         picture.AddCaption(options.drawing + (found ? " \xE2\x86\x92 " + programName : "") +
                            ", kopa exit status " + std::to_string(run.status));
         if (const std::string error = WritePictures(picture, options.svgFile, options.pngFile);
@@ -764,14 +1042,19 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (files.stop) return *files.stop;
     const PlannedPath planned = PlanStage(options, selected, files, console);
     if (planned.stop) return *planned.stop;
-    const Exchange exchange = ExchangeStage(options, selected, files, planned, console);
+    const MachiningCopy copy = CopyStage(options, files, planned, console);
+    if (copy.stop) return *copy.stop;
+    const Exchange exchange = ExchangeStage(options, selected, files, planned, copy, console);
     if (exchange.stop) return *exchange.stop;
     if (options.list) return ListStage(options, selected, files, planned, exchange, console);
-    if (const Stop stop = CheckStage(options, selected, files, planned, console)) return *stop;
+    if (const Stop stop = CheckStage(options, selected, files, planned, copy, console)) {
+        return *stop;
+    }
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
-    const WrittenExchange written = WriteStage(options, files, planned, exchange, console);
+    const WrittenExchange written = WriteStage(options, files, planned, exchange, copy, console);
     if (written.stop) return *written.stop;
-    const ConvertedRun converted = ConvertStage(options, files, written, encoding, out, console);
+    const ConvertedRun converted =
+        ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);
 }

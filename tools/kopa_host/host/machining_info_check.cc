@@ -86,10 +86,11 @@ namespace {
 // Runs `read` on the file opened as the converter opens it; false when it cannot be opened
 // or lacks its signature.
 template <typename Reading>
-bool ReadMachiningInfo(const std::string& fileName, Reading read) {
+bool ReadMachiningInfo(const MachiningInfoText& file, Reading read) {
     platform::CapturingConsole console;
     MachiningInfo info(console);
-    info.file = platform::DosTextReader::Open(fileName);
+    info.file = file.bytes ? platform::DosTextReader::OfBytes(*file.bytes)
+                           : platform::DosTextReader::Open(file.fileName);
     std::string signature;
     if (!info.file || !info.file->ReadLine(signature) ||
         signature.find("KOPA") == std::string::npos) {
@@ -110,9 +111,9 @@ std::optional<std::string> TextOfSection(MachiningInfo& info, int code) {
 }  // namespace
 
 std::optional<std::vector<NeededSection>> MissingSections(
-    const std::string& fileName, const std::vector<NeededSection>& needed) {
+    const MachiningInfoText& file, const std::vector<NeededSection>& needed) {
     std::vector<NeededSection> missing;
-    const bool read = ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
+    const bool read = ReadMachiningInfo(file, [&](MachiningInfo& info) {
         for (const NeededSection& section : needed) {
             if (!TextOfSection(info, section.code)) missing.push_back(section);
         }
@@ -121,7 +122,7 @@ std::optional<std::vector<NeededSection>> MissingSections(
     return missing;
 }
 
-std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasses) {
+std::vector<DefinedPen> DefinedPens(const MachiningInfoText& file, bool depthPasses) {
     std::vector<DefinedPen> defined;
     for (int pen = kFirstPen; pen <= kLastPen; ++pen) {
         RunNeeds needs;
@@ -129,10 +130,10 @@ std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasse
         needs.depthPasses = depthPasses;
         std::vector<NeededSection> ofPen = SectionsOfRun(needs);
         std::erase_if(ofPen, [&](const NeededSection& s) { return s.pen != pen; });
-        const auto missing = MissingSections(fileName, ofPen);
+        const auto missing = MissingSections(file, ofPen);
         if (!missing || !missing->empty()) continue;
         std::string startLine;
-        ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
+        ReadMachiningInfo(file, [&](MachiningInfo& info) {
             const std::optional<std::string> start =
                 TextOfSection(info, sections::PenSection(pen, sections::PenText::Start));
             if (start) startLine = start->substr(0, start->find_first_of("\r\n"));

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kopa_host/dxf/drawing.h"
@@ -37,9 +38,20 @@ struct NeededSection {
 // the plunge, retract and step of the pens that cut.
 std::vector<NeededSection> SectionsOfRun(const RunNeeds& needs);
 
+// The file the converter will read: the user's by its name, or kopa-host's edited copy of
+// it, whose bytes are not yet written anywhere.
+struct MachiningInfoText {
+    MachiningInfoText(std::string fileName) : fileName(std::move(fileName)) {}
+    MachiningInfoText(std::string fileName, std::string bytes)
+        : fileName(std::move(fileName)), bytes(std::move(bytes)) {}
+
+    std::string fileName;
+    std::optional<std::string> bytes;
+};
+
 // Those of `needed` that the file lacks, by the converter's own section reading. Nothing
 // when the file cannot be opened or lacks its signature: the converter says so itself.
-std::optional<std::vector<NeededSection>> MissingSections(const std::string& fileName,
+std::optional<std::vector<NeededSection>> MissingSections(const MachiningInfoText& file,
                                                           const std::vector<NeededSection>& needed);
 
 // Where the pens of the drawing come from: the colour numbers, or the layer names, that
@@ -58,7 +70,7 @@ struct DefinedPen {
 
 // The pens of 1 to 9 that the file holds every section of, lowest first; under -Z with the
 // sections of depth passes too.
-std::vector<DefinedPen> DefinedPens(const std::string& fileName, bool depthPasses);
+std::vector<DefinedPen> DefinedPens(const MachiningInfoText& file, bool depthPasses);
 
 // The lines that tell what stops the run: one per section of the program that is missing,
 // per pen of the path that lacks sections, and per colour or layer that gives no pen; then

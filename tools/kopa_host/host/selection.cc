@@ -287,13 +287,14 @@ std::vector<std::string> ListDrawing(const Listing& listing) {
         LengthText(length) + ") and " + Counted(selected.texts.size(), "text", "texts") +
         "; kopa-host writes " + Counted(listing.contours, "contour", "contours") + ", " +
         Counted(listing.elements, "element", "elements");
-    if (listing.elements > kConverterElementLimit) {
-        handedOver += ", more than the " + std::to_string(kConverterElementLimit) +
+    if (listing.elements > listing.elementLimit) {
+        handedOver += ", more than the " + std::to_string(listing.elementLimit) +
                       " kopa takes: select fewer with --layers or --colours";
     } else {
-        handedOver += " of the " + std::to_string(kConverterElementLimit) + " kopa takes";
+        handedOver += " of the " + std::to_string(listing.elementLimit) + " kopa takes";
     }
     lines.push_back(handedOver);
+    for (const std::string& text : listing.information) lines.push_back(text);
     for (const std::string& problem : listing.problems) lines.push_back("to mend: " + problem);
     for (const std::string& advice : listing.sectionAdvice) lines.push_back("to mend: " + advice);
     return lines;

@@ -53,9 +53,11 @@ struct Listing {
     const Selection* selection = nullptr;
     const MappingOptions* mapping = nullptr;  // its depth layer too
     std::size_t elements = 0;                 // as kopa-host writes them
+    std::size_t elementLimit = 0;             // of the converter that would read them
     std::size_t contours = 0;
     std::vector<std::string> leftOut;        // of the path, besides the entities not taken
     std::vector<std::string> problems;       // why it could not be handed over as it stands
+    std::vector<std::string> information;    // what is so on purpose, no fault
     std::vector<std::string> sectionAdvice;  // pens the machining information file lacks
 };
 std::vector<std::string> ListDrawing(const Listing& listing);

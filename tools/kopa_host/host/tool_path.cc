@@ -6,6 +6,8 @@
 #include <numeric>
 #include <optional>
 
+#include "outlines/outlines.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -97,6 +99,41 @@ std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector
 
 }  // namespace
 
+OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector<int>& groups,
+                             double tolerance) {
+    OutlinedPieces result;
+    std::map<int, std::vector<std::size_t>> members;
+    for (std::size_t i = 0; i < pieces.size(); ++i) members[groups[i]].push_back(i);
+    std::vector<Piece> kept;
+    for (const auto& [group, indices] : members) {
+        if (group < 0) {
+            for (const std::size_t i : indices) kept.push_back(pieces[i]);
+            continue;
+        }
+        std::vector<Segment> segments;
+        for (const std::size_t i : indices) segments.push_back(pieces[i]);
+        FigureOutlines found = FindOutlines(segments, tolerance);
+        auto traced = [&](std::vector<Piece>& list) {
+            for (Piece& piece : list) {
+                piece.source = pieces[indices[static_cast<std::size_t>(piece.source)]].source;
+            }
+        };
+        for (Contour& contour : found.contours) {
+            traced(contour.pieces);
+            (contour.depth % 2 == 0 ? result.outlineCount : result.holeCount) += 1;
+            result.outlines.insert(result.outlines.end(), contour.pieces.begin(),
+                                   contour.pieces.end());
+        }
+        traced(found.open);
+        traced(found.leftOut);
+        kept.insert(kept.end(), found.open.begin(), found.open.end());
+        result.leftOut.insert(result.leftOut.end(), found.leftOut.begin(), found.leftOut.end());
+    }
+    result.pieces = result.outlines;
+    result.pieces.insert(result.pieces.end(), kept.begin(), kept.end());
+    return result;
+}
+
 std::size_t ToolPath::ElementCount() const {
     const auto circles = std::count_if(shapes.begin(), shapes.end(), [](const PathShape& shape) {
         return shape.shape.wholeCircle;
@@ -147,6 +184,21 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         } else {
             pieces.push_back({curves[i], false, static_cast<int>(i)});
         }
+    }
+
+    // 2a. Under --outlines, each pen's figures by their outlines.
+    if (options.outlines) {
+        std::vector<int> groups;
+        for (const Piece& piece : pieces) {
+            const PathShape& figure = *figureOf[static_cast<std::size_t>(piece.source)];
+            groups.push_back(figure.role == PathRole::Cutting ? figure.pen : -1);
+        }
+        OutlinedPieces outlined = OutlinePieces(pieces, groups, options.tolerance);
+        pieces = std::move(outlined.pieces);
+        path.outlinePieces = std::move(outlined.outlines);
+        path.leftOutOfOutlines = std::move(outlined.leftOut);
+        path.outlineCount = outlined.outlineCount;
+        path.holeCount = outlined.holeCount;
     }
 
     if (pieces.size() + drawing.depthNotes.size() > options.elementLimit) {
@@ -225,8 +277,12 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (NearMiss miss : nearMisses) {
         miss.contour = numberOf[static_cast<std::size_t>(miss.contour)];
         miss.otherContour = numberOf[static_cast<std::size_t>(miss.otherContour)];
-        path.nearMisses.push_back(miss);
+        (IsFault(miss) ? path.nearMisses : path.tees).push_back(miss);
     }
+    for (int contour : ContoursOpenAtTees(set, nearMisses)) {
+        path.openAtTees.push_back(numberOf[static_cast<std::size_t>(contour)]);
+    }
+    std::sort(path.openAtTees.begin(), path.openAtTees.end());
 
     // 6. The depth notes, each written where the converter looks for its contour's note.
     std::vector<int> notesOn(count, 0);
@@ -252,6 +308,18 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             DepthNote placed = note;
             placed.at = place;
             path.depthNotes.push_back(placed);
+        }
+    }
+    // After the drawn notes, which the converter then finds first where two contours' notes
+    // would stand on one point (the centre of concentric circles).
+    if (options.unnotedDepth) {
+        for (std::size_t contour = 0; contour < count; ++contour) {
+            if (notesOn[contour] > 0) continue;
+            for (const Point place : notePlaces[contour]) {
+                DepthNote placed = *options.unnotedDepth;
+                placed.at = place;
+                path.depthNotes.push_back(placed);
+            }
         }
     }
     return path;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct ToolPathOptions {
     // plan there: the converter takes no more, and the path of a drawing of many thousand
     // pieces need not be found to refuse it.
     std::size_t elementLimit = SIZE_MAX;
+    // Outlines of drawings made of crossing lines: each pen's figures cut by the outer
+    // boundary of the region each encloses, and the closed contours inside it that do not
+    // touch it, instead of the lines as drawn.
+    bool outlines = false;
+    // The start height and depth of every cut contour that no drawn note owns (--depth),
+    // written where that contour's note is looked for; nothing: only the drawn notes.
+    std::optional<DepthNote> unnotedDepth;
 };
 
 // A contour as the picture shows it.
@@ -40,8 +48,12 @@ struct ToolPath {
     std::vector<PathShape> shapes;
     std::vector<DepthNote> depthNotes;  // on the points where the converter looks for them
     std::vector<ContourMark> contours;  // in cut order: contour n is contours[n - 1]
-    std::vector<NearMiss> nearMisses;   // contour numbers in cut order, counted from 1
-    std::size_t rapidLines = 0;         // written between contours
+    // Contour numbers in cut order, counted from 1: the ends that almost meet, the free ends
+    // that stop on another element (a T), and the open contours that end at a T.
+    std::vector<NearMiss> nearMisses;
+    std::vector<NearMiss> tees;
+    std::vector<int> openAtTees;
+    std::size_t rapidLines = 0;  // written between contours
     double rapidLength = 0;
     std::size_t duplicates = 0;  // left out
     double duplicateLength = 0;
@@ -50,10 +62,27 @@ struct ToolPath {
     // False when the pieces alone were more than the element limit: `shapes` holds them as
     // the drawing gave them, without contours or rapid lines.
     bool planned = true;
+    // Outlines of drawings made of crossing lines: those found and what is left out of them.
+    std::vector<Piece> outlinePieces;
+    std::vector<Piece> leftOutOfOutlines;
+    std::size_t outlineCount = 0;
+    std::size_t holeCount = 0;
 
     // As the converter counts its elements: lines, arcs and depth notes, not full circles.
     std::size_t ElementCount() const;
 };
+
+// The pieces replaced by the outlines of the figures they draw, each group (a pen) on its
+// own, pieces of group -1 (rapid lines) kept as they are; each piece keeps its source.
+struct OutlinedPieces {
+    std::vector<Piece> pieces;    // the outlines and holes, the open figures, the pieces kept
+    std::vector<Piece> outlines;  // the outlines' and holes' pieces alone
+    std::vector<Piece> leftOut;   // lines inside or sticking out of a figure
+    std::size_t outlineCount = 0;
+    std::size_t holeCount = 0;
+};
+OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector<int>& groups,
+                             double tolerance);
 
 ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options);
 

@@ -62,6 +62,26 @@ TEST(PlanToolPath, SaysWhichNotesItCannotGiveAContour) {
     EXPECT_EQ(Text(path.depthNotes.back().at), "(50, 50)");
 }
 
+// --depth gives every contour that cuts a note, closed or open, unless one is drawn on it;
+// a run of rapid lines alone is no contour to cut.
+TEST(PlanToolPath, GivesEveryCutContourWithoutADrawnNoteTheDepthOfTheCommandLine) {
+    Drawing drawing;
+    drawing.shapes = {Cut({0, 0}, {10, 0}),   Cut({10, 0}, {10, 10}),
+                      Cut({10, 10}, {0, 10}), Cut({0, 10}, {0, 0}),
+                      Cut({20, 0}, {30, 0}),  {LineShape({40, 0}, {50, 0}), 1, PathRole::Rapid}};
+    drawing.depthNotes = {Note({5, 0}, -3)};
+    ToolPathOptions options;
+    options.unnotedDepth = DepthNote{{}, 1, -4, "1,-4"};
+    const ToolPath path = PlanToolPath(drawing, options);
+    std::string notes;
+    for (const DepthNote& note : path.depthNotes) {
+        notes += Text(note.at) + " " + Text({note.startHeight, note.depth}) + " ";
+    }
+    // The drawn note first, where its square ends; then the line's, where its cut ends.
+    EXPECT_EQ(notes, "(0, 0) (0, -3) (30, 0) (1, -4) ");
+    EXPECT_TRUE(path.warnings.empty());
+}
+
 TEST(PlanToolPath, KeepsFullCirclesOutOfThePathAndTheCount) {
     Drawing drawing;
     drawing.shapes = {Cut({0, 0}, {10, 0}), {CircleShape({5, 5}, 2), 1}};
