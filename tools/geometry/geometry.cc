@@ -14,6 +14,14 @@ double DirectionDegrees(Point centre, Point p) {
     return degrees;
 }
 
+double ArcSweepDegrees(Point centre, Point from, Point to, bool clockwise) {
+    const double start = DirectionDegrees(centre, from);
+    const double end = DirectionDegrees(centre, to);
+    double sweep = clockwise ? start - end : end - start;
+    if (sweep <= 0) sweep += 360.0;
+    return sweep;
+}
+
 void Bounds::Add(Point p) {
     if (empty) {
         minX = maxX = p.x;

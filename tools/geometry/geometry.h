@@ -29,6 +29,10 @@ Point PointOnCircle(Point centre, double radius, double degrees);
 // Direction of `p` seen from `centre`, in degrees from 0 up to (not including) 360.
 double DirectionDegrees(Point centre, Point p);
 
+// Sweep of an arc around `centre` from `from` to `to`, in degrees, 0 < sweep <= 360:
+// counter-clockwise, or clockwise when `clockwise`. Equal directions are a full turn.
+double ArcSweepDegrees(Point centre, Point from, Point to, bool clockwise);
+
 struct Bounds {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool empty = true;

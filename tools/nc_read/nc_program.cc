@@ -7,8 +7,6 @@
 #include <limits>
 #include <map>
 
-#include "geometry/segment.h"
-
 namespace kopa::tools {
 
 namespace {
@@ -414,9 +412,9 @@ NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
 double MoveLength(const NcMove& move) {
     if (!IsArc(move.kind)) return Distance(move.from, move.to);
     const double radius = Distance(move.from, move.centre);
-    return Length(
-        ArcSegment(move.centre, radius, move.from, move.to, move.kind == MoveKind::ArcClockwise),
-        EqualEnds::FullTurn);
+    const double sweep =
+        ArcSweepDegrees(move.centre, move.from, move.to, move.kind == MoveKind::ArcClockwise);
+    return radius * 2.0 * kPi * sweep / 360.0;
 }
 
 }  // namespace kopa::tools

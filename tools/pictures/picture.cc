@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "geometry/segment.h"
-
 namespace kopa::tools {
 
 namespace {
@@ -82,9 +80,7 @@ void Picture::AddArc(Point centre, Point from, Point to, bool clockwise, const S
     figure.a = from;
     figure.b = to;
     figure.radius = Distance(centre, from);
-    const double sweep =
-        SweepRadians(ArcSegment(centre, figure.radius, from, to, clockwise), EqualEnds::FullTurn) *
-        180.0 / kPi;
+    const double sweep = ArcSweepDegrees(centre, from, to, clockwise);
     figure.sweep = clockwise ? -sweep : sweep;
     figure.style = style;
     figures_.push_back(figure);

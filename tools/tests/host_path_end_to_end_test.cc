@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "geometry/geometry.h"
-#include "geometry/segment.h"
 #include "nc_read/nc_program.h"
 #include "support/host_fixture.h"
 
@@ -412,12 +411,10 @@ std::vector<CutContour> CutContours(const std::string& text) {
         if (!std::isnan(move.zTo)) deepest = std::min(deepest, move.zTo);
         // Arcs by points along them, so that the area counts their bulge.
         const int steps = IsArc(move.kind) ? 32 : 1;
+        const double sweep =
+            ArcSweepDegrees(move.centre, move.from, move.to, move.kind == MoveKind::ArcClockwise);
         const double start = DirectionDegrees(move.centre, move.from);
         const double radius = Distance(move.centre, move.from);
-        const double sweep = SweepRadians(ArcSegment(move.centre, radius, move.from, move.to,
-                                                     move.kind == MoveKind::ArcClockwise),
-                                          EqualEnds::FullTurn) *
-                             180.0 / kPi;
         for (int k = 1; k <= steps; ++k) {
             if (!IsArc(move.kind)) {
                 points.push_back(move.to);
