@@ -31,6 +31,9 @@ double DirectionDegrees(Point centre, Point p);
 
 // Sweep of an arc around `centre` from `from` to `to`, in degrees, 0 < sweep <= 360:
 // counter-clockwise, or clockwise when `clockwise`. Equal directions are a full turn.
+// Kept beside SweepRadians for the pictures and kopa-view's lengths: a half circle's two
+// directions differ by exactly 180 here, where the products' sweep lands a step either side
+// and would turn the pictures' large-arc flag.
 double ArcSweepDegrees(Point centre, Point from, Point to, bool clockwise);
 
 struct Bounds {

@@ -36,9 +36,10 @@ double Along(const Segment& segment, Point p) {
         if (!(length > 0)) return 0;
         return std::clamp(Dot(Difference(p, segment.start), run) / length, 0.0, length);
     }
-    const double whole = SweepRadians(segment);
+    const double whole = SweepRadians(segment, EqualEnds::NoTurn);
     double turned = SweepRadians(
-        ArcSegment(segment.centre, segment.radius, segment.start, p, segment.clockwise));
+        ArcSegment(segment.centre, segment.radius, segment.start, p, segment.clockwise),
+        EqualEnds::NoTurn);
     // A point a little before the start reads as almost a whole turn on.
     if (turned > whole) turned = turned - whole < 2 * kPi - turned ? whole : 0;
     return segment.radius * turned;
@@ -68,7 +69,7 @@ std::vector<Point> CurveCrossings(const Segment& a, const Segment& b, double tol
         const Point direction = Scaled(run, 1 / length);
         const Point foot =
             Sum(line.start, Scaled(direction, Dot(Difference(arc.centre, line.start), direction)));
-        const double height = Separation(foot, arc.centre);
+        const double height = Distance(foot, arc.centre);
         if (height > arc.radius + tolerance) return points;
         const double half = std::sqrt(std::fmax(0.0, arc.radius * arc.radius - height * height));
         if (half <= tolerance / 2) {
@@ -79,7 +80,7 @@ std::vector<Point> CurveCrossings(const Segment& a, const Segment& b, double tol
         }
         return points;
     }
-    const double apart = Separation(a.centre, b.centre);
+    const double apart = Distance(a.centre, b.centre);
     if (!(apart > 0) || apart > a.radius + b.radius + tolerance ||
         apart < std::fabs(a.radius - b.radius) - tolerance) {
         return points;
@@ -137,7 +138,7 @@ void NoteMeetings(const Segment& a, const Segment& b, double tolerance, std::vec
 // taken as one.
 void CutAtSplits(const Segment& segment, int source, std::vector<Split> splits, double tolerance,
                  std::vector<Piece>& pieces) {
-    const double length = Length(segment);
+    const double length = Length(segment, EqualEnds::NoTurn);
     std::sort(splits.begin(), splits.end(),
               [](const Split& x, const Split& y) { return x.along < y.along; });
     Split from{0, segment.start};
@@ -296,11 +297,11 @@ std::vector<Piece> Joined(const std::vector<Piece>& loop) {
     std::size_t parted = count;
     if (begin == count) {
         double whole = 0;
-        for (const Piece& piece : loop) whole += PieceLength(piece);
+        for (const Piece& piece : loop) whole += Length(piece, EqualEnds::FullTurn);
         begin = 0;
         double along = 0;
         for (parted = 1; parted + 1 < count; ++parted) {
-            along += PieceLength(loop[parted - 1]);
+            along += Length(loop[parted - 1], EqualEnds::FullTurn);
             if (along >= whole / 2) break;
         }
     }

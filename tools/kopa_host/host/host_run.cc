@@ -226,7 +226,7 @@ std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
     std::vector<std::string> named;
     for (const Piece& piece : leftOut) {
         lines += piece.kind == Piece::Kind::Line ? 1 : 0;
-        length += PieceLength(piece);
+        length += Length(piece, EqualEnds::FullTurn);
         if (named.size() < kPiecesNamed) {
             named.push_back("from " + MillimetrePoint(piece.start) + " to " +
                             MillimetrePoint(piece.end));
