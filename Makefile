@@ -121,6 +121,8 @@ dist: windows
 	mkdir -p $(DIST_FOLDER)
 	x86_64-w64-mingw32-strip -o $(DIST_FOLDER)/kopa.exe $(WINDOWS_DIR)/kopa.exe
 	cp dist/KOPA.BAT dist/KOPAZ.BAT dist/kopa.cfg dist/README.txt $(DIST_FOLDER)/
+	cp dist/machines/*.cfg $(DIST_FOLDER)/
+	python3 scripts/machine_batch_files.py dist/machines $(DIST_FOLDER)
 	cd $(WINDOWS_DIR)/dist && zip -q -X -r ../$(notdir $(DIST_ZIP)) KOPA
 	KOPA_ZIP=$(DIST_ZIP) KOPA_VERSION=$(KOPA_VERSION) \
 		KOPA_NATIVE_BINARY=$(abspath $(wildcard $(BUILD_DIR)/kopa)) python3 tests/windows/dist_test.py

@@ -19,10 +19,6 @@ namespace kopa {
 
 namespace {
 
-// The pen tail, plunge and retract texts of depth mode are 50-byte buffers.
-constexpr std::size_t kPassTextLimit = 49;
-constexpr int kMostPasses = 32767;
-
 struct ReaderState {
     platform::FilePosition contourStartPos = 0;
     std::string contourStartLine;
@@ -64,33 +60,6 @@ void WritePenChange(PassExpansion& expansion) {
                                      &NcWriter::WriteTextLines);
 }
 
-struct PassTexts {
-    std::string tail;
-    std::string plunge;
-    std::string retract;
-    float step = 0.0f;
-};
-
-std::string PassText(PassExpansion& expansion, int pen, sections::PenText text) {
-    const int code = sections::PenSection(pen, text);
-    std::string passText = SectionText(expansion.info, code);
-    if (passText.size() > kPassTextLimit) FailOnSection(expansion.info, code);
-    return passText;
-}
-
-PassTexts FetchPassTexts(PassExpansion& expansion, int pen) {
-    using sections::PenText;
-    PassTexts texts;
-    // Pen 0's tail code would be section 3; its blocks end their lines instead.
-    texts.tail = pen == 0 ? std::string("\n") : PassText(expansion, pen, PenText::Tail);
-    texts.plunge = PassText(expansion, pen, PenText::Plunge);
-    texts.retract = PassText(expansion, pen, PenText::Retract);
-    const int stepCode = sections::PenSection(pen, PenText::DepthStep);
-    texts.step = NarrowToFloat(SectionNumber(SectionText(expansion.info, stepCode)));
-    if (!std::isfinite(texts.step)) FailOnSection(expansion.info, stepCode);
-    return texts;
-}
-
 // Everything the passes of one contour repeat.
 struct ContourPasses {
     PassTexts texts;
@@ -114,7 +83,8 @@ void WriteRapidHeightBlock(PassExpansion& expansion) {
 
 // The depth a pass cuts at, from that of the pass before.
 float DepthOfPass(const ContourPasses& contour, int pass, float depthBefore) {
-    return depthBefore + (pass <= contour.passCount ? contour.texts.step : contour.remainder);
+    return kopa::DepthOfPass(contour.texts.step, contour.passCount, contour.remainder, pass,
+                             depthBefore);
 }
 
 class ContourPassWriter final : public PassSequence {
@@ -189,21 +159,13 @@ class ContourPassWriter final : public PassSequence {
 };
 
 void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
-    PassTexts texts = FetchPassTexts(expansion, expansion.currentPen);
-    // A step of 0 would never reach the depth.
-    if (texts.step >= 0.0f) StopWithError(expansion.console, kErrorConfigContent);
-    if (!(expansion.startHeight > expansion.zDepth))
-        StopWithError(expansion.console, kErrorDepthNotBelowStart);
-
-    const double distance = static_cast<double>(expansion.zDepth) - expansion.startHeight;
-    const double quotient = std::fabs(std::trunc(distance / texts.step));
-    if (!(quotient <= kMostPasses)) StopWithError(expansion.console, kErrorTooManyPasses);
-    const int passCount = static_cast<int>(quotient);
-    const float remainder = NarrowToFloat(distance - passCount * static_cast<double>(texts.step));
+    PassTexts texts = FetchPassTexts(expansion.info, expansion.currentPen);
+    const PassCount count =
+        CountPasses(expansion.console, texts.step, expansion.startHeight, expansion.zDepth);
     ContourBlocks blocks(reader.contourLines, texts.tail, expansion.nc.Numbering());
     ContourPasses contour{std::move(texts),
-                          passCount,
-                          remainder,
+                          count.passCount,
+                          count.remainder,
                           expansion.startHeight + expansion.info.approachOffset,
                           reader.contourStartPos,
                           path_file::ReadLinePoint(reader.contourStartLine),
@@ -216,6 +178,45 @@ void WriteContourPasses(PassExpansion& expansion, const ReaderState& reader) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PassText(MachiningInfo& info, int pen, sections::PenText text) {
+    const int code = sections::PenSection(pen, text);
+    std::string passText = SectionText(info, code);
+    if (passText.size() > kPassTextLimit) FailOnSection(info, code);
+    return passText;
+}
+
+}  // namespace
+
+PassTexts FetchPassTexts(MachiningInfo& info, int pen) {
+    using sections::PenText;
+    PassTexts texts;
+    // Pen 0's tail code would be section 3; its blocks end their lines instead.
+    texts.tail = pen == 0 ? std::string("\n") : PassText(info, pen, PenText::Tail);
+    texts.plunge = PassText(info, pen, PenText::Plunge);
+    texts.retract = PassText(info, pen, PenText::Retract);
+    const int stepCode = sections::PenSection(pen, PenText::DepthStep);
+    texts.step = NarrowToFloat(SectionNumber(SectionText(info, stepCode)));
+    if (!std::isfinite(texts.step)) FailOnSection(info, stepCode);
+    return texts;
+}
+
+PassCount CountPasses(platform::Console& console, float step, float startHeight, float zDepth) {
+    // A step of 0 would never reach the depth.
+    if (step >= 0.0f) StopWithError(console, kErrorConfigContent);
+    if (!(startHeight > zDepth)) StopWithError(console, kErrorDepthNotBelowStart);
+    const double distance = static_cast<double>(zDepth) - startHeight;
+    const double quotient = std::fabs(std::trunc(distance / step));
+    if (!(quotient <= kMostPasses)) StopWithError(console, kErrorTooManyPasses);
+    const int passCount = static_cast<int>(quotient);
+    return PassCount{passCount, NarrowToFloat(distance - passCount * static_cast<double>(step))};
+}
+
+float DepthOfPass(float step, int passCount, float remainder, int pass, float depthBefore) {
+    return depthBefore + (pass <= passCount ? step : remainder);
+}
 
 std::string ToRapidLine(platform::Console& console, std::string_view text) {
     std::optional<std::string> rapid = path_file::RapidLineTo(text);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "base/numbers.h"
 #include "base/stop.h"
@@ -78,11 +79,17 @@ std::string SectionText(MachiningInfo& info, int code) {
 }
 
 void OpenMachiningInfo(MachiningInfo& info, const std::string& fileName, bool depthMachining) {
-    info.file = platform::DosTextReader::Open(fileName);
-    if (!info.file) {
+    std::unique_ptr<platform::DosTextReader> file = platform::DosTextReader::Open(fileName);
+    if (!file) {
         StopWithError(info.console, kErrorConfigOpen,
                       platform::FormatText("%s\n", fileName.c_str()));
     }
+    TakeMachiningInfo(info, std::move(file), depthMachining);
+}
+
+void TakeMachiningInfo(MachiningInfo& info, std::unique_ptr<platform::DosTextReader> file,
+                       bool depthMachining) {
+    info.file = std::move(file);
     std::string signature;
     if (!info.file->ReadLine(signature) || signature.find("KOPA") == std::string::npos) {
         StopWithError(info.console, kErrorConfigContent);

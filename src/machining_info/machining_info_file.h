@@ -37,6 +37,9 @@ struct MachiningInfo {
 // Opens the named file, tests its signature, and takes the sections read at the start: the
 // tolerance, the depth values (depth machining only) and the first pens' tail texts.
 void OpenMachiningInfo(MachiningInfo& info, const std::string& fileName, bool depthMachining);
+// The same for a file already open, such as a copy held in memory.
+void TakeMachiningInfo(MachiningInfo& info, std::unique_ptr<platform::DosTextReader> file,
+                       bool depthMachining);
 
 // The text of the section; a missing or unclosed section, or a text longer than 399
 // characters, stops the run with error 20 and the section code.

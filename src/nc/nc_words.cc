@@ -9,6 +9,8 @@ namespace kopa {
 
 namespace {
 
+constexpr char kFeedLetter = 'F';
+
 // The text "%.0f" gives: the nearest whole number, an exact half to the even neighbour, and
 // the minus sign of a negative value that rounds to 0. Whole numbers below 2^53 are exact in a
 // double, so rounding in the default mode and printing the integer gives the same digits
@@ -49,6 +51,8 @@ std::string Word(char letter, float value, NumberForm form) {
     std::string word(1, letter);
     if (form == NumberForm::DecimalPoint) {
         word += FormatDecimal(value);
+    } else if (letter == kFeedLetter) {
+        AppendWholeNumber(word, value);
     } else {
         // Thousandths: a float times 1000.0 is exact in double.
         AppendWholeNumber(word, value * 1000.0);

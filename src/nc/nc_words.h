@@ -17,7 +17,11 @@ enum class MCode : std::uint8_t { M00 = 0, M01 = 1, M02 = 2, M03 = 3, None = 4 }
 // 1 gives "1.", 1.5 "1.5", 0.0625 "0.062", -0.0001 "-0.".
 std::string FormatDecimal(float value);
 
-// "X12500" or, with the decimal point, "X12.5".
+// The one form of every word of a value, whichever part of the program writes it: "X12500" or,
+// with the decimal point, "X12.5". Lengths (X, Y, Z, I, J, K, U, W, R, Q) and the dwell P, in
+// seconds, are whole thousandths without the point, as a control without a decimal point
+// reads them (P500 dwells half a second); the feed F counts in whole millimetres a minute
+// there (F300), the unit such a control reads it in.
 std::string Word(char letter, float value, NumberForm form);
 
 // The N word of a sequence number: at least four digits, zero-padded, then a blank.

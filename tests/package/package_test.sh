@@ -93,6 +93,11 @@ rm -rf "$scratch/needed-root"
     echo "-rw-r--r-- ./usr/share/doc/kopa/README.md"
     (cd "$source_dir/examples" && find . -type f ! -name run-demo.sh) |
         sed 's|^\./|-rw-r--r-- ./usr/share/doc/kopa/examples/|'
+    # kopa-host's machine profiles.
+    if echo "$programs" | grep -qw kopa-host; then
+        (cd "$source_dir/dist/machines" && find . -type f -name '*.cfg') |
+            sed 's|^\./|-rw-r--r-- ./usr/share/kopa/machines/|'
+    fi
 } | sort >"$scratch/files.expected"
 dpkg-deb -c "$package" | awk '$1 ~ /^-/ { print $1, $6 }' | sort >"$scratch/files"
 same "files of the package (mode, path)" "$scratch/files.expected" "$scratch/files"
@@ -157,6 +162,12 @@ convert() {
     (cd "$into/$name" && "$kopa" "$@" >../"$name".console 2>&1) || status=$?
     echo "$status" >"$into/$name.status"
 }
+# The installed kopa-host finds its profiles in share/kopa/machines.
+if echo "$programs" | grep -qw kopa-host; then
+    "$root/usr/bin/kopa-host" --list-machines >"$scratch/machines" 2>&1 || true
+    grep -qxF "          $root/usr/bin/../share/kopa/machines/grbl.cfg" "$scratch/machines" ||
+        fail "the packaged kopa-host does not find its profiles: $(cat "$scratch/machines")"
+fi
 for example in "milling -N part.nc" "depth -Z pockets.nc"; do
     # shellcheck disable=SC2086
     convert "$root/usr/bin/kopa" "$doc/examples" "$scratch/packaged" $example

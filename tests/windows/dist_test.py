@@ -11,10 +11,18 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_folder import DIST, HostFolder, native_binary, shared_fixture  # noqa: E402
+from host_folder import DIST, SOURCE, HostFolder, native_binary, shared_fixture  # noqa: E402
+
+sys.path.insert(0, str(SOURCE / "scripts"))
+import machine_batch_files  # noqa: E402
 
 BATCH_FILES = ["KOPA.BAT", "KOPAZ.BAT"]
-RELEASE_FILES = ["kopa.exe", "KOPA.BAT", "KOPAZ.BAT", "kopa.cfg", "README.txt"]
+PROFILES = sorted((DIST / "machines").glob("*.cfg"))
+# Each machine profile with the batch file that passes its switches.
+MACHINE_FILES = {profile.name: profile.read_bytes() for profile in PROFILES}
+MACHINE_FILES.update(machine_batch_files.batch_file(profile) for profile in PROFILES)
+RELEASE_FILES = ["kopa.exe", "KOPA.BAT", "KOPAZ.BAT", "kopa.cfg", "README.txt",
+                 *MACHINE_FILES]
 DIRECTIVES = ["#jww", "#cd", "#h1", "#hc", "#1", "#2", "#3", "#c", "#e"]
 
 
@@ -29,6 +37,12 @@ def dos_lines(data):
     return lines
 
 
+def batch_bytes():
+    """The batch files of the release: those of dist/, and one per machine profile."""
+    return [*((name, (DIST / name).read_bytes()) for name in BATCH_FILES),
+            *((name, data) for name, data in MACHINE_FILES.items() if name.endswith(".BAT"))]
+
+
 def double_byte_characters(line):
     return [ch.encode("cp932") for ch in line.decode("cp932") if len(ch.encode("cp932")) == 2]
 
@@ -41,9 +55,9 @@ def host_directives(lines):
 
 class BatchFileBytes(unittest.TestCase):
     def test_batch_files_are_shift_jis_with_the_directives_the_host_reads(self):
-        for name in BATCH_FILES:
+        for name, data in batch_bytes():
             with self.subTest(batch=name):
-                lines = dos_lines((DIST / name).read_bytes())
+                lines = dos_lines(data)
                 for line in lines:
                     line.decode("cp932")  # strict: raises on bytes that are not Shift-JIS
                 directives = host_directives(lines)
@@ -60,12 +74,38 @@ class BatchFileBytes(unittest.TestCase):
         # A console in a code page other than 932 reads the second byte of a double-byte
         # character on its own: ^ escapes the line end (and so joins a REM line with the
         # next), | starts a pipe.
-        for name in BATCH_FILES:
+        for name, data in batch_bytes():
             with self.subTest(batch=name):
-                for number, line in enumerate(dos_lines((DIST / name).read_bytes()), 1):
+                for number, line in enumerate(dos_lines(data), 1):
                     for character in double_byte_characters(line):
                         self.assertNotIn(character[1:], (b"^", b"|"),
                                          f"line {number}: {character.decode('cp932')}")
+
+
+class MachineBatchFiles(unittest.TestCase):
+    def test_each_profile_batch_runs_kopa_with_its_switches_and_its_file(self):
+        for profile in PROFILES:
+            with self.subTest(profile=profile.name):
+                name, data = machine_batch_files.batch_file(profile)
+                dialect, switches = machine_batch_files.profile_line(
+                    profile.read_text(encoding="cp932"))
+                self.assertEqual(name, "KOPA-" + dialect.upper() + ".BAT")
+                lines = dos_lines(data)
+                self.assertIn(f'set "KOPA_SWITCHES={" ".join(switches)}"'.encode(), lines)
+                self.assertIn(b'"%~dp0kopa.exe" %KOPA_SWITCHES% "-C' + profile.name.encode() +
+                              b'" "%KOPA_OUTPUT%"', lines)
+
+    @unittest.skipUnless(native_binary(), "KOPA_NATIVE_BINARY is not set")
+    def test_each_profile_converts_the_worked_example_with_its_switches(self):
+        for profile in PROFILES:
+            with self.subTest(profile=profile.name), HostFolder(
+                    {"jwc_temp.txt": shared_fixture("worked-example.jwc"),
+                     profile.name: profile.read_bytes()}) as folder:
+                _, switches = machine_batch_files.profile_line(profile.read_text(encoding="cp932"))
+                status, console = folder.run(
+                    [native_binary(), *switches, "-C" + profile.name, "out.nc"])
+                self.assertEqual(status, 0, console.decode("cp932", "replace"))
+                self.assertIn(b"G21 G17 G90", folder.files()["out.nc"])
 
 
 class ExampleConfig(unittest.TestCase):
@@ -122,7 +162,8 @@ class ReleaseZip(unittest.TestCase):
             for name in RELEASE_FILES:
                 self.assertIn(("KOPA/" + name).encode(), listing.stdout)
             for name in RELEASE_FILES[1:]:
-                self.assertEqual(archive.read("KOPA/" + name), (DIST / name).read_bytes(), name)
+                expected = MACHINE_FILES[name] if name in MACHINE_FILES else (DIST / name).read_bytes()
+                self.assertEqual(archive.read("KOPA/" + name), expected, name)
             program = archive.read("KOPA/kopa.exe")
         self.assertEqual(program[:2], b"MZ")
         # Linked statically: none of the MinGW runtime DLLs has to lie beside it.

@@ -15,7 +15,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_folder import DIST, HostFolder, expected_file, native_binary, shared_fixture  # noqa: E402
+from host_folder import (DIST, SOURCE, HostFolder, expected_file, native_binary,  # noqa: E402
+                         shared_fixture)
+
+sys.path.insert(0, str(SOURCE / "scripts"))
+import machine_batch_files  # noqa: E402
 
 EXE = os.environ.get("KOPA_WINDOWS_EXE", "")
 JAPANESE = os.environ.get("LANG", "").startswith("ja_JP")
@@ -69,6 +73,24 @@ class BatchFileRuns(unittest.TestCase):
             _, direct_console = folder.run(["wine", "kopa.exe", "out.nc"])
         # The batch adds nothing to a successful run, and cmd passes the bytes unchanged.
         self.assertEqual(console, direct_console)
+
+    @unittest.skipUnless(native_binary(), "KOPA_NATIVE_BINARY is not set")
+    def test_machine_batches_give_the_program_of_their_profile(self):
+        # Each profile's batch file runs kopa.exe with the profile's switches and file, as
+        # the Linux build does with them.
+        for profile in sorted((DIST / "machines").glob("*.cfg")):
+            name, batch = machine_batch_files.batch_file(profile)
+            _, switches = machine_batch_files.profile_line(profile.read_text(encoding="cp932"))
+            files = {name: batch, "kopa.exe": exe_bytes(), profile.name: profile.read_bytes(),
+                     "jwc_temp.txt": shared_fixture("worked-example.jwc")}
+            with self.subTest(batch=name), HostFolder(files) as folder:
+                status, console = folder.run(["wine", "cmd", "/c", name, "out.nc"])
+                self.assertEqual(status, 0, console)
+                windows_program = folder.files()["out.nc"]
+            with HostFolder({profile.name: profile.read_bytes(),
+                             "jwc_temp.txt": shared_fixture("worked-example.jwc")}) as folder:
+                folder.run([native_binary(), *switches, "-C" + profile.name, "out.nc"])
+                self.assertEqual(windows_program, folder.files()["out.nc"])
 
     @unittest.skipUnless(native_binary(), "KOPA_NATIVE_BINARY is not set")
     def test_depth_batch_with_the_example_config_matches_the_linux_build(self):

@@ -8,6 +8,8 @@
 #include "cli/option_table.h"
 #include "files/output_safety.h"
 #include "files/whole_file.h"
+#include "machines/machine_dialect.h"
+#include "machines/profile_dialect_line.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
@@ -26,6 +28,7 @@ constexpr int kStatusUsage = 2;
 constexpr const char* kUsageHead =
     "usage: kopa-view PROGRAM [--thousandths | --decimal] [--svg FILE] [--png FILE]\n"
     "                 [--check] [--arc-tolerance MM] [--max-digits N]\n"
+    "                 [--machine NAME | --machine FILE] [--stock-top Z] [--no-height-check]\n"
     "                 [--rapid-rate MM/MIN] [--acceleration MM/S2]\n"
     "                 [--junction-deviation MM]\n"
     "\n"
@@ -49,9 +52,28 @@ struct ViewOptions {
     bool check = false;
     double arcTolerance = kDefaultArcTolerance;
     int maxDigits = kDefaultMaxDigits;
+    // The height checks and the controller: the machine's dialect, by name or profile file.
+    std::string machineName;
+    const DialectTraits* dialect = nullptr;  // the one --machine names
+    double stockTop = 0;
+    bool noHeightCheck = false;
+    // What --machine decides and the command line may not decide too.
+    bool formGiven = false;
+    bool maxDigitsGiven = false;
+    bool arcToleranceGiven = false;
     MachineMotion machine;  // for the machining time
     StandardOptions standard;
 };
+
+// The option, noting on `given` that the command line used it.
+TableOption Noted(TableOption option, bool& given) {
+    option.action = [action = std::move(option.action),
+                     &given](const std::optional<std::string>& value) {
+        given = true;
+        return action(value);
+    };
+    return option;
+}
 
 OptionAction FileName(const std::string& spelling, std::string& file) {
     return
@@ -70,10 +92,12 @@ OptionTable ViewOptionTable(ViewOptions& options) {
         {"--thousandths",
          {"words without a decimal point count thousandths of a millimetre",
           "(the default; words with a point count millimetres)"},
-         {Flag("--thousandths", [&] { options.form = NumberForm::Thousandths; })}},
+         {Noted(Flag("--thousandths", [&] { options.form = NumberForm::Thousandths; }),
+                options.formGiven)}},
         {"--decimal",
          {"every word counts millimetres"},
-         {Flag("--decimal", [&] { options.form = NumberForm::Decimal; })}},
+         {Noted(Flag("--decimal", [&] { options.form = NumberForm::Decimal; }),
+                options.formGiven)}},
         {"--svg FILE",
          {"draw the path into an SVG picture"},
          {Valued("--svg", FileName("--svg", options.svgFile))}},
@@ -85,20 +109,43 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {Flag("--check", [&] { options.check = true; })}},
         {"--arc-tolerance MM",
          {"largest difference between an arc's start and end radius", "(default 0.002)"},
-         {Valued("--arc-tolerance",
-                 [&](const std::optional<std::string>& text) -> std::optional<std::string> {
-                     const auto tolerance = text ? ParseDecimalNumber(*text) : std::nullopt;
-                     if (!tolerance || *tolerance < 0) {
-                         return "--arc-tolerance needs a length in millimetres, a decimal "
-                                "number, 0 or more";
-                     }
-                     options.arcTolerance = *tolerance;
-                     return std::nullopt;
-                 })}},
+         {Noted(Valued("--arc-tolerance",
+                       [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+                           const auto tolerance = text ? ParseDecimalNumber(*text) : std::nullopt;
+                           if (!tolerance || *tolerance < 0) {
+                               return "--arc-tolerance needs a length in millimetres, a decimal "
+                                      "number, 0 or more";
+                           }
+                           options.arcTolerance = *tolerance;
+                           return std::nullopt;
+                       }),
+                options.arcToleranceGiven)}},
         {"--max-digits N",
          {"most digits a word may have, sign, decimal point and leading",
           "zeros not counted (default 8)"},
-         {MaxDigitsOption(options.maxDigits)}},
+         {Noted(MaxDigitsOption(options.maxDigits), options.maxDigitsGiven)}},
+        {"--machine NAME|FILE",
+         {"read and check the program as that controller does:", DialectNamesInWords() + ",",
+          "or a machine profile file with its ' kopa-host: dialect= line"},
+         {Valued("--machine",
+                 [&](const std::optional<std::string>& name) -> std::optional<std::string> {
+                     if (!name || name->empty()) return std::string("--machine needs a name");
+                     options.machineName = *name;
+                     return std::nullopt;
+                 })}},
+        {"--stock-top Z",
+         {"height of the stock's top (default 0): no rapid move in X/Y", "below it, none into it"},
+         {Valued("--stock-top",
+                 [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+                     const auto top = text ? ParseDecimalNumber(*text) : std::nullopt;
+                     if (!top) return std::string("--stock-top needs a height, a decimal number");
+                     options.stockTop = *top;
+                     return std::nullopt;
+                 })}},
+        {"--no-height-check",
+         {"leave the tool's heights unchecked: a machine without Z (a",
+          "plotter, a laser, a torch), or the heights are not the point"},
+         {Flag("--no-height-check", [&] { options.noHeightCheck = true; })}},
         {"--help",
          {"show this text"},
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
@@ -117,12 +164,67 @@ OptionTable ViewOptionTable(ViewOptions& options) {
     return table;
 }
 
+// The dialect --machine names, by its name or through a profile file's kopa-host line; an
+// error text when there is none.
+std::optional<std::string> MachineDialectOf(const std::string& machine,
+                                            const DialectTraits*& dialect) {
+    if (const auto named = DialectNamed(machine)) {
+        dialect = &TraitsOf(*named);
+        return std::nullopt;
+    }
+    bool found = false;
+    const std::string profile = ReadWholeFile(machine, found);
+    if (!found) {
+        return "--machine needs " + DialectNamesInWords() +
+               ", or a machine profile file: " + machine + " is neither";
+    }
+    const auto settings = FindProfileDialect(profile);
+    if (!settings || settings->dialectName.empty()) {
+        return "the machine profile " + machine + " has no line \"' kopa-host: dialect=NAME\"";
+    }
+    const auto named = DialectNamed(settings->dialectName);
+    if (!named) {
+        return "the machine profile " + machine + " names the dialect " + settings->dialectName +
+               ", which is none of " + DialectNamesInWords();
+    }
+    dialect = &TraitsOf(*named);
+    return std::nullopt;
+}
+
+// What the command line may not decide beside the machine's dialect.
+std::optional<std::string> ClashWithMachine(const ViewOptions& options,
+                                            const DialectTraits& dialect) {
+    const std::string machine = std::string("--machine ") + dialect.name;
+    if (options.formGiven) {
+        return "--thousandths and --decimal do not go with " + machine +
+               ": its controller decides what a word without a decimal point counts";
+    }
+    if (options.maxDigitsGiven) {
+        return "--max-digits does not go with " + machine +
+               ": its controller decides how many digits it reads";
+    }
+    if (options.noHeightCheck) {
+        return "--no-height-check does not go with " + machine +
+               ": its dialect says whether it has Z";
+    }
+    if (options.arcToleranceGiven && dialect.arcEndRule != ArcEndRule::RadiusTolerance) {
+        return "--arc-tolerance does not go with " + machine + ": " + dialect.controller +
+               "'s own arc rule is checked";
+    }
+    return std::nullopt;
+}
+
 // Returns an error text, or nothing when the arguments are good.
 std::optional<std::string> ParseViewOptions(const std::vector<std::string>& arguments,
                                             ViewOptions& options) {
     if (auto refusal = ParseByTable(ViewOptionTable(options), arguments)) return refusal;
-    if (!options.standard.help && !options.standard.version && options.program.empty()) {
-        return "no program named";
+    if (options.standard.help || options.standard.version) return std::nullopt;
+    if (options.program.empty()) return "no program named";
+    if (!options.machineName.empty()) {
+        if (auto refusal = MachineDialectOf(options.machineName, options.dialect)) {
+            return refusal;
+        }
+        return ClashWithMachine(options, *options.dialect);
     }
     return std::nullopt;
 }
@@ -161,7 +263,9 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         err << "kopa-view: cannot open " << options.program << "\n";
         return kStatusUsage;
     }
-    const NcProgram program = ReadNcProgram(content, options.form, options.maxDigits);
+    const DialectTraits* dialect = options.dialect;
+    const NcProgram program = dialect ? ReadNcProgram(content, *dialect)
+                                      : ReadNcProgram(content, options.form, options.maxDigits);
 
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
@@ -180,8 +284,18 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
         }
     }
 
-    const std::vector<NcProblem> problems =
-        options.check ? CheckNcProgram(program, options.arcTolerance) : program.problems;
+    CheckSettings settings;
+    settings.arcTolerance = options.arcTolerance;
+    settings.stockTop = options.stockTop;
+    settings.checkHeights = !options.noHeightCheck;
+    std::vector<NcProblem> problems = program.problems;
+    if (options.check) {
+        problems = CheckNcProgram(program, settings);
+    } else {
+        // The blocks the controller refuses are missing from the picture and the lengths.
+        problems.insert(problems.end(), program.controllerRefusals.begin(),
+                        program.controllerRefusals.end());
+    }
     for (const NcProblem& problem : problems) {
         err << options.program << ":" << problem.lineNumber << ": " << problem.message << "\n    "
             << problem.block << "\n";

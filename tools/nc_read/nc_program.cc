@@ -13,10 +13,26 @@ namespace {
 
 struct Word {
     char letter = 0;
-    double value = 0;     // converted to millimetres for coordinate letters
-    double rawValue = 0;  // as written
+    std::string number;   // as written
+    double rawValue = 0;  // as written; InMillimetres gives a coordinate's length
     bool hasDecimalPoint = false;
 };
+
+// A word without a decimal point counts the least input step of the unit: a thousandth of a
+// millimetre, a ten-thousandth of an inch.
+constexpr double kStepsPerMillimetre = 1000.0;
+constexpr double kStepsPerInch = 10000.0;
+constexpr double kMillimetresPerInch = 25.4;
+
+// The codes a controller without a tool changer, cutter compensation or canned cycles
+// refuses.
+constexpr int kToolLengthOffset = 43;  // G43
+constexpr int kToolChange = 6;         // M06
+// G and M codes have at most three digits: a larger number is none of them.
+constexpr double kLargestCode = 999;
+
+bool IsCutterCompensation(int code) { return code == 41 || code == 42; }
+bool IsCannedCycle(int code) { return code == 73 || code == 76 || (code >= 81 && code <= 89); }
 
 bool IsCoordinateLetter(char letter) {
     switch (letter) {
@@ -60,6 +76,7 @@ bool IsNeutralGCode(int code) {
         case 17:
         case 21:
         case 40:
+        case 43:  // the tool length offset changes no drawn point
         case 49:
         case 80:
         case 94:
@@ -94,8 +111,10 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 class ProgramReader {
   public:
-    ProgramReader(NumberForm form, bool lathe, int maxDigits) : form_(form), maxDigits_(maxDigits) {
+    ProgramReader(NumberForm form, bool lathe, int maxDigits, const DialectTraits* dialect)
+        : form_(form), maxDigits_(maxDigits), dialect_(dialect) {
         program_.lathe = lathe;
+        program_.dialect = dialect;
     }
 
     void ReadBlock(std::string_view block, int lineNumber) {
@@ -105,7 +124,19 @@ class ProgramReader {
         ++program_.blockCount;
         std::vector<Word> words;
         if (!SplitWords(words)) return;
+        if (dialect_ && !TakenByController(words)) return;
         Execute(words);
+    }
+
+    // Words after the ";" at `comment` of a line, which the dialect's controller never
+    // executes.
+    void ReadCommentedOut(std::string_view line, std::size_t comment, int lineNumber) {
+        if (Trimmed(line.substr(comment + 1)).empty()) return;
+        std::string message = dialect_->controller;
+        message += " reads everything after the ; at column ";
+        message += std::to_string(comment + 1);
+        message += " as a comment: it never executes those words";
+        program_.controllerRefusals.push_back({lineNumber, Trimmed(line), std::move(message)});
     }
 
     NcProgram Finish() { return std::move(program_); }
@@ -119,10 +150,88 @@ class ProgramReader {
         program_.refusedBlocks.push_back({lineNumber_, block_, std::move(message)});
     }
 
+    // "Grbl refuses the block (error 20): ", or without the number where it gives none.
+    void ControllerRefuses(int errorNumber, const std::string& why) {
+        program_.controllerRefusals.push_back(
+            {lineNumber_, block_, RefusalOpening(*dialect_, errorNumber) + why});
+    }
+
+    // What the dialect's controller refuses before it executes anything of the block; only
+    // the first fault is reported, as the controller stops at it.
+    bool TakenByController(const std::vector<Word>& words) {
+        const DialectTraits& traits = *dialect_;
+        const ControllerErrorNumbers& errors = traits.errorNumbers;
+        if (traits.longestBlock > 0 && blockCharacters_ > traits.longestBlock) {
+            ControllerRefuses(errors.blockTooLong,
+                              std::to_string(blockCharacters_) +
+                                  " characters without blanks and comments, more than the " +
+                                  std::to_string(traits.longestBlock) + " of its line buffer");
+            return false;
+        }
+        std::string seen;
+        bool toolLengthOffset = false;
+        for (const Word& word : words) {
+            const std::string text = word.letter + word.number;
+            const bool wholeNumber = !word.hasDecimalPoint;
+            const int code = word.rawValue <= kLargestCode ? static_cast<int>(word.rawValue) : -1;
+            // G and M words of different groups may share a block. For the controllers that
+            // want N first, a second N is reported as a misplaced sequence number.
+            const bool mayRepeat = word.letter == 'G' || word.letter == 'M' ||
+                                   (word.letter == 'N' && traits.lineNumberFirst);
+            if (!mayRepeat && seen.find(word.letter) != std::string::npos) {
+                ControllerRefuses(errors.repeatedWord, "the word " + text + " repeats the " +
+                                                           word.letter + " word of its block");
+                return false;
+            }
+            seen += word.letter;
+            std::string unknown;
+            if (word.letter == 'O' && !traits.programNumber) {
+                unknown = "the program number " + text + ": it takes no O words";
+            } else if (word.letter == 'G' && wholeNumber && code == kToolLengthOffset &&
+                       !traits.toolChange) {
+                unknown = "G43, a tool length offset from the tool table: it has none";
+                toolLengthOffset = true;
+            } else if (word.letter == 'H' && !traits.toolChange && !toolLengthOffset) {
+                unknown = "the word " + text + ", an offset from the tool table: it has none";
+            } else if (word.letter == 'M' && wholeNumber && code == kToolChange &&
+                       !traits.toolChange) {
+                unknown = text + ", a tool change: it has no tool changer";
+            } else if (word.letter == 'G' && wholeNumber && IsCutterCompensation(code) &&
+                       !traits.cutterCompensation) {
+                unknown = text + ", cutter compensation: it cuts the path as written";
+            } else if (word.letter == 'G' && wholeNumber && IsCannedCycle(code) &&
+                       !traits.cannedCycles) {
+                unknown = text + ", a canned cycle: it has none";
+            }
+            if (!unknown.empty()) {
+                ControllerRefuses(errors.unsupportedCommand, "it does not know " + unknown);
+                return false;
+            }
+            if (word.letter == 'N' &&
+                word.rawValue > static_cast<double>(traits.highestLineNumber)) {
+                ControllerRefuses(errors.lineNumber, "the line number " + text +
+                                                         " is above its largest, " +
+                                                         std::to_string(traits.highestLineNumber));
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool SplitWords(std::vector<Word>& words) {
         const std::string& text = block_;
         std::size_t i = 0;
         bool understood = true;
+        blockCharacters_ = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (text[at] == '(') {
+                const std::size_t close = text.find(')', at);
+                if (close == std::string::npos) break;
+                at = close;
+            } else if (!IsBlank(text[at])) {
+                ++blockCharacters_;
+            }
+        }
         while (i < text.size()) {
             const char c = text[i];
             if (c == ' ' || c == '\t' || c == '%') {
@@ -170,9 +279,11 @@ class ProgramReader {
                     {lineNumber_, block_,
                      std::string("the word ") + c + number + " has " +
                          std::to_string(significantDigits) + " digits, more than the " +
-                         std::to_string(maxDigits_) + " a controller takes"});
+                         std::to_string(maxDigits_) +
+                         (dialect_ ? std::string(" ") + dialect_->controller + " reads"
+                                   : std::string(" a controller takes"))});
             }
-            if (c == 'N' && !words.empty()) {
+            if (c == 'N' && !words.empty() && (!dialect_ || dialect_->lineNumberFirst)) {
                 Refused("the sequence number N" + number +
                         " stands after other words of its block, where RS274 controllers "
                         "refuse it (LinuxCNC: bad character used; Grbl: error 25); kopa writes "
@@ -181,12 +292,9 @@ class ProgramReader {
             }
             Word word;
             word.letter = c;
+            word.number = number;
             word.rawValue = std::strtod(number.c_str(), nullptr);
             word.hasDecimalPoint = point;
-            word.value = word.rawValue;
-            if (IsCoordinateLetter(c) && form_ == NumberForm::Thousandths && !point) {
-                word.value = word.rawValue / 1000.0;
-            }
             if (!IsCoordinateLetter(c) && !IsPlainNumberLetter(c) && c != 'G') {
                 Problem(std::string("the word ") + c + number + " is not understood");
                 understood = false;
@@ -201,8 +309,14 @@ class ProgramReader {
         std::map<char, double> coordinates;
         bool dwell = false;
         for (const Word& word : words) {
-            // A feed word counts for the whole block it stands in, wherever it stands.
+            // A feed word counts for the whole block it stands in, wherever it stands, and so
+            // does the unit.
             if (word.letter == 'F') feed_ = word.rawValue;
+            if (word.letter == 'G' && !word.hasDecimalPoint &&
+                (word.rawValue == 20 || word.rawValue == 21)) {
+                if (program_.moves.empty()) program_.unitsBeforeFirstMove = true;
+                if (dialect_) inches_ = word.rawValue == 20;
+            }
         }
         for (const Word& word : words) {
             if (word.letter == 'G') {
@@ -215,7 +329,7 @@ class ProgramReader {
                 Problem(std::string("the letter ") + word.letter + " stands twice in the block");
                 return;
             }
-            coordinates[word.letter] = word.value;
+            coordinates[word.letter] = InMillimetres(word);
         }
         if (dwell || coordinates.empty()) return;
         if (!CheckLetters(coordinates)) return;
@@ -226,8 +340,19 @@ class ProgramReader {
         Move(*motion_, coordinates);
     }
 
+    // A coordinate word's value in millimetres, in the unit and number form in force.
+    double InMillimetres(const Word& word) const {
+        double value = word.rawValue;
+        if (form_ == NumberForm::Thousandths && !word.hasDecimalPoint) {
+            value /= inches_ ? kStepsPerInch : kStepsPerMillimetre;
+        }
+        return inches_ ? value * kMillimetresPerInch : value;
+    }
+
     bool ApplyGCode(const Word& word) {
         const double code = word.rawValue;
+        // Arc centres relative to the arc's start, as the reader takes them anyway.
+        if (word.hasDecimalPoint && word.number == "91.1") return true;
         if (word.hasDecimalPoint || code != std::floor(code)) {
             Problem("the G code G" + FormatValue(code) + " is not understood");
             return false;
@@ -252,6 +377,8 @@ class ProgramReader {
             incremental_ = false;
         } else if (number == 91) {
             incremental_ = true;
+        } else if ((number == 20 || number == 21) && dialect_) {
+            // Applied with the block's other words.
         } else if (number == 20) {
             Problem("G20 switches to inches, which is not drawn");
             return false;
@@ -302,11 +429,13 @@ class ProgramReader {
         if (auto y = word(yLetter)) target.y = incremental_ ? target.y + *y : *y;
         if (!program_.lathe) {
             if (auto depth = word('Z')) {
+                program_.hasZWord = true;
                 const double base = std::isnan(z) ? 0.0 : z;
                 z = incremental_ ? base + *depth : *depth;
             }
         }
         const bool movesInPlane = word(xLetter) || word(yLetter);
+        move.movesInPlane = movesInPlane;
         if (IsArc(kind)) {
             if (program_.lathe) {
                 if (!word('I') && !word('K')) {
@@ -352,7 +481,10 @@ class ProgramReader {
 
     NumberForm form_;
     int maxDigits_;
+    const DialectTraits* dialect_;
     NcProgram program_;
+    int blockCharacters_ = 0;  // of the block being read, without blanks and comments
+    bool inches_ = false;
     int lineNumber_ = 0;
     std::string block_;
     std::optional<MoveKind> motion_;
@@ -387,8 +519,15 @@ int SignificantDigits(std::string_view number) {
     return digits;
 }
 
-NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
-    ProgramReader reader(form, UsesLatheCodes(text), maxDigits);
+NumberForm NumberFormOf(const DialectTraits& dialect) {
+    return dialect.thousandthsWithoutPoint ? NumberForm::Thousandths : NumberForm::Decimal;
+}
+
+namespace {
+
+NcProgram ReadWith(std::string_view text, NumberForm form, int maxDigits,
+                   const DialectTraits* dialect) {
+    ProgramReader reader(form, UsesLatheCodes(text), maxDigits, dialect);
     int lineNumber = 0;
     std::size_t lineStart = 0;
     while (lineStart < text.size()) {
@@ -396,6 +535,13 @@ NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
         ++lineNumber;
         std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (dialect && dialect->semicolonComment) {
+            const std::size_t comment = line.find(';');
+            if (comment != std::string_view::npos) {
+                reader.ReadCommentedOut(line, comment, lineNumber);
+                line = line.substr(0, comment);
+            }
+        }
         // Blocks end at a line end, or at the semicolon of another block delimiter.
         std::size_t blockStart = 0;
         while (blockStart <= line.size()) {
@@ -407,6 +553,16 @@ NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
         lineStart = lineEnd + 1;
     }
     return reader.Finish();
+}
+
+}  // namespace
+
+NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits) {
+    return ReadWith(text, form, maxDigits, nullptr);
+}
+
+NcProgram ReadNcProgram(std::string_view text, const DialectTraits& dialect) {
+    return ReadWith(text, NumberFormOf(dialect), dialect.digitsRead, &dialect);
 }
 
 double MoveLength(const NcMove& move) {

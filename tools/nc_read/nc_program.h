@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "machines/machine_dialect.h"
 
 namespace kopa::tools {
 
@@ -37,6 +38,7 @@ struct NcMove {
     double zTo = 0;
     // The move that brings the tool from where it stood to the first point of the program.
     bool positioning = false;
+    bool movesInPlane = false;  // the block gives X or Y (lathe: X or Z)
     // The feed in force, in millimetres a minute; nothing before any F word.
     std::optional<double> feed;
     int lineNumber = 0;
@@ -62,8 +64,17 @@ struct NcProgram {
     // Blocks a controller refuses though the path they give can be drawn: a cutting move at
     // feed 0, a sequence number after other words of its block.
     std::vector<NcProblem> refusedBlocks;
+    // Blocks the controller of the dialect the program was read for refuses outright: they
+    // are not executed, as on the machine.
+    std::vector<NcProblem> controllerRefusals;
     bool lathe = false;
     int blockCount = 0;
+    bool hasZWord = false;
+    // A G20 or G21 stood before the first move, so that the unit does not depend on what the
+    // controller was left in.
+    bool unitsBeforeFirstMove = false;
+    // The controller the program was read for; nothing for kopa's own reading.
+    const DialectTraits* dialect = nullptr;
 };
 
 // The digits of a word's number that a controller counts: from the first digit other than 0
@@ -72,6 +83,13 @@ int SignificantDigits(std::string_view number);
 
 // Blanks may stand between a word's letter and its number, as controllers take them.
 NcProgram ReadNcProgram(std::string_view text, NumberForm form, int maxDigits = kDefaultMaxDigits);
+
+// The program as that controller reads it: its number form, its digits, its units (G20 is
+// applied) and the blocks it refuses outright.
+NcProgram ReadNcProgram(std::string_view text, const DialectTraits& dialect);
+
+// How a controller reads the words without a decimal point.
+NumberForm NumberFormOf(const DialectTraits& dialect);
 
 // Length of a move in the plane (Z changes do not count).
 double MoveLength(const NcMove& move);

@@ -34,6 +34,9 @@ TEST(NcProgram, EndPoints) {
         {"blanks between a letter, its sign and its number", "G00 X 1000 Y - 2000\tZ\t5\n",
          NumberForm::Thousandths, 1, -2},
         {"dwell does not move", "G00X1000Y0\nG04X5000\n", NumberForm::Thousandths, 1, 0},
+        {"the machine profiles' header and tool change",
+         "G21 G17 G90 G94 G91.1 G40 G49 G80\nT1 M06 G43 H1 S10000 M03 G04 P2\nG00X1.Y2.\n",
+         NumberForm::Thousandths, 1, 2},
         {"lathe: X is a diameter, Z runs along y", "G600X20000Z5000\nG601X30000Z-1000\n",
          NumberForm::Thousandths, 15, -1},
     };
@@ -94,6 +97,7 @@ TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
         {"G00X0Y0\ng01x5\n", "the character 'g' at column 1 is not the letter of a word"},
         {"G20\n", "G20 switches to inches, which is not drawn"},
         {"G00X0Y0\nG33X5\n", "the G code G33 is not understood"},
+        {"G90.1\nG00X0Y0\n", "the G code G90.1 is not understood"},
         {"G00X0Y0\nG01X\n", "the word X has no number"},
         {"G00X0Y0\nG01X - Y5\n", "the word X- has no number"},
         {"G00X0Y0\nG01X1X2\n", "the letter X stands twice in the block"},
@@ -144,6 +148,45 @@ TEST(NcProgram, NotesWordsWithMoreDigitsThanTheControllerTakes) {
         for (const NcProblem& problem : program.wideWords) wideWords.push_back(problem.message);
         EXPECT_EQ(wideWords, c.wideWords) << c.program;
     }
+}
+
+// The words as the controller of each dialect reads them.
+TEST(NcProgram, EndPointsAsEachControllerReadsTheWords) {
+    const struct {
+        const char* name;
+        MachineDialect dialect;
+        const char* program;
+        double x, y, z;
+    } cases[] = {
+        {"Fanuc: a word without a point counts thousandths", MachineDialect::Fanuc,
+         "G21G00X12500Y2.5Z1\n", 12.5, 2.5, 0.001},
+        {"Grbl: every word counts millimetres", MachineDialect::Grbl, "G21G00X12500Y2.5Z1\n", 12500,
+         2.5, 1},
+        {"LinuxCNC: inches after G20, in the block that gives it", MachineDialect::LinuxCnc,
+         "G00X1Y1\nG20G00X1Y2.Z-0.5\n", 25.4, 50.8, -12.7},
+        {"Fanuc: inches after G20, ten-thousandths without a point", MachineDialect::Fanuc,
+         "G20\nG00X10000Y2.\nG21\nG00Z5.\n", 25.4, 50.8, 5},
+        {"arc centres relative to the start with G91.1", MachineDialect::Mach3,
+         "G91.1G00X10.Y0\nG03X0Y10.I-10.J0\n", 0, 10, std::nan("")},
+        {"a block the controller refuses is not executed", MachineDialect::Grbl,
+         "G00X1.Y1.\nG00X2.Y2.H1\n", 1, 1, std::nan("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NcProgram program = ReadNcProgram(c.program, TraitsOf(c.dialect));
+        ASSERT_FALSE(program.moves.empty());
+        const NcMove& last = program.moves.back();
+        EXPECT_NEAR(last.to.x, c.x, 1e-9);
+        EXPECT_NEAR(last.to.y, c.y, 1e-9);
+        if (std::isnan(c.z)) {
+            EXPECT_TRUE(std::isnan(last.zTo));
+        } else {
+            EXPECT_NEAR(last.zTo, c.z, 1e-9);
+        }
+        EXPECT_TRUE(program.problems.empty()) << program.problems.front().message;
+    }
+    // Without a controller, G20 stays what kopa never writes.
+    EXPECT_EQ(ReadNcProgram("G20\n", NumberForm::Decimal).problems.size(), 1u);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class HostSelection : public ::testing::Test {
     // What kopa-view measures of a program that passes its check.
     std::string Checked(const std::string& program) {
         const ProcessResult view =
-            RunProcess(KOPA_VIEW_BINARY, {program, "--check"}, folder_.Path());
+            RunProcess(KOPA_VIEW_BINARY, {program, "--check", "--no-height-check"}, folder_.Path());
         EXPECT_EQ(view.status, 0) << view.out << view.err;
         return view.out.substr(0, view.out.find("check passed"));
     }

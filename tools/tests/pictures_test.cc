@@ -58,8 +58,8 @@ TEST(PngModule, WithoutItKopaViewRefusesAPngBeforeWritingAnything) {
     EXPECT_EQ(FilesIn(work), std::set<std::string>{"part.nc"});
 
     // Everything else works without it.
-    const ProcessResult checked =
-        RunProcess(view, {"part.nc", "--check", "--svg", "part.svg"}, work.Path());
+    const ProcessResult checked = RunProcess(
+        view, {"part.nc", "--check", "--no-height-check", "--svg", "part.svg"}, work.Path());
     EXPECT_EQ(checked.status, 0) << checked.err;
     EXPECT_NE(work.Read("part.svg").find("<svg "), std::string::npos);
 }
@@ -117,7 +117,7 @@ TEST(PngModule, IsLoadedOnlyForAPng) {
         bool loadsPictures;
     };
     const Case cases[] = {
-        {{"part.nc", "--check"}, false},
+        {{"part.nc", "--check", "--no-height-check"}, false},
         {{"part.nc", "--svg", "part.svg"}, false},
         {{"part.nc", "--png", "part.png"}, true},
     };

@@ -26,7 +26,8 @@ const char* const kGoodProgram =
 TEST(KopaView, ChecksMeasuresAndDrawsAGoodProgram) {
     ScratchFolder folder;
     folder.Write("part.nc", kGoodProgram);
-    std::vector<std::string> arguments = {"part.nc", "--check", "--svg", "part.svg"};
+    std::vector<std::string> arguments = {"part.nc", "--check", "--no-height-check", "--svg",
+                                          "part.svg"};
     if (KOPA_WITH_PNG) arguments.insert(arguments.end(), {"--png", "part.png"});
     const ProcessResult result = View(folder, arguments);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -50,7 +51,7 @@ TEST(KopaView, FailsTheCheckOfAHandMadeProgramWithABadArc) {
     ScratchFolder folder;
     // The end point lies 0.5 mm off the circle around the centre that I/J give.
     folder.Write("bad.nc", "G00X10000Y0\r\nG90G01X20000Y0F300\r\nG03X30000Y10500I0J10000F300\r\n");
-    const ProcessResult checked = View(folder, {"bad.nc", "--check"});
+    const ProcessResult checked = View(folder, {"bad.nc", "--check", "--no-height-check"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.err.find("bad.nc:3: the arc's start and end do not lie on one circle: "
                                "radius 10.0000 mm at the start (20.0000, 0.0000), 10.0125 mm"),
@@ -61,13 +62,15 @@ TEST(KopaView, FailsTheCheckOfAHandMadeProgramWithABadArc) {
     // Without --check it is only drawn and measured.
     EXPECT_EQ(View(folder, {"bad.nc"}).status, 0);
     // A tolerance that takes the gap passes it.
-    EXPECT_EQ(View(folder, {"bad.nc", "--check", "--arc-tolerance", "0.02"}).status, 0);
+    EXPECT_EQ(
+        View(folder, {"bad.nc", "--check", "--no-height-check", "--arc-tolerance", "0.02"}).status,
+        0);
 }
 
 TEST(KopaView, FailsTheCheckOfWordsItDoesNotUnderstand) {
     ScratchFolder folder;
     folder.Write("odd.nc", "G00X0Y0\r\nG01X1000Q7\r\n");
-    const ProcessResult checked = View(folder, {"odd.nc", "--check"});
+    const ProcessResult checked = View(folder, {"odd.nc", "--check", "--no-height-check"});
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.err.find("odd.nc:2: the word Q7 is not understood"), std::string::npos);
 }
@@ -107,7 +110,7 @@ TEST(KopaView, FailsTheCheckOfBlocksAControllerRefuses) {
         {"feed-in-block.nc", 0, ""},
     };
     for (const auto& c : cases) {
-        const ProcessResult checked = View(folder, {c.program, "--check"});
+        const ProcessResult checked = View(folder, {c.program, "--check", "--no-height-check"});
         EXPECT_EQ(checked.status, c.status) << c.program;
         EXPECT_EQ(checked.err, c.err) << c.program;
     }

@@ -20,7 +20,7 @@ TEST(KopaViewSafety, RefusesAPictureOverTheProgramOrTheOtherPicture) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"part.nc", "--svg", "part.nc"},
          "the SVG picture part.nc is the same file as the program part.nc"},
-        {{"part.nc", "--check", "--png", "./PART.NC"},
+        {{"part.nc", "--check", "--no-height-check", "--png", "./PART.NC"},
          "the PNG picture ./PART.NC is the same file as the program part.nc"},
         {{"part.nc", "--svg", "p.svg", "--png", "p.svg"},
          "the PNG picture p.svg is the same file as the SVG picture p.svg"},
@@ -39,7 +39,7 @@ TEST(KopaViewSafety, ChecksWordsAsAControllerReadsThem) {
     ScratchFolder folder;
     // Blanks between letters and numbers, as a controller takes them.
     folder.Write("blanks.nc", "G00 X 0 Y 0\r\nG01 X 10000 Y - 0 F 300\r\n");
-    const ProcessResult blanks = View(folder, {"blanks.nc", "--check"});
+    const ProcessResult blanks = View(folder, {"blanks.nc", "--check", "--no-height-check"});
     EXPECT_EQ(blanks.status, 0) << blanks.err;
     EXPECT_EQ(blanks.out,
               "rapid moves:   0.000 mm\ncutting moves: 10.000 mm\n"
@@ -50,7 +50,7 @@ TEST(KopaViewSafety, ChecksWordsAsAControllerReadsThem) {
     folder.Write("far.nc",
                  "G00X0Y0\r\nG01X100000000000000000000000Y0\r\nG00X0Y0\r\n"
                  "G02X50000000000Y0I25000000000J0\r\n");
-    const ProcessResult far = View(folder, {"far.nc", "--check"});
+    const ProcessResult far = View(folder, {"far.nc", "--check", "--no-height-check"});
     EXPECT_EQ(far.status, 1);
     EXPECT_EQ(far.err,
               "far.nc:2: the word X100000000000000000000000 has 24 digits, more than the 8 a "
@@ -63,8 +63,10 @@ TEST(KopaViewSafety, ChecksWordsAsAControllerReadsThem) {
               "kopa-view: far.nc: 3 problems\n");
     // Drawn and measured without --check; passed with a controller that takes more digits.
     EXPECT_EQ(View(folder, {"far.nc"}).status, 0);
-    EXPECT_EQ(View(folder, {"far.nc", "--check", "--max-digits", "24"}).status, 0);
-    EXPECT_EQ(View(folder, {"far.nc", "--check", "--max-digits", "23"}).status, 1);
+    EXPECT_EQ(View(folder, {"far.nc", "--check", "--no-height-check", "--max-digits", "24"}).status,
+              0);
+    EXPECT_EQ(View(folder, {"far.nc", "--check", "--no-height-check", "--max-digits", "23"}).status,
+              1);
 }
 
 TEST(KopaViewSafety, TakesOnlyFiniteNumbersOnItsCommandLine) {
@@ -79,11 +81,13 @@ TEST(KopaViewSafety, TakesOnlyFiniteNumbersOnItsCommandLine) {
           {"--max-digits", "101"},
           {"--max-digits", "8.5"},
           {"--max-digits", "-8"}}) {
-        std::vector<std::string> arguments = {"a.nc", "--check"};
+        std::vector<std::string> arguments = {"a.nc", "--check", "--no-height-check"};
         arguments.insert(arguments.end(), wrong.begin(), wrong.end());
         EXPECT_EQ(View(folder, arguments).status, 2) << wrong[0] << " " << wrong[1];
     }
-    EXPECT_EQ(View(folder, {"a.nc", "--check", "--arc-tolerance", "2e-3"}).status, 0);
+    EXPECT_EQ(
+        View(folder, {"a.nc", "--check", "--no-height-check", "--arc-tolerance", "2e-3"}).status,
+        0);
 }
 
 }  // namespace

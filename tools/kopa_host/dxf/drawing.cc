@@ -124,6 +124,7 @@ std::optional<int> PenOf(const Attributes& attributes, const MappingOptions& opt
         mapped != options.colourPens.end()) {
         return mapped->second;
     }
+    if (options.everyColourPen) return options.everyColourPen;
     if (attributes.colour >= 1 && attributes.colour <= 9) return attributes.colour;
     return std::nullopt;
 }

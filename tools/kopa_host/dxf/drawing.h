@@ -99,8 +99,10 @@ struct MappingOptions {
     // as the host's full-circle record, which the converter passes by.
     bool cutCircles = true;
     bool penFromLayer = false;
-    std::map<std::string, int> layerPens;           // upper-case layer name → pen
-    std::map<int, int> colourPens;                  // colour number → pen, beside 1 to 9
+    std::map<std::string, int> layerPens;  // upper-case layer name → pen
+    std::map<int, int> colourPens;         // colour number → pen, beside 1 to 9
+    // A machine profile's pen for every colour that --colour-pen does not give one.
+    std::optional<int> everyColourPen;
     std::map<std::string, PathRole> lineTypeRoles;  // upper-case line type → role
     std::string depthLayer = "DEPTH";
 };

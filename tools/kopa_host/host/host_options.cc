@@ -6,6 +6,7 @@
 
 #include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
+#include "driver/command_line.h"
 #include "text/text_encoding.h"
 
 namespace kopa::tools {
@@ -39,7 +40,9 @@ constexpr const char* kUsageTail =
     "drawing must not choose (nothing is written then), 78 when the machining information\n"
     "file lacks texts the run needs or a colour or layer gives no pen, or when the depth\n"
     "passes' rapid height is not above the top of the stock or their approach (section 6)\n"
-    "not above 0, 70 for an internal error of kopa-host, 127 when kopa cannot be started.\n";
+    "not above 0, 79 when --machine names a machine with Z and a contour has no depth\n"
+    "(neither --depth nor a drawn note: nothing is written), 70 for an internal error of\n"
+    "kopa-host, 127 when kopa cannot be started.\n";
 
 namespace {
 
@@ -320,6 +323,13 @@ OptionTable HostOptionTable(HostOptions& options) {
          {Valued("--spindle",
                  NumberOption("--spindle needs a speed above 0, in turns a minute", true,
                               [&](double value) { options.machining.spindle = value; }))}},
+        // The route of depth programs.
+        {"--route kopa|own",
+         {"who writes a depth program: kopa's -Z (default), or kopa-host's",
+          "own route, for testing it (the same program, byte for byte)"},
+         {Valued("--route", OneOf({{"kopa", [&] { options.ownRoute = false; }},
+                                   {"own", [&] { options.ownRoute = true; }}},
+                                  "--route takes kopa or own"))}},
         {"--note-size MM",
          {"character size of kopa's notes (default: from the drawing)"},
          {Valued("--note-size", LengthOption("--note-size",
@@ -405,6 +415,15 @@ OptionTable HostOptionTable(HostOptions& options) {
         {"--allow-text-paths",
          {"let the drawing's _OUT= and _CFG= texts name files outside", "the working folder"},
          {Flag("--allow-text-paths", [&] { options.allowTextPaths = true; })}},
+        // Machine profiles.
+        {"--machine NAME|FILE",
+         {"the machine profile: grbl, linuxcnc, mach3, fanuc, laser,",
+          "plasma, or a profile file; kopa gets its file and its switches,",
+          "and every colour is pen 1 unless --colour-pen or --pen-from", "says otherwise"},
+         {Valued("--machine", TextOption("--machine", options.machineProfile))}},
+        {"--list-machines",
+         {"list the machine profiles and their files; then stop"},
+         {Flag("--list-machines", [&] { options.listMachines = true; })}},
         {"--help, --version",
          {},
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard),
@@ -439,8 +458,23 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     if (auto refusal = ParseByTable(HostOptionTable(options), {arguments.begin(), mark})) {
         return refusal;
     }
-    if (!options.standard.help && !options.standard.version && options.drawing.empty())
+    if (!options.standard.help && !options.standard.version && !options.listMachines &&
+        options.drawing.empty())
         return "no drawing named";
+    // kopa-host's own route writes the program itself: another converter program cannot.
+    if (options.ownRoute && !options.converter.empty()) {
+        return "--route own writes the program in kopa-host, and --kopa " + options.converter +
+               " cannot take it: choose one";
+    }
+    if (!options.machineProfile.empty()) {
+        const std::vector<std::string>& converter = options.converterArguments;
+        for (std::size_t i = 0; i + 1 < converter.size(); ++i) {
+            if (ConfigSwitchName(converter[i])) {
+                return "--machine names the machining information file, and " + converter[i] +
+                       " a second one: give one of them";
+            }
+        }
+    }
     if (options.mapping.penFromLayer && !options.mapping.colourPens.empty()) {
         return "--colour-pen gives pens by colour, --pen-from layer and --layer-pen by layer: "
                "choose one";

@@ -41,9 +41,15 @@ struct HostOptions {
     std::optional<double> depth;  // above 0; nothing: only the drawn notes give depths
     double top = 0;               // the top of the stock
     MachiningValues machining;
+    // The route of depth programs: kopa's -Z, or (--route own, for testing it until tabs, ramps
+    // and holes take it) kopa-host's own, which writes the same program itself.
+    bool ownRoute = false;
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;
+    // Machine profiles: the profile's name or file, and the listing of the shipped ones.
+    std::string machineProfile;
+    bool listMachines = false;
     // The machine the machining time of the program is reckoned for.
     MachineMotion machine;
     StandardOptions standard;

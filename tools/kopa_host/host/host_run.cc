@@ -23,6 +23,7 @@
 #include "kopa_host/host/converter_process.h"
 #include "kopa_host/host/exchange_writer.h"
 #include "kopa_host/host/host_options.h"
+#include "kopa_host/host/machine_profile.h"
 #include "kopa_host/host/machining_info_check.h"
 #include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/machining_tolerance.h"
@@ -31,6 +32,8 @@
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
+#include "kopa_host/route/chained_route.h"
+#include "kopa_host/route/route_program.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
@@ -51,6 +54,8 @@ constexpr int kStatusDrawing = 65;
 constexpr int kStatusNothingToCut = 66;
 constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusMachiningInfo = 78;
+// A machine with Z would cut without going down, and move across the stock at cutting height.
+constexpr int kStatusNoDepth = 79;
 constexpr int kStatusNoConverter = 127;
 
 // The C0 controls written out as the converter writes them, and the C1 controls (U+0080 to
@@ -287,13 +292,16 @@ std::vector<std::string> MachiningInfoAdvice(const ConverterFileNames& names,
                                              const std::optional<std::string>& copy,
                                              const std::optional<RunOptions>& switches,
                                              const ToolPath& path, const Drawing& drawing,
-                                             const PenSources& sources) {
+                                             const PenSources& sources,
+                                             std::optional<int> travelPen) {
     if (!switches) {
         if (drawing.withoutPen.empty()) return {};
         return DescribeMissingSections({}, drawing.withoutPen, names.shownMachiningInformation,
                                        sources, std::nullopt);
     }
-    const RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
+    RunNeeds needs = NeedsOfPath(path.shapes, switches->depthMode);
+    // kopa-host gives the converter the travel pen's texts itself.
+    if (travelPen) needs.pens.erase(*travelPen);
     const MachiningInfoText file = copy ? MachiningInfoText(names.machiningInformation, *copy)
                                         : MachiningInfoText(names.machiningInformation);
     auto missing = MissingSections(file, SectionsOfRun(needs));
@@ -393,6 +401,30 @@ void ReportLeftOutOfReading(const DxfContent& content, HostConsole& console) {
     for (const std::string& note : content.notes) console.Warn(note);
 }
 
+// Whether the converter takes the text for the name of its machining information file.
+bool NamesMachiningInfo(const DrawingText& text) {
+    Drawing alone;
+    alone.texts = {text};
+    const std::vector<FileNameNote> notes = FileNameNotes(WriteExchangeFile(alone, {}, 1).bytes);
+    return std::any_of(notes.begin(), notes.end(), [](const FileNameNote& note) {
+        return note.kind == FileNameNote::Kind::MachiningInformation;
+    });
+}
+
+// Machine profiles: a drawing does not choose the machine, so under --machine its texts that
+// name a machining information file are not handed over.
+void DropMachiningInfoTexts(Drawing& drawing, HostConsole& console) {
+    std::erase_if(drawing.texts, [&](const DrawingText& text) {
+        const bool names = NamesMachiningInfo(text);
+        if (names) {
+            console.Warn("the drawing's text \"" + text.utf8 +
+                         "\" is ignored: with --machine the profile is the machining "
+                         "information file, and a drawing does not choose the machine");
+        }
+        return names;
+    });
+}
+
 // Only the layers and colours the user names are handed over, mapped to pens, line types and
 // depth notes. The listing goes on past the drawing's faults: it shows them with the rest.
 SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, HostConsole& console) {
@@ -410,6 +442,7 @@ SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, Host
     if (!options.list) ReportLeftOutOfReading(content, console);
     result.selected = std::move(content);
     result.drawing = MapDrawing(result.selected, options.mapping);
+    if (!options.machineProfile.empty()) DropMachiningInfoTexts(result.drawing, console);
     const Drawing& drawing = result.drawing;
     for (const std::string& warning : drawing.warnings) console.Warn(warning);
     if (!drawing.errors.empty() && !options.list) {
@@ -444,12 +477,68 @@ struct RunFiles {
     ConverterFileNames names;
     std::optional<RunOptions> switches;  // nothing when the converter refuses them
     bool runsConverter = false;
+    // Machine profiles: the dialect of the run's file, which the converter then gets as a copy
+    // of kopa-host's own.
+    std::optional<MachineDialect> dialect;
     // The converter linked in takes a table sized for the drawing; a program of its own, and
     // whoever reads the file that --exchange-only writes, the kopa program's.
     bool linkedConverter = false;
     std::size_t elementLimit = 0;
     Stop stop;
 };
+
+// Machine profiles: the profile of --machine, or of a -C file that holds a profile line, gives
+// the converter its switches, and the converter gets kopa-host's copy of it; the dialect
+// refuses the switches it cannot take.
+Stop ApplyMachineProfile(const HostOptions& options, const std::vector<FileNameNote>& notes,
+                         RunFiles& files, HostConsole& console) {
+    ConverterFileNames& names = files.names;
+    const bool fromCSwitch =
+        std::none_of(notes.begin(), notes.end(),
+                     [](const FileNameNote& note) {
+                         return note.kind == FileNameNote::Kind::MachiningInformation;
+                     }) &&
+        std::any_of(
+            files.converterArguments.begin(), files.converterArguments.end() - 1,
+            [](const std::string& argument) { return ConfigSwitchName(argument).has_value(); });
+    if (options.machineProfile.empty() && !fromCSwitch) return std::nullopt;
+    if (!options.machineProfile.empty()) {
+        const MachineFile machine = FindMachineFile(options.machineProfile);
+        if (!machine.error.empty()) {
+            console.Warn(machine.error);
+            return kStatusUsage;
+        }
+        names.machiningInformation = machine.path;
+        names.shownMachiningInformation = machine.path;
+    }
+    bool found = false;
+    const ProfileLine profile = ReadProfileLine(ReadWholeFile(names.machiningInformation, found));
+    if (!profile.error.empty()) {
+        console.Warn(names.shownMachiningInformation + ": " + profile.error);
+        return kStatusMachiningInfo;
+    }
+    if (!profile.found) {
+        if (options.machineProfile.empty()) return std::nullopt;  // a -C file as any other
+        console.Warn("--machine " + options.machineProfile + ": " +
+                     names.shownMachiningInformation +
+                     " names no machine: a profile's first comment lines hold ' kopa-host: "
+                     "dialect=NAME switches=SWITCHES");
+        return kStatusUsage;
+    }
+    files.dialect = profile.dialect;
+    std::vector<std::string> arguments = profile.switches;
+    arguments.insert(arguments.end(), files.converterArguments.begin(),
+                     files.converterArguments.end());
+    files.converterArguments = std::move(arguments);
+    files.switches = ConverterSwitches(files.converterArguments);
+    if (files.switches) {
+        if (const auto refusal = RefusedByDialect(TraitsOf(profile.dialect), *files.switches)) {
+            console.Warn(*refusal);
+            return kStatusUsage;
+        }
+    }
+    return std::nullopt;
+}
 
 // The files of the run, by the converter's rules, as the drawing's texts name them: none is
 // written over an input or another output, and a drawing from someone else does not choose
@@ -484,6 +573,10 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
         FileNameNotes(WriteExchangeFile(texts, points, files.noteSize).bytes);
     files.names = FileNamesOfRun(files.converterArguments, notes);
     files.switches = ConverterSwitches(files.converterArguments);
+    if (const Stop stop = ApplyMachineProfile(options, notes, files, console)) {
+        files.stop = stop;
+        return files;
+    }
     const ConverterFileNames& names = files.names;
     const std::optional<RunOptions>& switches = files.switches;
     // The listing writes nothing.
@@ -524,8 +617,9 @@ RunFiles FilesStage(const HostOptions& options, const SelectedDrawing& selected,
         outputs.push_back({"the SVG picture", options.svgFile});
         outputs.push_back({"the PNG picture", options.pngFile});
     }
-    // The values of the command line go into a copy of the machining information file.
-    if (EditsMachiningInfo(options) && !options.list) {
+    // The values of the command line, and a machine profile, go into a copy of the machining
+    // information file.
+    if ((EditsMachiningInfo(options) || files.dialect) && !options.list) {
         if (!files.runsConverter) {
             inputs.push_back({"the machining information file", names.machiningInformation});
         }
@@ -570,12 +664,58 @@ std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& f
 
 struct PlannedPath {
     ToolPath path;
+    std::optional<int> travelPen;  // the pen of every rapid line, for a machine profile
     // In the listing, what is left out and what to mend stand with the rest.
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend;
     std::vector<std::string> information;
     Stop stop;
 };
+
+// Machine profiles: a controller that keeps the spindle or torch on during G00 gets every rapid
+// line on a travel pen, so that the cutting pen's end and start texts frame it. And since pen
+// 9's end text is the program end, no pen may follow it. Why the path cannot be handed over,
+// or nothing.
+std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& planned) {
+    std::vector<PathShape>& shapes = planned.path.shapes;
+    if (files.dialect && !TraitsOf(*files.dialect).offOnRapid) {
+        planned.travelPen = FreeTravelPen(shapes);
+        if (!planned.travelPen) {
+            return std::string("the drawing cuts with all of pens 1 to 8, and the ") +
+                   TraitsOf(*files.dialect).name +
+                   " dialect needs one of them free for the rapid moves, which kopa-host frames "
+                   "with the cutting pen's end and start texts: give two colours one pen with "
+                   "--colour-pen";
+        }
+        for (PathShape& shape : shapes) {
+            if (shape.role == PathRole::Rapid && shape.shape.kind != Shape::Kind::Circle) {
+                shape.pen = *planned.travelPen;
+            }
+        }
+    }
+    return PenNineNotLast(shapes, planned.travelPen);
+}
+
+// With --machine for a machine with Z, every contour cut needs a depth: without one the
+// program has no Z move, and every rapid move crosses the stock at the height of the cut.
+std::optional<std::string> WithoutDepth(const HostOptions& options, const RunFiles& files,
+                                        const ToolPath& path) {
+    if (options.machineProfile.empty() || !files.dialect || !TraitsOf(*files.dialect).hasZ ||
+        path.withoutDepth.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> numbers;
+    for (int contour : path.withoutDepth) numbers.push_back(std::to_string(contour));
+    const std::size_t count = numbers.size();
+    std::string text(NounFor(count, "contour", "contours"));
+    text.append(" ")
+        .append(FirstFew(numbers, kContoursShown))
+        .append(count == 1 ? " has" : " have");
+    text.append(" no depth note, and ").append(TraitsOf(*files.dialect).name);
+    text.append(" cuts in Z: add --depth D, the depth of the cut below the top of the stock ");
+    text.append("in millimetres (or draw a depth note on every contour)");
+    return text;
+}
 
 // The path, contour by contour in the order a machinist would cut them, joined by rapid
 // lines, with the converter's own tolerance.
@@ -603,8 +743,24 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     // The listing counts the whole path; a run stops as soon as the count is too high.
     if (!options.list) pathOptions.elementLimit = files.elementLimit;
     planned.path = PlanToolPath(drawing, pathOptions);
-    const ToolPath& path = planned.path;
     planned.toMend = drawing.errors;
+    if (const std::optional<std::string> refusal = PenOfRapidMoves(files, planned)) {
+        if (!options.list) {
+            console.Warn(*refusal);
+            planned.stop = kStatusMachiningInfo;
+            return planned;
+        }
+        planned.toMend.push_back(*refusal);
+    }
+    const ToolPath& path = planned.path;
+    if (const std::optional<std::string> refusal = WithoutDepth(options, files, path)) {
+        if (!options.list) {
+            console.Warn(*refusal);
+            planned.stop = kStatusNoDepth;
+            return planned;
+        }
+        planned.toMend.push_back(*refusal);
+    }
     if (selected.beyond) planned.toMend.push_back(*selected.beyond);
     // Words longer than the controller takes, as the converter would write them.
     WordForm wordForm;
@@ -682,11 +838,16 @@ struct MachiningCopy {
 MachiningCopy CopyStage(const HostOptions& options, const RunFiles& files,
                         const PlannedPath& planned, HostConsole& console) {
     MachiningCopy copy;
-    if (options.list || !EditsMachiningInfo(options)) return copy;
+    if (options.list || (!EditsMachiningInfo(options) && !files.dialect)) return copy;
     bool found = false;
     const std::string original = ReadWholeFile(files.names.machiningInformation, found);
     // The converter says itself that it cannot open the user's file.
     if (!found) return copy;
+    // A machine profile is handed over as it is, its travel pen added when it is written.
+    if (!EditsMachiningInfo(options)) {
+        copy.bytes = original;
+        return copy;
+    }
     MachiningInfoEdit edit;
     edit.values = options.machining;
     for (const auto& [pen, cuts] : NeedsOfPath(planned.path.shapes, false).pens) {
@@ -737,16 +898,7 @@ MachiningCopy CopyStage(const HostOptions& options, const RunFiles& files,
 // such a text is left out when kopa-host's copy, which holds that file's sections, is handed
 // over instead.
 void LeaveOutMachiningInfoNames(Drawing& drawing, const RunFiles& files, HostConsole& console) {
-    const auto namesMachiningInfo = [&](const DrawingText& text) {
-        Drawing alone;
-        alone.texts = {text};
-        const std::vector<FileNameNote> notes =
-            FileNameNotes(WriteExchangeFile(alone, files.points, files.noteSize).bytes);
-        return std::any_of(notes.begin(), notes.end(), [](const FileNameNote& note) {
-            return note.kind == FileNameNote::Kind::MachiningInformation;
-        });
-    };
-    if (std::erase_if(drawing.texts, namesMachiningInfo) > 0) {
+    if (std::erase_if(drawing.texts, NamesMachiningInfo) > 0) {
         console.Say("the drawing's text that names " + files.names.shownMachiningInformation +
                     " is not handed to kopa: kopa reads kopa-host's copy of that file, " +
                     kMachiningInfoCopyName);
@@ -799,9 +951,9 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     listing.information = planned.information;
     listing.problems.insert(listing.problems.end(), exchange.file.errors.begin(),
                             exchange.file.errors.end());
-    listing.sectionAdvice =
-        MachiningInfoAdvice(files.names, std::nullopt, files.switches, planned.path,
-                            selected.drawing, SourcesOfPens(selected.selected, options.mapping));
+    listing.sectionAdvice = MachiningInfoAdvice(
+        files.names, std::nullopt, files.switches, planned.path, selected.drawing,
+        SourcesOfPens(selected.selected, options.mapping), planned.travelPen);
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
     for (const std::string& line : ListDrawing(listing)) console.terminal.Line(line);
     return 0;
@@ -824,12 +976,21 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
         return kStatusDrawing;
     }
     if (files.runsConverter || !selected.drawing.withoutPen.empty()) {
-        if (const std::vector<std::string> advice =
-                MachiningInfoAdvice(files.names, copy.bytes, files.switches, path, selected.drawing,
-                                    SourcesOfPens(selected.selected, options.mapping));
+        if (const std::vector<std::string> advice = MachiningInfoAdvice(
+                files.names, copy.bytes, files.switches, path, selected.drawing,
+                SourcesOfPens(selected.selected, options.mapping), planned.travelPen);
             !advice.empty()) {
             for (const std::string& sentence : advice) console.Warn(sentence);
             return kStatusMachiningInfo;
+        }
+        // The pens' tools, which only kopa-host reads.
+        if (files.switches) {
+            RunNeeds needs = NeedsOfPath(path.shapes, files.switches->depthMode);
+            if (planned.travelPen) needs.pens.erase(*planned.travelPen);
+            const std::vector<std::string> problems = PenToolProblems(
+                files.names.machiningInformation, needs, files.names.shownMachiningInformation);
+            for (const std::string& problem : problems) console.Warn(problem);
+            if (!problems.empty()) return kStatusMachiningInfo;
         }
     }
     return std::nullopt;
@@ -880,7 +1041,10 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
             (result.privateFolder ? result.privateFolder->Path() + "/" : std::string()) +
             kMachiningInfoCopyName;
         std::ofstream file(copyPath, std::ios::binary | std::ios::trunc);
-        file << *copy.bytes;
+        // The travel pen's texts are the run's own, added only to what the converter reads.
+        file << (planned.travelPen ? WithTravelPen(*copy.bytes, *planned.travelPen,
+                                                   files.switches && files.switches->numbered)
+                                   : *copy.bytes);
         if (!file.flush()) {
             console.Warn("cannot write " + copyPath);
             result.stop = kStatusCannotWrite;
@@ -903,9 +1067,16 @@ WrittenExchange WriteStage(const HostOptions& options, const RunFiles& files,
     return result;
 }
 
+// The table of the converter run in this process, sized for the path; the check before the run
+// keeps the count within what the table's counters hold.
+int LinkedElementCapacity(const PlannedPath& planned) {
+    return std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
+}
+
 struct ConvertedRun {
     ConverterRun run;
     bool programWritten = false;
+    bool ownRoute = false;  // written by kopa-host's own route: nothing was written back
     Stop stop;
 };
 
@@ -927,9 +1098,7 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     if (privateFolder && converter.find('/') != std::string::npos) {
         converter = std::filesystem::absolute(converter).string();
     }
-    // The check before the run keeps the count within what the table's counters hold.
-    const int elementCapacity =
-        std::max(kProgramElementCapacity, static_cast<int>(planned.path.ElementCount()));
+    const int elementCapacity = LinkedElementCapacity(planned);
     result.run = converter.empty()
                      ? RunLinkedConverter(arguments, encoding, out, workFolder, elementCapacity)
                      : RunConverter(converter, arguments, encoding, out, workFolder);
@@ -948,6 +1117,90 @@ ConvertedRun ConvertStage(const HostOptions& options, const RunFiles& files,
     return result;
 }
 
+// kopa-host's own route to a depth program.
+
+// What the route cannot take, said before anything is written: it writes depth passes as
+// kopa's -Z does, and refuses what -Z refuses.
+Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole& console) {
+    if (!options.ownRoute || !files.runsConverter) return std::nullopt;
+    // kopa itself refuses -I, -G and -D beside -Z; the switches are read once more without it.
+    std::vector<std::string> withoutDepth = files.converterArguments;
+    std::erase_if(withoutDepth, [](const std::string& argument) {
+        return argument.size() >= 2 && argument[0] == '-' &&
+               (argument[1] == 'Z' || argument[1] == 'z');
+    });
+    const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
+    std::optional<std::string> refusal;
+    if (others &&
+        (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
+        refusal = "--route own, like kopa's -Z, takes none of -I, -G and -D";
+    } else if (!files.switches) {
+        refusal = "--route own takes kopa's switches as kopa does, and kopa refuses these";
+    } else if (!files.switches->depthMode) {
+        refusal = "--route own writes depth passes: give --depth, or kopa's -Z after --";
+    }
+    if (!refusal) return std::nullopt;
+    console.Warn(*refusal);
+    return kStatusUsage;
+}
+
+// The program written by the route from the exchange file kopa would read, with kopa's own
+// reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
+// kopa would stop on stops the route with kopa's status and report.
+ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
+                        const MachiningCopy& copy, const Exchange& exchange,
+                        const std::string& encoding, std::ostream& out, HostConsole& console) {
+    ConvertedRun result;
+    result.run.started = true;
+    result.ownRoute = true;
+    platform::CapturingConsole routeConsole;
+    MachiningInfo info(routeConsole);
+    const RunOptions& switches = *files.switches;
+    bool found = true;
+    const std::string machiningInfo =
+        copy.bytes ? *copy.bytes : ReadWholeFile(files.names.machiningInformation, found);
+    struct ProgramText final : platform::TextSink {
+        bool Write(std::string_view text) override {
+            bytes.append(text);
+            return true;
+        }
+        std::string bytes;
+    } program;
+    try {
+        if (!found) {
+            StopWithError(routeConsole, kErrorConfigOpen, files.names.machiningInformation + "\n");
+        }
+        TakeMachiningInfo(info, platform::DosTextReader::OfBytes(machiningInfo), true);
+        RouteSwitches routeSwitches;
+        routeSwitches.numberForm =
+            switches.decimalPoint ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
+        routeSwitches.forceJoin = switches.forceJoin;
+        routeSwitches.elementCapacity = LinkedElementCapacity(planned);
+        const RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        NcSettings settings;
+        settings.firstSequenceNumber = switches.numbered ? 2 : 0;
+        settings.numberForm = routeSwitches.numberForm;
+        NcWriter nc(program, routeConsole, settings);
+        WriteRouteProgram(route, info, nc, program);
+        result.run.status = route.broken ? kErrorPathBroken : 0;
+    } catch (const RunStop& stop) {
+        result.run.status = stop.status;
+    }
+    ConsoleTranslator translator(encoding);
+    out << translator.Translate(routeConsole.Bytes()) << translator.Finish();
+    if (result.run.status > kErrorPathBroken) return result;
+    const std::unique_ptr<platform::StagedOutput> output =
+        platform::StagedOutput::Create(files.names.program);
+    if (!output || !output->Writer().Write(program.bytes) || !output->Commit()) {
+        console.Warn("cannot write " + files.names.shownProgram);
+        result.stop = kStatusCannotWrite;
+        return result;
+    }
+    result.programWritten = true;
+    console.Say("kopa-host's own route wrote " + files.names.shownProgram);
+    return result;
+}
+
 // The write-back in words, the program's lengths, and the pictures: the drawing, the break
 // circles, the path of the program and its order.
 int ReportStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
@@ -957,16 +1210,21 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
     const ToolPath& path = planned.path;
     const Point origin = files.points.origin;
     bool found = false;
-    const WriteBack writeBack = ReadWriteBack(ReadWholeFile(exchange.path, found));
-    console.terminal.Line("");
-    console.Say("kopa ended with exit status " + std::to_string(run.status) + "; it wrote back:");
-    for (const std::string& line : DescribeWriteBack(writeBack, origin)) {
-        console.terminal.Line("  " + line);
+    const WriteBack writeBack =
+        converted.ownRoute ? WriteBack{} : ReadWriteBack(ReadWholeFile(exchange.path, found));
+    if (!converted.ownRoute) {
+        console.terminal.Line("");
+        console.Say("kopa ended with exit status " + std::to_string(run.status) +
+                    "; it wrote back:");
+        for (const std::string& line : DescribeWriteBack(writeBack, origin)) {
+            console.terminal.Line("  " + line);
+        }
     }
     const std::string& programName = files.names.shownProgram;
     if (!converted.programWritten) {
-        console.Say(programName + " was not written: kopa stopped with error " +
-                    std::to_string(run.status));
+        console.Say(programName +
+                    " was not written: " + (converted.ownRoute ? "the route" : "kopa") +
+                    " stopped with error " + std::to_string(run.status));
     }
     found = false;
     const std::string program =
@@ -1033,6 +1291,14 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     const std::string encoding =
         options.consoleEncoding.empty() ? TerminalEncoding() : options.consoleEncoding;
     HostConsole console{Terminal(out, encoding), Terminal(err, encoding)};
+    // Machine profiles.
+    if (options.listMachines) {
+        for (const std::string& line : ListMachines()) console.terminal.Line(line);
+        return 0;
+    }
+    if (!options.machineProfile.empty() && !options.mapping.penFromLayer) {
+        options.mapping.everyColourPen = 1;
+    }
 
     ReadDrawing read = ReadStage(options, console);
     if (read.stop) return *read.stop;
@@ -1051,10 +1317,13 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
         return *stop;
     }
     if (!selected.selected.scale.report.empty()) console.Say(selected.selected.scale.report);
+    if (const Stop stop = RouteRefusal(options, files, console)) return *stop;
     const WrittenExchange written = WriteStage(options, files, planned, exchange, copy, console);
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
-        ConvertStage(options, files, planned, copy, written, encoding, out, console);
+        options.ownRoute
+            ? RouteStage(files, planned, copy, exchange, encoding, out, console)
+            : ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/stop.h"
+#include "cli/command_line.h"
 #include "machining_info/machining_info_file.h"
 #include "machining_info/sections.h"
 #include "platform/console.h"
@@ -220,6 +221,42 @@ std::vector<std::string> DescribeMissingSections(
                         (byPen.empty() ? "" : ", or add the sections"));
     }
     return lines;
+}
+
+std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
+                                         const std::string& shownName) {
+    std::vector<std::string> problems;
+    auto trimmed = [](std::string text) {
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        const std::size_t last = text.find_last_not_of(" \t\r\n");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
+        for (const auto& [pen, cuts] : needs.pens) {
+            if (pen < kFirstPen || pen > kLastPen) continue;
+            const std::string ofPen = std::string("pen ") + std::to_string(pen) + "'s tool ";
+            const int diameterCode = pen * 10 + kToolDiameterText;
+            if (const auto diameter = TextOfSection(info, diameterCode)) {
+                const std::string text = trimmed(*diameter);
+                const std::optional<double> value = ParseDecimalNumber(text);
+                if (!value || !(*value > 0)) {
+                    problems.push_back(shownName + ": section " + std::to_string(diameterCode) +
+                                       ", " + ofPen + "diameter, holds \"" + text +
+                                       "\" where a diameter in millimetres above 0 belongs");
+                }
+            }
+            const int kindCode = pen * 10 + kToolKindText;
+            if (const auto kind = TextOfSection(info, kindCode)) {
+                const std::string text = trimmed(*kind);
+                if (text != "mill" && text != "drill") {
+                    problems.push_back(shownName + ": section " + std::to_string(kindCode) + ", " +
+                                       ofPen + "kind, holds \"" + text +
+                                       "\" where mill or drill belongs");
+                }
+            }
+        }
+    });
+    return problems;
 }
 
 }  // namespace kopa::tools

@@ -81,4 +81,13 @@ std::vector<std::string> DescribeMissingSections(
     const std::string& fileName, const PenSources& sources,
     const std::optional<std::vector<DefinedPen>>& definedPens);
 
+// The tool of a pen: section n2 its diameter in millimetres, section n7 its kind, mill or
+// drill. The converter never reads them; a file need not give them, but what it gives must be
+// sound. The lines that say what is wrong with those of the pens of the path; none when the
+// file cannot be read, which the converter says itself.
+inline constexpr int kToolDiameterText = 2;
+inline constexpr int kToolKindText = 7;
+std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
+                                         const std::string& shownName);
+
 }  // namespace kopa::tools

@@ -188,5 +188,35 @@ TEST(DescribeMissingSections, NamesTheColourItsPenAndOnlyPensTheFileDefines) {
     }
 }
 
+// Sections n2 and n7 give a pen's tool; only the pens of the path are looked at, and a file
+// without them is sound.
+TEST_F(MachiningInfoFile, PenToolsAreADiameterAboveZeroAndMillOrDrill) {
+    struct Case {
+        const char* sections;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"##12##\r\n{\r\n6\r\n}\r\n##17##\r\n{\r\n drill\r\n}\r\n", {}},
+        {"##12##\r\n{\r\nsix\r\n}\r\n",
+         {"mill.cfg: section 12, pen 1's tool diameter, holds \"six\" where a diameter in "
+          "millimetres above 0 belongs"}},
+        {"##12##\r\n{\r\n0\r\n}\r\n##17##\r\n{\r\nendmill\r\n}\r\n",
+         {"mill.cfg: section 12, pen 1's tool diameter, holds \"0\" where a diameter in "
+          "millimetres above 0 belongs",
+          "mill.cfg: section 17, pen 1's tool kind, holds \"endmill\" where mill or drill "
+          "belongs"}},
+        // Pen 3 is not on the path.
+        {"##32##\r\n{\r\n-1\r\n}\r\n", {}},
+    };
+    RunNeeds needs;
+    needs.pens = {{1, true}, {2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sections);
+        folder_.Write("kopa.cfg", testing::MachiningInformationFile() + c.sections);
+        EXPECT_EQ(PenToolProblems(folder_.PathOf("kopa.cfg"), needs, "mill.cfg"), c.problems);
+    }
+}
+
 }  // namespace
 }  // namespace kopa::tools

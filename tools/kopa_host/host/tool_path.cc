@@ -43,8 +43,12 @@ ContourSet Subset(const ContourSet& set, const std::vector<int>& chosen) {
     return subset;
 }
 
+// The pen whose end text is the program's end text (section 98), so no other pen may follow it.
+constexpr int kLastPen = 9;
+
 // The contours in stages of one pen each. A tool change costs more than any rapid move, so
-// the contours of one pen are cut together, pens in the order the drawing first uses them;
+// the contours of one pen are cut together, pens in the order the drawing first uses them
+// but pen 9 last;
 // but a contour that holds others is cut after them whatever their pens, so that no part is
 // cut free before its holes.
 std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector<int>& pens) {
@@ -60,6 +64,9 @@ std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector
             penOrder.push_back(pens[i]);
         }
     }
+    // Pen 9's end text is the program end: it goes last.
+    std::stable_partition(penOrder.begin(), penOrder.end(),
+                          [](int pen) { return pen != kLastPen; });
     std::vector<bool> cut(count, false);
     std::vector<std::vector<int>> stages;
     // Each stage takes the first pen that has a contour ready; the innermost contours always
@@ -312,16 +319,19 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
     // After the drawn notes, which the converter then finds first where two contours' notes
     // would stand on one point (the centre of concentric circles).
-    if (options.unnotedDepth) {
-        for (std::size_t contour = 0; contour < count; ++contour) {
-            if (notesOn[contour] > 0) continue;
-            for (const Point place : notePlaces[contour]) {
-                DepthNote placed = *options.unnotedDepth;
-                placed.at = place;
-                path.depthNotes.push_back(placed);
-            }
+    for (std::size_t contour = 0; contour < count; ++contour) {
+        if (notesOn[contour] > 0 || notePlaces[contour].empty()) continue;
+        if (!options.unnotedDepth) {
+            path.withoutDepth.push_back(numberOf[contour]);
+            continue;
+        }
+        for (const Point place : notePlaces[contour]) {
+            DepthNote placed = *options.unnotedDepth;
+            placed.at = place;
+            path.depthNotes.push_back(placed);
         }
     }
+    std::sort(path.withoutDepth.begin(), path.withoutDepth.end());
     return path;
 }
 

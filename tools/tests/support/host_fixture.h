@@ -43,10 +43,11 @@ class HostFixture : public ::testing::Test {
 
     // kopa-view's check of a program the conversion wrote, and its lengths. Under -N kopa
     // writes a second N word on the first motion line, which controllers refuse: the check
-    // names that block and nothing else.
+    // names that block and nothing else. The fixture's machining information has no safe
+    // height, so the heights are left to the tests that are about them.
     std::string ViewChecked(const std::string& program) {
         const ProcessResult view =
-            RunProcess(KOPA_VIEW_BINARY, {program, "--check"}, folder_.Path());
+            RunProcess(KOPA_VIEW_BINARY, {program, "--check", "--no-height-check"}, folder_.Path());
         const std::string expected = SequenceNumberAfterWords(program);
         EXPECT_EQ(view.status, expected.empty() ? 0 : 1) << program << ":\n" << view.err;
         EXPECT_EQ(view.err, expected);

@@ -9,9 +9,11 @@ The interpreter is an independent reader: the tests never restate its rules, the
 """
 
 import math
+import os
 import re
 import shutil
 import subprocess
+import tempfile
 
 RS274 = "rs274"
 
@@ -58,8 +60,16 @@ def read_with_linuxcnc(path, timeout=60):
     """What LinuxCNC's interpreter makes of the program at path; None without rs274."""
     if not available():
         return None
-    run = subprocess.run([RS274, "-g", path], stdin=subprocess.DEVNULL, capture_output=True,
-                         timeout=timeout)
+    # Its home is a folder of this reading alone: it keeps its tool table in a file there, which
+    # readings running at the same time would write over. The table holds tools 1 to 99, so
+    # that a tool change is read, not refused.
+    with tempfile.TemporaryDirectory(prefix="kopa-rs274-") as home:
+        with open(os.path.join(home, "tools.tbl"), "w", encoding="ascii") as table:
+            table.writelines("T%d P%d D6 Z0 ;\n" % (tool, tool) for tool in range(1, 100))
+        run = subprocess.run([RS274, "-t", "tools.tbl", "-g", os.path.abspath(path)],
+                             stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=timeout, cwd=home,
+                             env=dict(os.environ, HOME=home))
     reading = Reading()
     lines = run.stdout.decode("latin-1").splitlines() + run.stderr.decode("latin-1").splitlines()
     position = (0.0, 0.0, 0.0)

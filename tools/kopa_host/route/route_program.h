@@ -1,0 +1,77 @@
+// kopa-host's own route to a depth program: the path as the converter chains it, contour by
+// contour, and the program written from it with the converter's own writer pieces (its words
+// in the run's number form, its N counter, the texts of the machining information file per
+// pen), so that a program with Z inside a contour reads like the converter's programs. A
+// contour's moves may carry a Z end of their own, and comment lines may stand before it: the
+// moves a tab, a ramp or a helix needs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "exchange/element_table.h"
+#include "machining_info/machining_info_file.h"
+#include "nc/nc_writer.h"
+
+namespace kopa::tools {
+
+// One block of a contour's pass.
+struct RouteMove {
+    MotionType motion = MotionType::CuttingLine;  // a cutting line, or an arc either way
+    // The end point from the origin (unused by a move in Z alone).
+    double x = 0;
+    double y = 0;
+    // An arc's centre from its start point.
+    float i = 0;
+    float j = 0;
+    // A Z end of the move's own; without one a line cuts at the pass depth and an arc level.
+    std::optional<float> z;
+    // A G01 in Z alone to `z`, where the tool stands.
+    bool vertical = false;
+};
+
+// A contour cut in passes from its start height down to its depth.
+struct RouteContour {
+    std::int16_t pen = 0;
+    float startHeight = 0;
+    float depth = 0;
+    // Where every further pass returns to at the rapid height, from the origin.
+    float returnX = 0;
+    float returnY = 0;
+    // Lines written before the first pass, each as one block, such as "(TAB X1. Y2.)".
+    std::vector<std::string> comments;
+    std::vector<RouteMove> moves;
+};
+
+// A rapid move in X and Y at the rapid height: to the start point, or between contours.
+struct RouteRapid {
+    float x = 0;
+    float y = 0;
+};
+
+// The start text of a pen, after the end text of the pen before it.
+struct RoutePenChange {
+    std::int16_t pen = 0;
+};
+
+using RouteStep = std::variant<RouteRapid, RoutePenChange, RouteContour>;
+
+struct RouteProgram {
+    kopa::Point startOffset;  // the first positioning block, from the origin
+    std::vector<RouteStep> steps;
+    // The pen whose end text closes the program.
+    std::int16_t endPen = 0;
+    // A path that broke off gets no passes, only its start and end texts.
+    bool broken = false;
+};
+
+// The whole program into the writer's stream: the program start text, the positioning block,
+// the steps and the end texts. A missing or bad section of the machining information file,
+// or a contour whose passes cannot be cut, stops as the converter stops (RunStop).
+void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
+                       platform::TextSink& stream);
+
+}  // namespace kopa::tools

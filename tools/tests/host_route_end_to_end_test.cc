@@ -1,0 +1,133 @@
+// kopa-host's own route against kopa's -Z: the same drawing through both, the programs
+// compared byte for byte, on the test drawings with --depth and on generated drawings; and
+// what the route refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/geometry.h"
+#include "kopa_host/host/host_options.h"
+#include "support/file_bytes.h"
+#include "support/host_fixture.h"
+
+namespace kopa::tools::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostRoute : public HostFixture {
+  protected:
+    // The drawing through kopa's -Z and through the route: the same status, the same program.
+    void ExpectSameProgram(const std::string& drawing, const std::vector<std::string>& options,
+                           const std::vector<std::string>& switches) {
+        folder_.Write("part.dxf", drawing);
+        std::vector<std::string> arguments = {"part.dxf"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("--");
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        std::vector<std::string> own = arguments;
+        own.insert(own.begin() + 1, {"--route", "own"});
+        arguments.push_back("kopa.nc");
+        own.push_back("own.nc");
+        const ProcessResult kopa = RunProcess(KOPA_HOST_BINARY, arguments, folder_.Path());
+        const ProcessResult route = RunProcess(KOPA_HOST_BINARY, own, folder_.Path());
+        EXPECT_EQ(route.status, kopa.status) << kopa.err << route.err;
+        EXPECT_EQ(folder_.Exists("own.nc"), folder_.Exists("kopa.nc"));
+        if (folder_.Exists("kopa.nc")) {
+            EXPECT_EQ(Program("own.nc"), Program("kopa.nc"));
+        }
+        fs::remove(fs::path(folder_.Path()) / "kopa.nc");
+        fs::remove(fs::path(folder_.Path()) / "own.nc");
+    }
+};
+
+const std::vector<std::vector<std::string>> kSwitchSets = {{}, {"-N"}, {"-J"}, {"-N", "-J"}};
+
+// Closed outlines of lines and bulges, circles inside them, open lines, two pens: in every
+// number form and with N words.
+TEST_F(HostRoute, WritesWhatKopasDepthPassesWriteOnGeneratedDrawings) {
+    std::mt19937 random(21);
+    std::uniform_real_distribution<double> coordinate(-80.0, 80.0);
+    std::uniform_real_distribution<double> bulge(-0.8, 0.8);
+    std::uniform_int_distribution<int> corners(3, 7);
+    for (int drawingNumber = 0; drawingNumber < 24; ++drawingNumber) {
+        SCOPED_TRACE("drawing " + std::to_string(drawingNumber));
+        DxfBuilder drawing;
+        const double x = coordinate(random);
+        const double y = coordinate(random);
+        std::vector<DxfVertex> outline;
+        const int count = corners(random);
+        for (int corner = 0; corner < count; ++corner) {
+            const double angle = 2 * kPi * corner / count;
+            const double radius = 30 + 10 * std::fabs(bulge(random));
+            outline.push_back({x + radius * std::cos(angle), y + radius * std::sin(angle),
+                               drawingNumber % 2 == 0 ? bulge(random) * 0.3 : 0.0});
+        }
+        drawing.LwPolyline(outline, true, kPen1);
+        drawing.Circle(x + 3, y - 2, 4 + std::fabs(bulge(random)), kPen1);
+        drawing.Line(x + 50, y, x + 60 + coordinate(random) / 10, y + 12, kPen2);
+        const std::vector<std::string>& switches = kSwitchSets[drawingNumber % kSwitchSets.size()];
+        const std::string depth = std::to_string(1 + drawingNumber % 5) + ".3";
+        ExpectSameProgram(drawing.Build(),
+                          {"--depth", depth, "--top", "0.5", "--origin", "-90,-90"}, switches);
+    }
+}
+
+// The drawings of the tests and, where Debian's package is there, a CAD program's import tests.
+TEST_F(HostRoute, WritesWhatKopasDepthPassesWriteOnTheTestDrawings) {
+    std::vector<fs::path> drawings;
+    for (const char* folder : {KOPA_TEST_DRAWINGS, "/usr/share/openscad/testdata/dxf"}) {
+        if (!fs::exists(folder)) continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".dxf") drawings.push_back(entry.path());
+        }
+    }
+    for (const fs::path& path : drawings) {
+        SCOPED_TRACE(path.string());
+        ExpectSameProgram(kopa::testing::ReadFile(path),
+                          {"--depth", "2", "--colour-pen", "7=1", "--colour-pen", "256=1"}, {"-N"});
+    }
+}
+
+TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
+    DxfBuilder square;
+    square.LwPolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, kPen1);
+    const HostCase cases[] = {
+        {"another converter program",
+         &square,
+         {"--route", "own", "--kopa", "kopa", "--depth", "1"},
+         64,
+         "kopa-host: --route own writes the program in kopa-host, and --kopa kopa cannot take "
+         "it: choose one\n\n" +
+             HostUsage()},
+        {"no depth passes",
+         &square,
+         {"--route", "own"},
+         64,
+         "kopa-host: --route own writes depth passes: give --depth, or kopa's -Z after --\n"},
+        {"incremental words",
+         &square,
+         {"--route", "own", "--depth", "1", "--", "-I", "part.nc"},
+         64,
+         "kopa-host: --route own, like kopa's -Z, takes none of -I, -G and -D\n"},
+        {"block delimiters",
+         &square,
+         {"--route", "own", "--depth", "1", "--", "-D1", "part.nc"},
+         64,
+         "kopa-host: --route own, like kopa's -Z, takes none of -I, -G and -D\n"},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = Host(*c.drawing, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(folder_.Exists("part.nc"));
+    }
+}
+
+}  // namespace
+}  // namespace kopa::tools::testing
