@@ -688,7 +688,7 @@ std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& p
                    "--colour-pen";
         }
         for (PathShape& shape : shapes) {
-            if (shape.role == PathRole::Rapid && shape.shape.kind != Shape::Kind::Circle) {
+            if (shape.role == PathRole::Rapid && !shape.shape.wholeCircle) {
                 shape.pen = *planned.travelPen;
             }
         }
