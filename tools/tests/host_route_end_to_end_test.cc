@@ -179,8 +179,9 @@ TEST_F(HostRoute, SaysWhereAHelixGivesWayAndCountsThePlunges) {
         {"no room",
          &crowded,
          {"--helix", "--tool-diameter", "6", "--depth", "2", "--", "part.nc"},
-         {"kopa-host: contour 1 (an outline from X0 Y0): no helix of 3 to 6 mm fits in the waste "
-          "beside it: it ramps along the contour",
+         // The tool's centre runs 3 outside the square, the walls 2 beyond it.
+         {"kopa-host: contour 1 (an outline from X0 Y-3): no helix of 3 to 6 mm fits in the "
+          "waste beside it: it ramps along the contour",
           "kopa-host: part.nc: vertical plunges into the material 0"}},
     };
     for (const Case& c : cases) {

@@ -47,7 +47,7 @@ struct HostOptions {
     bool ownRoute = false;
     // Safe entry, on the own route: every pass ramps down or enters by a helix instead of
     // plunging, no feed move going straight down into the material by more than the rule's
-    // plunge; the tool of a helix.
+    // plunge (its tool that of the tool's side, path.toolSide).
     RampRule entry;
     bool safeEntry = false;  // --ramp, --ramp-length or --helix
     // What is handed over, and the listing of the drawing instead of a run.

@@ -43,7 +43,7 @@ RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses) {
     RunNeeds needs;
     needs.depthPasses = depthPasses;
     for (const PathShape& element : path) {
-        if (element.shape.kind == Shape::Kind::Circle) continue;
+        if (element.shape.wholeCircle) continue;
         bool& cuts = needs.pens[element.pen];
         cuts = cuts || element.role == PathRole::Cutting;
     }
@@ -236,13 +236,14 @@ std::string Trimmed(const std::string& text) {
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName) {
     std::vector<std::string> problems;
+    const auto trimmed = Trimmed;
     ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
         for (const auto& [pen, cuts] : needs.pens) {
             if (pen < kFirstPen || pen > kLastPen) continue;
             const std::string ofPen = std::string("pen ") + std::to_string(pen) + "'s tool ";
             const int diameterCode = pen * 10 + kToolDiameterText;
             if (const auto diameter = TextOfSection(info, diameterCode)) {
-                const std::string text = Trimmed(*diameter);
+                const std::string text = trimmed(*diameter);
                 const std::optional<double> value = ParseDecimalNumber(text);
                 if (!value || !(*value > 0)) {
                     problems.push_back(shownName + ": section " + std::to_string(diameterCode) +
@@ -252,7 +253,7 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
             }
             const int kindCode = pen * 10 + kToolKindText;
             if (const auto kind = TextOfSection(info, kindCode)) {
-                const std::string text = Trimmed(*kind);
+                const std::string text = trimmed(*kind);
                 if (text != "mill" && text != "drill") {
                     problems.push_back(shownName + ": section " + std::to_string(kindCode) + ", " +
                                        ofPen + "kind, holds \"" + text +
@@ -264,13 +265,14 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
     return problems;
 }
 
+// The pens' tool diameters, for the offset.
 std::map<int, double> PenToolDiameters(const MachiningInfoText& file) {
     std::map<int, double> diameters;
     ReadMachiningInfo(file, [&](MachiningInfo& info) {
         for (int pen = kFirstPen; pen <= kLastPen; ++pen) {
             const auto text = TextOfSection(info, pen * 10 + kToolDiameterText);
-            if (!text) continue;
-            const std::optional<double> value = ParseDecimalNumber(Trimmed(*text));
+            const std::optional<double> value =
+                text ? ParseDecimalNumber(Trimmed(*text)) : std::nullopt;
             if (value && *value > 0) diameters[pen] = *value;
         }
     });

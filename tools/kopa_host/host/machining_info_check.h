@@ -89,8 +89,9 @@ inline constexpr int kToolDiameterText = 2;
 inline constexpr int kToolKindText = 7;
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName);
-// The diameters the pens' sections n2 give, pen → millimetres; a pen without a sound one is
-// left out.
+
+// The pens' tool diameters the file gives (sections n2 that hold a diameter above 0), by pen:
+// the offset's tool where --tool-diameter gives none.
 std::map<int, double> PenToolDiameters(const MachiningInfoText& file);
 
 }  // namespace kopa::tools

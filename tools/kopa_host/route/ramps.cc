@@ -26,7 +26,10 @@ constexpr double kWholeCountSlack = 1e-9;
 // Arcs are followed in chords of at most this angle where a point is tested inside a contour.
 constexpr double kChordDegrees = 2.0;
 
-double Sweep(const Segment& arc) { return SweepDegrees(arc) * kRadiansPerDegree; }
+// The route's arcs whose ends meet are full circles, as the converter reads them.
+double Sweep(const Segment& arc) { return SweepRadians(arc, EqualEnds::FullTurn); }
+double SweepInDegrees(const Segment& arc) { return Sweep(arc) / kRadiansPerDegree; }
+double LengthOf(const Segment& segment) { return Length(segment, EqualEnds::FullTurn); }
 
 Point Rotated(Point v, double radians) {
     const double c = std::cos(radians);
@@ -37,7 +40,7 @@ Point Rotated(Point v, double radians) {
 // The point `along` millimetres on from the segment's start.
 Point PointAfter(const Segment& segment, double along) {
     if (segment.kind == Segment::Kind::Line) {
-        const double length = RouteLength(segment);
+        const double length = LengthOf(segment);
         if (length <= 0) return segment.start;
         const double part = along / length;
         return Sum(segment.start, Scaled(Difference(segment.end, segment.start), part));
@@ -50,7 +53,7 @@ Point PointAfter(const Segment& segment, double along) {
 Segment Stretch(const Segment& segment, double from, double to) {
     Segment stretch = segment;
     stretch.start = from <= 0 ? segment.start : PointAfter(segment, from);
-    stretch.end = to >= RouteLength(segment) ? segment.end : PointAfter(segment, to);
+    stretch.end = to >= LengthOf(segment) ? segment.end : PointAfter(segment, to);
     return stretch;
 }
 
@@ -85,7 +88,7 @@ std::vector<IndexedSegment> IndexedSegmentsOf(Point start, const std::vector<Rou
             segments.push_back({LineSegment(at, end), index});
         } else {
             const Point centre{at.x + move.i, at.y + move.j};
-            segments.push_back({ArcSegment(centre, Separation(at, centre), at, end,
+            segments.push_back({ArcSegment(centre, Distance(at, centre), at, end,
                                            move.motion == MotionType::ArcCw),
                                 index});
         }
@@ -96,7 +99,7 @@ std::vector<IndexedSegment> IndexedSegmentsOf(Point start, const std::vector<Rou
 
 double PathLength(const std::vector<IndexedSegment>& segments) {
     double length = 0;
-    for (const IndexedSegment& piece : segments) length += RouteLength(piece.segment);
+    for (const IndexedSegment& piece : segments) length += LengthOf(piece.segment);
     return length;
 }
 
@@ -106,7 +109,7 @@ std::vector<Segment> FirstStretch(const std::vector<IndexedSegment>& segments, d
     double done = 0;
     for (const IndexedSegment& piece : segments) {
         if (length - done < kWordResolution) break;
-        const double pieceLength = RouteLength(piece.segment);
+        const double pieceLength = LengthOf(piece.segment);
         if (pieceLength < kWordResolution) {
             done += pieceLength;
             continue;
@@ -119,7 +122,7 @@ std::vector<Segment> FirstStretch(const std::vector<IndexedSegment>& segments, d
 
 double StretchLength(const std::vector<Segment>& stretch) {
     double length = 0;
-    for (const Segment& segment : stretch) length += RouteLength(segment);
+    for (const Segment& segment : stretch) length += LengthOf(segment);
     return length;
 }
 
@@ -129,7 +132,7 @@ void AppendDescent(const std::vector<Segment>& stretch, float from, float to,
     const double total = StretchLength(stretch);
     double done = 0;
     for (const Segment& segment : stretch) {
-        done += RouteLength(segment);
+        done += LengthOf(segment);
         const double part = total > 0 ? done / total : 1.0;
         moves.push_back(MoveOf(segment, static_cast<float>(from + (to - from) * part), true));
     }
@@ -166,15 +169,15 @@ double DistanceToSegment(Point p, const Segment& segment) {
         const double part =
             squared > 0 ? std::clamp(Dot(Difference(p, segment.start), run) / squared, 0.0, 1.0)
                         : 0.0;
-        return Separation(p, Sum(segment.start, Scaled(run, part)));
+        return Distance(p, Sum(segment.start, Scaled(run, part)));
     }
-    const double toCentre = Separation(p, segment.centre);
+    const double toCentre = Distance(p, segment.centre);
     if (toCentre > 0) {
-        const double sweep = SweepDegrees(segment);
+        const double sweep = SweepInDegrees(segment);
         const double toPoint = ArcSweepDegrees(segment.centre, segment.start, p, segment.clockwise);
         if (toPoint <= sweep || sweep >= 360) return std::fabs(toCentre - segment.radius);
     }
-    return std::min(Separation(p, segment.start), Separation(p, segment.end));
+    return std::min(Distance(p, segment.start), Distance(p, segment.end));
 }
 
 // Signed area of a closed path, arcs exactly: positive when it runs counter-clockwise.
@@ -205,13 +208,13 @@ bool Contains(const std::vector<Segment>& path, Point p) {
             crossEdge(segment.start, segment.end);
             continue;
         }
-        const double sweep = SweepDegrees(segment);
+        const double sweep = SweepInDegrees(segment);
         const int chords = std::max(1, static_cast<int>(std::ceil(sweep / kChordDegrees)));
         Point from = segment.start;
         for (int chord = 1; chord <= chords; ++chord) {
             const Point to = chord == chords
                                  ? segment.end
-                                 : PointAfter(segment, RouteLength(segment) * chord / chords);
+                                 : PointAfter(segment, LengthOf(segment) * chord / chords);
             crossEdge(from, to);
             from = to;
         }
@@ -247,11 +250,6 @@ double RampSlope(const RampRule& rule, float step) {
     return std::tan(rule.angleDegrees.value_or(kDefaultRampDegrees) * kRadiansPerDegree);
 }
 
-double RouteLength(const Segment& segment) {
-    if (segment.kind == Segment::Kind::Line) return Separation(segment.start, segment.end);
-    return segment.radius * Sweep(segment);
-}
-
 std::vector<Segment> SegmentsOf(Point start, const std::vector<RouteMove>& moves) {
     std::vector<Segment> segments;
     for (const IndexedSegment& piece : IndexedSegmentsOf(start, moves)) {
@@ -269,7 +267,7 @@ RampSplit RampDown(Point start, const std::vector<RouteMove>& path, float from, 
     std::size_t taken = 0;
     std::vector<Segment> stretch;
     for (const IndexedSegment& piece : segments) {
-        const double pieceLength = RouteLength(piece.segment);
+        const double pieceLength = LengthOf(piece.segment);
         const double left = length - done;
         if (left < kWordResolution) break;
         taken = piece.move + 1;
@@ -442,9 +440,9 @@ std::vector<std::string> AddSafeEntries(RouteProgram& program, const RampRule& r
         geometry.contour = contour;
         geometry.start = {contour->returnX, contour->returnY};
         geometry.segments = SegmentsOf(geometry.start, contour->moves);
-        geometry.closed = !geometry.segments.empty() &&
-                          Separation(geometry.segments.back().end, geometry.start) <=
-                              std::max<double>(info.tolerance, kWordResolution);
+        geometry.closed =
+            !geometry.segments.empty() && Distance(geometry.segments.back().end, geometry.start) <=
+                                              std::max<double>(info.tolerance, kWordResolution);
         contours.push_back(std::move(geometry));
     }
     std::vector<std::vector<Segment>> walls;

@@ -37,8 +37,6 @@ double RampSlope(const RampRule& rule, float step);
 // The route's moves as segments from the point the path starts at; moves in Z alone are no
 // segment. An arc whose ends meet is a full circle, as the converter reads it.
 std::vector<Segment> SegmentsOf(Point start, const std::vector<RouteMove>& moves);
-// Its length, an arc whose ends meet a full circle.
-double RouteLength(const Segment& segment);
 
 // A descent from `from` to `to` along the path from `start`, over its first `length` (the
 // whole path where it is shorter): the ramp's moves, at the plunge's feed, with helical arcs
