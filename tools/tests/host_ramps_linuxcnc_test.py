@@ -6,9 +6,11 @@ linuxcnc profile with --ramp, --ramp-length, --helix and --max-plunge. Each prog
 as a machinist would: no interpreter error, the rapids at the safe height, the depth reached;
 no feed move straight down into material no move has cut yet (deeper than the allowed plunge);
 no descent steeper than the ramp; on arcs helical ARC_FEED calls, never lines; and the run's
-own count of vertical plunges 0. Without these options the run counts every pass's plunge.
+own count of vertical plunges 0, and kopa-view's check of plunges into the material (its
+height map of the stock) passes. Without these options the run counts every pass's plunge,
+and kopa-view reports them but where another contour has cut before.
 
-    host_ramps_linuxcnc_test.py KOPA-HOST
+    host_ramps_linuxcnc_test.py KOPA-HOST KOPA-VIEW
 
 Prints the counts of the measure (helical arcs, lines that descend, vertical plunges) per
 program. Exit status 0 when it passes, 1 when it fails, 77 (skipped) without ezdxf or rs274.
@@ -121,8 +123,19 @@ def convert(host, folder, drawing, options, program):
         cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
 
 
-def check(host):
+def view_plunges(view, folder, program, allowed_plunge):
+    """The plunges kopa-view's check reports in the program, and its status."""
+    run = subprocess.run(
+        [view, program, "--check", "--machine", "linuxcnc", "--tool-diameter", "%g" % TOOL,
+         "--max-plunge", "%g" % allowed_plunge],
+        cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    said = run.stdout.decode() + run.stderr.decode()
+    return said.count("into uncut material"), run.returncode
+
+
+def check(host, view):
     host = os.path.abspath(host)
+    view = os.path.abspath(view)
     failures = []
     with tempfile.TemporaryDirectory(prefix="kopa-host-ramps-") as folder:
         write_plate(os.path.join(folder, "plate.dxf"))
@@ -139,9 +152,14 @@ def check(host):
             reading = linuxcnc_reading.read_with_linuxcnc(os.path.join(folder, "plain.ngc"))
             plunges = sum(1 for move in reading.moves if move.kind == "feed"
                           and horizontal_length(move) < WORD and move.end[2] < move.start[2])
-            if ": vertical plunges into the material %d\n" % plunges not in said:
+            if ": vertical plunges %d\n" % plunges not in said:
                 failures.append("%s: the run does not say its %d plunges:\n%s"
                                 % (name, plunges, said))
+            # A contour that starts where another has cut plunges into no material there.
+            viewed, _ = view_plunges(view, folder, "plain.ngc", 0)
+            if not 0 < viewed <= plunges:
+                failures.append("%s: kopa-view finds %d plunges into the material of %d"
+                                % (name, viewed, plunges))
             for label, options, steepest, allowed_plunge in OPTION_SETS:
                 case = "%s %s" % (name, label)
                 run = convert(host, folder, drawing, options, "ramped.ngc")
@@ -150,7 +168,7 @@ def check(host):
                                     % (case, run.returncode, run.stderr.decode()))
                     continue
                 # A plunge the option allows is still one: only the ramps without it count none.
-                if (allowed_plunge == 0 and ": vertical plunges into the material 0\n"
+                if (allowed_plunge == 0 and ": vertical plunges 0\n"
                         not in run.stdout.decode()):
                     failures.append("%s: the run counts plunges:\n%s"
                                     % (case, run.stdout.decode()))
@@ -159,6 +177,10 @@ def check(host):
                 problems = linuxcnc_reading.machining_problems(reading, safe_z=SAFE_Z,
                                                                depth=DEPTH)
                 entry, counts = entry_problems(reading, steepest, allowed_plunge)
+                viewed, status = view_plunges(view, folder, "ramped.ngc", allowed_plunge)
+                if viewed or status:
+                    failures.append("%s: kopa-view's check ends with %d, %d plunges"
+                                    % (case, status, viewed))
                 failures += ["%s: %s" % (case, problem) for problem in problems + entry[:5]]
                 print("%-40s helical arcs %4d, descending lines %4d, vertical plunges %d"
                       % (case, counts["helical arcs"], counts["descending lines"],
@@ -172,4 +194,4 @@ def check(host):
 
 
 if __name__ == "__main__":
-    sys.exit(linuxcnc_reading.run_drawing_test(check, __doc__, sys.argv))
+    sys.exit(linuxcnc_reading.run_drawing_test(check, __doc__, sys.argv, programs=2))

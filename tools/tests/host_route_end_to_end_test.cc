@@ -169,20 +169,20 @@ TEST_F(HostRoute, SaysWhereAHelixGivesWayAndCountsThePlunges) {
         {"kopa's passes, one plunge each",
          &square,
          {"--depth", "2", "--", "part.nc"},
-         {"kopa-host: part.nc: vertical plunges into the material 2"}},
+         {"kopa-host: part.nc: vertical plunges 2"}},
         {"no tool diameter",
          &square,
          {"--helix", "--depth", "2", "--", "part.nc"},
          {"kopa-host: contour 1 (an outline from X0 Y0): pen 1 gives no tool diameter for its "
           "helix (section 12 or --tool-diameter): it ramps along the contour",
-          "kopa-host: part.nc: vertical plunges into the material 0"}},
+          "kopa-host: part.nc: vertical plunges 0"}},
         {"no room",
          &crowded,
          {"--helix", "--tool-diameter", "6", "--depth", "2", "--", "part.nc"},
          // The tool's centre runs 3 outside the square, the walls 2 beyond it.
          {"kopa-host: contour 1 (an outline from X0 Y-3): no helix of 3 to 6 mm fits in the "
           "waste beside it: it ramps along the contour",
-          "kopa-host: part.nc: vertical plunges into the material 0"}},
+          "kopa-host: part.nc: vertical plunges 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

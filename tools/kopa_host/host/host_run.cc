@@ -1298,8 +1298,8 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
         console.Say(programName + ": machining time " +
                     MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
-        // The plunges of depth passes: the route counts those into uncut material; in kopa's
-        // passes every feed move down in Z alone is one.
+        // The plunges of depth passes: the route counts those below the floor a pass starts
+        // on; in kopa's passes every feed move down in Z alone is one.
         if (files.switches && files.switches->depthMode) {
             int plunges = converted.verticalPlunges;
             if (!converted.ownRoute) {
@@ -1309,8 +1309,7 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
                                move.zTo < move.zFrom;
                     }));
             }
-            console.Say(programName + ": vertical plunges into the material " +
-                        std::to_string(plunges));
+            console.Say(programName + ": vertical plunges " + std::to_string(plunges));
         }
     }
     if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);

@@ -92,7 +92,8 @@ struct RouteProgram {
 
 // What the written program holds that the run reports.
 struct RouteCounts {
-    // Feed moves in Z alone that go down into material no pass has cut yet.
+    // Feed moves in Z alone that go down into what a pass cuts: below the floor it started
+    // on, or down again after a stretch it cut higher (a tab).
     int verticalPlunges = 0;
 };
 

@@ -187,11 +187,11 @@ def machining_problems(reading, safe_z=None, depth=None, stock_top=0.0, toleranc
 SKIPPED = 77  # ctest's status of a skipped test
 
 
-def run_drawing_test(check, usage, argv):
-    """The main of a test that draws with python3-ezdxf and reads with rs274: check(program
-    path of argv[1]) gives the failures, printed; 0 without any, 1 with some, SKIPPED when
-    either is missing, 2 for a wrong command line (printing usage)."""
-    if len(argv) != 2:
+def run_drawing_test(check, usage, argv, programs=1):
+    """The main of a test that draws with python3-ezdxf and reads with rs274: check(the
+    `programs` paths after argv[0]) gives the failures, printed; 0 without any, 1 with some,
+    SKIPPED when either is missing, 2 for a wrong command line (printing usage)."""
+    if len(argv) != 1 + programs:
         sys.stderr.write(usage)
         return 2
     try:
@@ -202,7 +202,7 @@ def run_drawing_test(check, usage, argv):
     if not available():
         print("rs274 (linuxcnc-uspace) is not installed: skipped")
         return SKIPPED
-    failures = check(argv[1])
+    failures = check(*argv[1:])
     for failure in failures:
         print(failure)
     return 1 if failures else 0
