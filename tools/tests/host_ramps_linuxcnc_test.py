@@ -2,12 +2,12 @@
 """kopa-host's ramps and helices read back by LinuxCNC's own interpreter (Debian's
 linuxcnc-uspace): drawings of lines, bulges, circles large and small and open slots (python3-
 ezdxf), and the openscad-testing-data drawings where they are installed, converted for the
-linuxcnc profile with --ramp, --ramp-length, --helix and --max-plunge. Each program is checked
-as a machinist would: no interpreter error, the rapids at the safe height, the depth reached;
-no feed move straight down into material no move has cut yet (deeper than the allowed plunge);
-no descent steeper than the ramp; on arcs helical ARC_FEED calls, never lines; and the run's
-own count of vertical plunges 0, and kopa-view's check of plunges into the material (its
-height map of the stock) passes. Without these options the run counts every pass's plunge,
+linuxcnc profile with --ramp, --ramp-length, --helix and --max-plunge, and with the tool's
+side and the leads. Each program is checked as a machinist would: no interpreter error, the
+rapids at the safe height, the depth reached; no feed move straight down into material no
+move has cut yet (deeper than the allowed plunge); no descent steeper than the ramp; on arcs
+helical ARC_FEED calls, never lines; the run's own count of vertical plunges 0; and kopa-
+view's check of plunges into the material (its height map of the stock) passes. Without these options the run counts every pass's plunge,
 and kopa-view reports them but where another contour has cut before.
 
     host_ramps_linuxcnc_test.py KOPA-HOST KOPA-VIEW
@@ -67,6 +67,9 @@ OPTION_SETS = [
     ("--helix", ["--helix", "--tool-diameter", "%g" % TOOL], math.tan(math.radians(3)), 0.0),
     ("--ramp 5 --max-plunge 0.4", ["--ramp", "5", "--max-plunge", "0.4"],
      math.tan(math.radians(5)), 0.4),
+    # With the tool's side and the leads: the ramp runs along the lead-in in the waste.
+    ("--ramp 3 with leads", ["--ramp", "3", "--tool-diameter", "%g" % TOOL, "--lead-in", "3",
+                             "--lead-out", "3", "--overcut", "1"], math.tan(math.radians(3)), 0.0),
 ]
 
 
