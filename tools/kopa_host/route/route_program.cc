@@ -86,6 +86,54 @@ class ContourPassWriter {
     const float approachHeight_;
 };
 
+// Holes one after the other, every one from the rapid height down to its bottom and back.
+void WriteDrilling(const RouteDrilling& drilling, MachiningInfo& info, NcWriter& nc,
+                   platform::TextSink& stream) {
+    const PassTexts texts = FetchPassTexts(info, drilling.pen);
+    const NumberForm form = nc.Form();
+    if (drilling.cannedCycle) {
+        // The cycle's words are modal: a block of X and Y alone drills the next hole, and Z or
+        // R is written again only where it changes. G98 returns to the rapid height between
+        // holes, above the clamps.
+        std::optional<float> bottom;
+        std::optional<float> plane;
+        for (const RouteHole& hole : drilling.holes) {
+            const float approach = hole.top + info.approachOffset;
+            nc.WriteNumbered("");
+            if (!bottom) stream.Write(drilling.peck ? "G98G83" : "G98G81");
+            nc.WriteXY(stream, hole.x, hole.y);
+            if (bottom != hole.bottom) nc.WriteZ(stream, hole.bottom);
+            if (plane != approach) stream.Write(Word('R', approach, form));
+            if (!bottom && drilling.peck) stream.Write(Word('Q', *drilling.peck, form));
+            stream.Write(bottom ? "\n" : texts.plunge);
+            bottom = hole.bottom;
+            plane = approach;
+        }
+        nc.WriteNumbered("G80\n");
+        return;
+    }
+    // The moves the controller's cycles would make: rapid to the approach, feed down (peck by
+    // peck, back up to the approach after each and rapid down to where it stopped), rapid up.
+    for (const RouteHole& hole : drilling.holes) {
+        const float approach = hole.top + info.approachOffset;
+        nc.WriteRapidTo(hole.x, hole.y);
+        nc.WriteZMove("G00", approach, "\n");
+        float reached = approach;
+        if (drilling.peck) {
+            for (float next = hole.top - *drilling.peck; next > hole.bottom;
+                 next -= *drilling.peck) {
+                if (reached != approach) nc.WriteZMove("G00", reached, "\n");
+                nc.WriteZMove("G01", next, texts.plunge);
+                nc.WriteZMove("G00", approach, "\n");
+                reached = next;
+            }
+            if (reached != approach) nc.WriteZMove("G00", reached, "\n");
+        }
+        nc.WriteZMove("G01", hole.bottom, texts.plunge);
+        nc.WriteZMove("G00", info.rapidHeight, "\n");
+    }
+}
+
 }  // namespace
 
 void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
@@ -99,6 +147,8 @@ void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWrite
             } else if (const auto* change = std::get_if<RoutePenChange>(&step)) {
                 // Every line of the pen texts gets its own N word between passes.
                 nc.WritePenChangeTexts(info, change->pen, &NcWriter::WriteTextLines);
+            } else if (const auto* drilling = std::get_if<RouteDrilling>(&step)) {
+                WriteDrilling(*drilling, info, nc, stream);
             } else {
                 ContourPassWriter(std::get<RouteContour>(step), info, nc, stream).Write();
             }
