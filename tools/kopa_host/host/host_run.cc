@@ -33,6 +33,7 @@
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
 #include "kopa_host/route/chained_route.h"
+#include "kopa_host/route/drilled_holes.h"
 #include "kopa_host/route/route_program.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
@@ -1105,35 +1106,57 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
                (argument[1] == 'Z' || argument[1] == 'z');
     });
     const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
+    // The option that chose the route.
+    const std::string route = options.drillHoles ? "--drill-holes" : "--route own";
     std::optional<std::string> refusal;
     if (others &&
         (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
-        refusal = "--route own, like kopa's -Z, takes none of -I, -G and -D";
+        refusal = route + ", like kopa's -Z, takes none of -I, -G and -D";
     } else if (!files.switches) {
-        refusal = "--route own takes kopa's switches as kopa does, and kopa refuses these";
+        refusal = route + " takes kopa's switches as kopa does, and kopa refuses these";
     } else if (!files.switches->depthMode) {
-        refusal = "--route own writes depth passes: give --depth, or kopa's -Z after --";
+        refusal = route + " writes depth passes: give --depth, or kopa's -Z after --";
     }
     if (!refusal) return std::nullopt;
     console.Warn(*refusal);
     return kStatusUsage;
 }
 
+// Drilled holes: the drills of --drill and of the machining information file, and canned
+// cycles where the profile's controller has them (plain moves for a file without a profile).
+HoleOptions HolesOfRun(const HostOptions& options, const RunFiles& files,
+                       const std::string& machiningInfo) {
+    HoleOptions holes = options.holes;
+    for (const DrillPen& pen :
+         DrillPens(MachiningInfoText(files.names.machiningInformation, machiningInfo))) {
+        holes.drills.push_back({pen.diameter, static_cast<std::int16_t>(pen.pen)});
+    }
+    holes.cannedCycles = files.dialect && TraitsOf(*files.dialect).cannedCycles;
+    return holes;
+}
+
 // The program written by the route from the exchange file kopa would read, with kopa's own
 // reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
 // kopa would stop on stops the route with kopa's status and report.
-ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
-                        const MachiningCopy& copy, const Exchange& exchange,
-                        const std::string& encoding, std::ostream& out, HostConsole& console) {
+ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
+                        const PlannedPath& planned, const MachiningCopy& copy,
+                        const Exchange& exchange, const std::string& encoding, std::ostream& out,
+                        HostConsole& console) {
     ConvertedRun result;
     result.run.started = true;
     result.ownRoute = true;
+    std::vector<DrilledGroup> drilled;
     platform::CapturingConsole routeConsole;
     MachiningInfo info(routeConsole);
     const RunOptions& switches = *files.switches;
     bool found = true;
-    const std::string machiningInfo =
+    std::string machiningInfo =
         copy.bytes ? *copy.bytes : ReadWholeFile(files.names.machiningInformation, found);
+    // The travel pen's texts, as the converter would get them.
+    if (copy.bytes && planned.travelPen) {
+        machiningInfo = WithTravelPen(machiningInfo, *planned.travelPen,
+                                      files.switches && files.switches->numbered);
+    }
     struct ProgramText final : platform::TextSink {
         bool Write(std::string_view text) override {
             bytes.append(text);
@@ -1151,7 +1174,11 @@ ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
             switches.decimalPoint ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
         routeSwitches.forceJoin = switches.forceJoin;
         routeSwitches.elementCapacity = LinkedElementCapacity(planned);
-        const RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        // Drilled holes.
+        if (options.drillHoles) {
+            drilled = DrillHoles(route, HolesOfRun(options, files, machiningInfo));
+        }
         NcSettings settings;
         settings.firstSequenceNumber = switches.numbered ? 2 : 0;
         settings.numberForm = routeSwitches.numberForm;
@@ -1173,6 +1200,11 @@ ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
     }
     result.programWritten = true;
     console.Say("kopa-host's own route wrote " + files.names.shownProgram);
+    if (options.drillHoles) {
+        if (drilled.empty()) console.Say("no circle has a drill's diameter: none drilled");
+        for (const DrilledGroup& group : drilled)
+            console.Say(std::string("drilled ").append(DescribeGroup(group)));
+    }
     return result;
 }
 
@@ -1297,7 +1329,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
         options.ownRoute
-            ? RouteStage(files, planned, copy, exchange, encoding, out, console)
+            ? RouteStage(options, files, planned, copy, exchange, encoding, out, console)
             : ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);

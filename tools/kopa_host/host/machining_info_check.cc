@@ -109,6 +109,12 @@ std::optional<std::string> TextOfSection(MachiningInfo& info, int code) {
     }
 }
 
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 }  // namespace
 
 std::optional<std::vector<NeededSection>> MissingSections(
@@ -226,18 +232,13 @@ std::vector<std::string> DescribeMissingSections(
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName) {
     std::vector<std::string> problems;
-    auto trimmed = [](std::string text) {
-        const std::size_t first = text.find_first_not_of(" \t\r\n");
-        const std::size_t last = text.find_last_not_of(" \t\r\n");
-        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    };
     ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
         for (const auto& [pen, cuts] : needs.pens) {
             if (pen < kFirstPen || pen > kLastPen) continue;
             const std::string ofPen = std::string("pen ") + std::to_string(pen) + "'s tool ";
             const int diameterCode = pen * 10 + kToolDiameterText;
             if (const auto diameter = TextOfSection(info, diameterCode)) {
-                const std::string text = trimmed(*diameter);
+                const std::string text = Trimmed(*diameter);
                 const std::optional<double> value = ParseDecimalNumber(text);
                 if (!value || !(*value > 0)) {
                     problems.push_back(shownName + ": section " + std::to_string(diameterCode) +
@@ -247,7 +248,7 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
             }
             const int kindCode = pen * 10 + kToolKindText;
             if (const auto kind = TextOfSection(info, kindCode)) {
-                const std::string text = trimmed(*kind);
+                const std::string text = Trimmed(*kind);
                 if (text != "mill" && text != "drill") {
                     problems.push_back(shownName + ": section " + std::to_string(kindCode) + ", " +
                                        ofPen + "kind, holds \"" + text +
@@ -257,6 +258,22 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
         }
     });
     return problems;
+}
+
+// Drilled holes.
+std::vector<DrillPen> DrillPens(const MachiningInfoText& file) {
+    std::vector<DrillPen> drills;
+    ReadMachiningInfo(file, [&](MachiningInfo& info) {
+        // Pen 9's end text is the program's end, and the holes are drilled first.
+        for (int pen = kFirstPen; pen < kLastPen; ++pen) {
+            const auto kind = TextOfSection(info, pen * 10 + kToolKindText);
+            const auto diameter = TextOfSection(info, pen * 10 + kToolDiameterText);
+            if (!kind || Trimmed(*kind) != "drill" || !diameter) continue;
+            const std::optional<double> value = ParseDecimalNumber(Trimmed(*diameter));
+            if (value && *value > 0) drills.push_back({pen, *value});
+        }
+    });
+    return drills;
 }
 
 }  // namespace kopa::tools

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <utility>
 
 #include "contours/tour_search.h"
@@ -15,6 +16,9 @@ namespace {
 // How far two centres, or an arc's end and the contour's start, may lie apart and still be
 // one: the words' thousandths round the start point by up to half of one.
 constexpr double kSamePoint = 0.002;
+
+// How far the arcs' turns may add up from one full turn, radians: far below any arc's.
+constexpr double kFullTurnTolerance = 1e-3;
 
 bool Near(double ax, double ay, double bx, double by) {
     return std::hypot(ax - bx, ay - by) <= kSamePoint;
@@ -79,11 +83,12 @@ void DropEmptySteps(std::vector<RouteStep>& steps) {
 
 std::optional<RouteCircle> CircleOfContour(const RouteContour& contour) {
     const std::vector<RouteMove>& moves = contour.moves;
-    if (moves.empty() || moves.size() > 2) return std::nullopt;
+    if (moves.empty()) return std::nullopt;
     const double startX = contour.returnX;
     const double startY = contour.returnY;
     double fromX = startX;
     double fromY = startY;
+    double turned = 0;  // radians, in the arcs' direction
     std::optional<RouteCircle> circle;
     for (const RouteMove& move : moves) {
         if (!IsArc(move) || move.motion != moves.front().motion) return std::nullopt;
@@ -95,14 +100,19 @@ std::optional<RouteCircle> CircleOfContour(const RouteContour& contour) {
             return std::nullopt;
         }
         if (!circle) circle = RouteCircle{centreX, centreY, diameter};
+        double sweep = std::atan2(move.y - centreY, move.x - centreX) -
+                       std::atan2(fromY - centreY, fromX - centreX);
+        if (move.motion == MotionType::ArcCw) sweep = -sweep;
+        // An arc whose ends meet runs round once, as the converter reads it.
+        if (Near(fromX, fromY, move.x, move.y)) sweep = 0;
+        if (sweep <= 0) sweep += 2 * std::numbers::pi;
+        turned += sweep;
         fromX = move.x;
         fromY = move.y;
     }
-    // Two arcs end where the contour began; one full arc does, and nothing else makes a circle.
+    // Once round, back where the contour began: however the entry point split the circle.
     if (!Near(fromX, fromY, startX, startY)) return std::nullopt;
-    if (moves.size() == 2 && Near(moves.front().x, moves.front().y, startX, startY)) {
-        return std::nullopt;
-    }
+    if (std::abs(turned - 2 * std::numbers::pi) > kFullTurnTolerance) return std::nullopt;
     return circle;
 }
 
@@ -163,8 +173,8 @@ std::vector<DrilledGroup> DrillHoles(RouteProgram& program, const HoleOptions& o
         ofPen.emplace_back(RouteRapid{contour->returnX, contour->returnY});
     }
     closePen();
-    if (groups.empty()) return groups;
     program.steps = std::move(kept);
+    if (groups.empty()) return groups;
     std::vector<RouteStep> drilling;
     Point from{program.startOffset.x, program.startOffset.y};
     for (std::int16_t pen : penOrder) {

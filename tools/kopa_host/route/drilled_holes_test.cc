@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "base/stop.h"
 #include "platform/dos_text_reader.h"
@@ -12,24 +15,38 @@
 namespace kopa::tools {
 namespace {
 
-// A circle from its rightmost point, as two half arcs the way the host hands circles over.
-RouteContour Circle(double x, double y, double radius, std::int16_t pen = 1) {
+// Counter-clockwise arcs about a centre, from the first angle through each next one (degrees),
+// as the host hands circles over: two half arcs, or three from the entry its tour chose.
+RouteContour ArcsAbout(double x, double y, double radius, const std::vector<double>& degrees,
+                       std::int16_t pen = 1) {
+    auto at = [&](double angle) {
+        const double radians = angle * std::numbers::pi / 180;
+        return std::pair{x + radius * std::cos(radians), y + radius * std::sin(radians)};
+    };
     RouteContour contour;
     contour.pen = pen;
     contour.startHeight = 0;
     contour.depth = -3;
-    contour.returnX = static_cast<float>(x + radius);
-    contour.returnY = static_cast<float>(y);
-    RouteMove first;
-    first.motion = MotionType::ArcCcw;
-    first.x = x - radius;
-    first.y = y;
-    first.i = static_cast<float>(-radius);
-    RouteMove second = first;
-    second.x = x + radius;
-    second.i = static_cast<float>(radius);
-    contour.moves = {first, second};
+    auto [fromX, fromY] = at(degrees.front());
+    contour.returnX = static_cast<float>(fromX);
+    contour.returnY = static_cast<float>(fromY);
+    for (std::size_t index = 1; index < degrees.size(); ++index) {
+        const auto [toX, toY] = at(degrees[index]);
+        RouteMove arc;
+        arc.motion = MotionType::ArcCcw;
+        arc.x = toX;
+        arc.y = toY;
+        arc.i = static_cast<float>(x - fromX);
+        arc.j = static_cast<float>(y - fromY);
+        contour.moves.push_back(arc);
+        fromX = toX;
+        fromY = toY;
+    }
     return contour;
+}
+
+RouteContour Circle(double x, double y, double radius, std::int16_t pen = 1) {
+    return ArcsAbout(x, y, radius, {0, 180, 360}, pen);
 }
 
 RouteContour Square(std::int16_t pen = 1) {
@@ -47,16 +64,10 @@ RouteContour Square(std::int16_t pen = 1) {
 }
 
 TEST(DrilledHolesTest, OnlyAContourRunningOnceRoundOneCentreIsACircle) {
-    RouteContour fullArc = Circle(5, 5, 2);
-    fullArc.moves.pop_back();
-    fullArc.moves.front().x = 7;
-    fullArc.moves.front().i = -2;
     RouteContour twoCentres = Circle(5, 5, 2);
     twoCentres.moves.back().i = 1.5f;
     RouteContour bothWays = Circle(5, 5, 2);
     bothWays.moves.back().motion = MotionType::ArcCw;
-    RouteContour open = Circle(5, 5, 2);
-    open.moves.pop_back();
     RouteContour helical = Circle(5, 5, 2);
     helical.moves.back().z = -1;
     struct Case {
@@ -66,10 +77,13 @@ TEST(DrilledHolesTest, OnlyAContourRunningOnceRoundOneCentreIsACircle) {
     };
     const Case cases[] = {
         {"two half arcs", Circle(5, 5, 2), 4},
-        {"one full arc", fullArc, 4},
+        {"one full arc", ArcsAbout(5, 5, 2, {90, 450}), 4},
+        {"three arcs from the entry at 225 degrees", ArcsAbout(5, 5, 2, {225, 360, 540, 585}), 4},
+        {"two turns", ArcsAbout(5, 5, 2, {0, 180, 360, 540, 720}), std::nullopt},
+        {"three quarters", ArcsAbout(5, 5, 2, {0, 180, 270}), std::nullopt},
         {"arcs about two centres", twoCentres, std::nullopt},
         {"arcs turning both ways", bothWays, std::nullopt},
-        {"a half arc alone", open, std::nullopt},
+        {"a half arc alone", ArcsAbout(5, 5, 2, {0, 180}), std::nullopt},
         {"an arc with a Z end", helical, std::nullopt},
         {"four lines", Square(), std::nullopt},
     };
