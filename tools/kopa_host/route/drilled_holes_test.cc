@@ -265,14 +265,17 @@ TEST(DrilledHolesTest, DrillingBlocksWithAndWithoutCannedCycles) {
                                               "G00X0.Y0.\nG00Z2.\nG01Z-4.4 F80\nG00Z10.\n"
                                               "G00X20.Y0.\nG00Z3.\nG01Z-3.4 F80\nG00Z10.\n"
                                               "M09\nM30\n");
-    // Pecks without cycles: down by Q, up to the approach, rapid back to where it stopped.
+    // Pecks without cycles: down by Q from the approach, up to it, rapid back to just above
+    // where it stopped.
     options.peck = 1.5;
     EXPECT_EQ(Written(TwoHoles(options)),
               start +
-                  "G00X0.Y0.\nG00Z2.\nG01Z-1.5 F80\nG00Z2.\nG00Z-1.5\nG01Z-3. F80\nG00Z2.\n"
-                  "G00Z-3.\nG01Z-4.4 F80\nG00Z10.\n"
-                  "G00X20.Y0.\nG00Z3.\nG01Z-0.5 F80\nG00Z3.\nG00Z-0.5\nG01Z-2. F80\nG00Z3.\n"
-                  "G00Z-2.\nG01Z-3.4 F80\nG00Z10.\nM09\nM30\n");
+                  "G00X0.Y0.\nG00Z2.\nG01Z0.5 F80\nG00Z2.\nG00Z0.754\nG01Z-1. F80\nG00Z2.\n"
+                  "G00Z-0.746\nG01Z-2.5 F80\nG00Z2.\nG00Z-2.246\nG01Z-4. F80\nG00Z2.\n"
+                  "G00Z-3.746\nG01Z-4.4 F80\nG00Z10.\n"
+                  "G00X20.Y0.\nG00Z3.\nG01Z1.5 F80\nG00Z3.\nG00Z1.754\nG01Z0. F80\nG00Z3.\n"
+                  "G00Z0.254\nG01Z-1.5 F80\nG00Z3.\nG00Z-1.246\nG01Z-3. F80\nG00Z3.\n"
+                  "G00Z-2.746\nG01Z-3.4 F80\nG00Z10.\nM09\nM30\n");
 }
 
 }  // namespace

@@ -86,6 +86,10 @@ class ContourPassWriter {
     const float approachHeight_;
 };
 
+// How far above the bottom of the last peck the drill comes back down at rapid speed, mm: the
+// hundredth of an inch LinuxCNC's G83 leaves.
+constexpr float kPeckClearance = 0.254f;
+
 // Holes one after the other, every one from the rapid height down to its bottom and back.
 void WriteDrilling(const RouteDrilling& drilling, MachiningInfo& info, NcWriter& nc,
                    platform::TextSink& stream) {
@@ -112,22 +116,20 @@ void WriteDrilling(const RouteDrilling& drilling, MachiningInfo& info, NcWriter&
         nc.WriteNumbered("G80\n");
         return;
     }
-    // The moves the controller's cycles would make: rapid to the approach, feed down (peck by
-    // peck, back up to the approach after each and rapid down to where it stopped), rapid up.
+    // The moves LinuxCNC's cycles make: rapid to the approach, feed down (peck by peck from
+    // the approach, back up to it after each and rapid down to just above where it stopped),
+    // rapid up.
     for (const RouteHole& hole : drilling.holes) {
         const float approach = hole.top + info.approachOffset;
         nc.WriteRapidTo(hole.x, hole.y);
         nc.WriteZMove("G00", approach, "\n");
-        float reached = approach;
         if (drilling.peck) {
-            for (float next = hole.top - *drilling.peck; next > hole.bottom;
+            for (float next = approach - *drilling.peck; next > hole.bottom;
                  next -= *drilling.peck) {
-                if (reached != approach) nc.WriteZMove("G00", reached, "\n");
                 nc.WriteZMove("G01", next, texts.plunge);
                 nc.WriteZMove("G00", approach, "\n");
-                reached = next;
+                nc.WriteZMove("G00", next + kPeckClearance, "\n");
             }
-            if (reached != approach) nc.WriteZMove("G00", reached, "\n");
         }
         nc.WriteZMove("G01", hole.bottom, texts.plunge);
         nc.WriteZMove("G00", info.rapidHeight, "\n");
