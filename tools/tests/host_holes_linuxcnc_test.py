@@ -6,8 +6,9 @@ pen 3 is (sections 32 and 37), a larger circle that is milled, inside an outline
 for linuxcnc with G81, with G83 (--peck), and for grbl, which has no canned cycles. Checked:
 no interpreter error, each hole drilled once at its centre from the approach plane down to
 its depth plus the drill's point and the breakthrough, all before the outline and the large
-circle are milled; the Grbl program makes LinuxCNC's very cycle moves in G00 and G01; the
-report's exact lines.
+circle are milled; the Grbl program makes LinuxCNC's very cycle moves in G00 and G01; with
+--bore helix the large circle bored by helical arcs, no turn deeper than the profile's step,
+down to the depth and once round level there; the report's exact lines.
 
     host_holes_linuxcnc_test.py KOPA-HOST
 
@@ -29,6 +30,7 @@ NOTE_DEPTH = 1.5
 APPROACH = 2.0  # section 6 of the profiles, above the top at 0
 SAFE_Z = 10.0  # section 5 of the profiles
 PECK = 1.5
+STEP = 1.0  # section n6 of the profiles
 TOLERANCE = 1e-3
 SMALL = [(8, 8), (52, 8), (52, 32), (8, 32)]  # 3 mm; the last one drawn 3.03 mm
 NOTED = (52, 32)  # the one with a depth note of its own
@@ -150,6 +152,23 @@ REPORT = ["kopa-host: drilled 3.000 mm \u00d7 4 \u2192 pen 2",
           "kopa-host: drilled 5.000 mm \u00d7 1 \u2192 pen 3"]
 
 
+def check_bore(reading):
+    """The 8 mm circle's helix: its arcs in order, each at most half a step down."""
+    failures = []
+    arcs = [move for move in reading.moves
+            if move.kind == "arc" and abs(move.centre[0] - MILLED[0]) < TOLERANCE
+            and abs(move.centre[1] - MILLED[1]) < TOLERANCE]
+    drops = [arc.start[2] - arc.end[2] for arc in arcs]
+    if not arcs or any(drop < -TOLERANCE or drop > STEP / 2 + TOLERANCE for drop in drops):
+        failures.append("bore: the helix goes down %s" % drops)
+    elif abs(arcs[0].start[2]) > TOLERANCE or abs(arcs[-1].end[2] + DEPTH) > TOLERANCE:
+        failures.append("bore: the helix runs from Z%g to Z%g, not from the top to the depth"
+                        % (arcs[0].start[2], arcs[-1].end[2]))
+    elif len([drop for drop in drops if abs(drop) < TOLERANCE]) != 2:
+        failures.append("bore: not one level turn at the depth: %s" % drops)
+    return failures
+
+
 def check(host):
     host = os.path.abspath(host)
     failures = []
@@ -160,7 +179,8 @@ def check(host):
                 ("g81", "linuxcnc", [], None, "G81"),
                 ("g83", "linuxcnc", ["--peck", "%g" % PECK], PECK, "G83"),
                 ("grbl", "grbl", [], None, None),
-                ("grbl-peck", "grbl", ["--peck", "%g" % PECK], PECK, None)]:
+                ("grbl-peck", "grbl", ["--peck", "%g" % PECK], PECK, None),
+                ("bore", "linuxcnc", ["--bore", "helix"], None, "G81")]:
             text, reading, run, problems = run_case(host, folder, name, machine, options)
             failures += problems
             if reading is None:
@@ -171,9 +191,13 @@ def check(host):
             wanted = [] if cycle is None else ["G80", cycle]
             if cycles != wanted:
                 failures.append("%s: the program has %s, not %s" % (name, cycles, wanted))
-            lines = [line for line in run.stdout.decode().splitlines() if "drilled" in line]
-            if lines != REPORT:
-                failures.append("%s: reported %s, not %s" % (name, lines, REPORT))
+            lines = [line for line in run.stdout.decode().splitlines()
+                     if "drilled" in line or "bored" in line]
+            report = REPORT + (["kopa-host: bored by a helix: 1 circle"] if name == "bore" else [])
+            if lines != report:
+                failures.append("%s: reported %s, not %s" % (name, lines, report))
+            if name == "bore":
+                failures += check_bore(reading)
         # Without cycles the program makes LinuxCNC's own cycle moves.
         for cycles, plain in (("g81", "grbl"), ("g83", "grbl-peck")):
             if cycles not in readings or plain not in readings:

@@ -382,6 +382,14 @@ OptionTable HostOptionTable(HostOptions& options) {
                                             options.holes.peck = value;
                                             options.drillHoles = true;
                                         }))}},
+        {"--bore mill|helix",
+         {"circles no drill drills: milled in passes as any contour",
+          "(default), or bored by a helix down to the depth, no turn deeper",
+          "than the pen's step, and a level turn there (kopa-host's own",
+          "route): the way of boring a hole, where --helix is the way a", "contour's cut enters"},
+         {Valued("--bore", OneOf({{"mill", [&] { options.boreHelix = false; }},
+                                  {"helix", [&] { options.boreHelix = true; }}},
+                                 "--bore takes mill or helix"))}},
         {"--note-size MM",
          {"character size of kopa's notes (default: from the drawing)"},
          {Valued("--note-size", LengthOption("--note-size",
@@ -518,7 +526,11 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
         return "--drill-holes and its options write the program in kopa-host, and --kopa " +
                options.converter + " cannot take them: choose one";
     }
-    if (options.drillHoles) options.ownRoute = true;
+    if (options.boreHelix && !options.converter.empty()) {
+        return "--bore helix writes the program in kopa-host, and --kopa " + options.converter +
+               " cannot take it: choose one";
+    }
+    if (options.drillHoles || options.boreHelix) options.ownRoute = true;
     // kopa-host's own route writes the program itself: another converter program cannot.
     if (options.ownRoute && !options.converter.empty()) {
         return "--route own writes the program in kopa-host, and --kopa " + options.converter +

@@ -50,6 +50,7 @@ struct HostOptions {
     // are added to those of --drill at the run, and the dialect says whether cycles are written.
     bool drillHoles = false;
     HoleOptions holes;
+    bool boreHelix = false;  // --bore helix: circles not drilled are bored by a helix
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;

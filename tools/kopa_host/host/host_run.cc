@@ -1107,7 +1107,9 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
     });
     const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
     // The option that chose the route.
-    const std::string route = options.drillHoles ? "--drill-holes" : "--route own";
+    const std::string route = options.drillHoles  ? "--drill-holes"
+                              : options.boreHelix ? "--bore helix"
+                                                  : "--route own";
     std::optional<std::string> refusal;
     if (others &&
         (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
@@ -1146,6 +1148,7 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
     result.run.started = true;
     result.ownRoute = true;
     std::vector<DrilledGroup> drilled;
+    int bored = 0;
     platform::CapturingConsole routeConsole;
     MachiningInfo info(routeConsole);
     const RunOptions& switches = *files.switches;
@@ -1179,6 +1182,7 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
         if (options.drillHoles) {
             drilled = DrillHoles(route, HolesOfRun(options, files, machiningInfo));
         }
+        if (options.boreHelix) bored = BoreCircles(route);
         NcSettings settings;
         settings.firstSequenceNumber = switches.numbered ? 2 : 0;
         settings.numberForm = routeSwitches.numberForm;
@@ -1202,8 +1206,13 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
     console.Say("kopa-host's own route wrote " + files.names.shownProgram);
     if (options.drillHoles) {
         if (drilled.empty()) console.Say("no circle has a drill's diameter: none drilled");
-        for (const DrilledGroup& group : drilled)
+        for (const DrilledGroup& group : drilled) {
             console.Say(std::string("drilled ").append(DescribeGroup(group)));
+        }
+    }
+    if (options.boreHelix) {
+        console.Say(std::string("bored by a helix: ")
+                        .append(Counted(static_cast<std::size_t>(bored), "circle", "circles")));
     }
     return result;
 }

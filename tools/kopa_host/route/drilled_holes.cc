@@ -199,6 +199,25 @@ std::vector<DrilledGroup> DrillHoles(RouteProgram& program, const HoleOptions& o
     return groups;
 }
 
+int BoreCircles(RouteProgram& program) {
+    int bored = 0;
+    for (RouteStep& step : program.steps) {
+        const auto* contour = std::get_if<RouteContour>(&step);
+        const auto circle = contour ? CircleOfContour(*contour) : std::nullopt;
+        if (!circle) continue;
+        step = RouteBore{contour->pen,
+                         contour->moves.front().motion,
+                         contour->returnX,
+                         contour->returnY,
+                         circle->x,
+                         circle->y,
+                         contour->startHeight,
+                         contour->depth};
+        ++bored;
+    }
+    return bored;
+}
+
 std::string DescribeGroup(const DrilledGroup& group) {
     return Millimetres(group.drill.diameter) + " mm \xC3\x97 " + std::to_string(group.count) +
            " \xE2\x86\x92 pen " + std::to_string(group.drill.pen);

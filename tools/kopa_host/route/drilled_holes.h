@@ -61,6 +61,10 @@ struct DrilledGroup {
 // given; pens left without a contour lose their pen change. Returns the groups drilled.
 std::vector<DrilledGroup> DrillHoles(RouteProgram& program, const HoleOptions& options);
 
+// Every circle left in the program's contours bored by a helix instead of milled in passes.
+// Returns how many.
+int BoreCircles(RouteProgram& program);
+
 // The report's line of a group: "3.300 mm × 4 → pen 2".
 std::string DescribeGroup(const DrilledGroup& group);
 

@@ -278,5 +278,24 @@ TEST(DrilledHolesTest, DrillingBlocksWithAndWithoutCannedCycles) {
                   "G00Z-2.746\nG01Z-3.4 F80\nG00Z10.\nM09\nM30\n");
 }
 
+// A circle of 10 mm, 4 mm deep with pen 1's step of 3 mm: two turns down, none deeper than
+// the step, and a level turn at the depth, back where the circle began.
+TEST(DrilledHolesTest, ABoredCircleIsOneHelixDownAndOneLevelTurn) {
+    RouteContour circle = Circle(0, 0, 5);
+    circle.depth = -4;
+    RouteProgram program;
+    program.steps = {RouteRapid{0, 0}, RoutePenChange{1}, RouteRapid{5, 0}, circle, Square()};
+    program.endPen = 1;
+    EXPECT_EQ(BoreCircles(program), 1);
+    const std::string bore =
+        "%\nX0.Y0.\nG00X0.Y0.\nM03\nG00X5.Y0.\nG00Z2.\nG01Z0. F100\n"
+        "G03X-5.Y0.Z-1.I-5.J0. F300\nG03X5.Y0.Z-2.I5.J0. F300\nG03X-5.Y0.Z-3.I-5.J0. F300\n"
+        "G03X5.Y0.Z-4.I5.J0. F300\nG03X-5.Y0.Z-4.I-5.J0. F300\nG03X5.Y0.Z-4.I5.J0. F300\n"
+        "G01Z2. F500\nG00Z10.\n";
+    EXPECT_EQ(Written(program).substr(0, bore.size()), bore);
+    // The square is milled as before.
+    EXPECT_TRUE(std::holds_alternative<RouteContour>(program.steps[4]));
+}
+
 }  // namespace
 }  // namespace kopa::tools

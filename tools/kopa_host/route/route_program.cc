@@ -1,5 +1,7 @@
 #include "kopa_host/route/route_program.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "depth/depth_passes.h"
@@ -136,6 +138,39 @@ void WriteDrilling(const RouteDrilling& drilling, MachiningInfo& info, NcWriter&
     }
 }
 
+// The helix of a bored circle, in half turns between its start point and the one opposite.
+void WriteBore(const RouteBore& bore, MachiningInfo& info, NcWriter& nc,
+               platform::TextSink& stream) {
+    const PassTexts texts = FetchPassTexts(info, bore.pen);
+    const float approach = bore.top + info.approachOffset;
+    const float descent = bore.top - bore.depth;
+    // The step is negative in the file; a half turn goes down half of it at most, and whole
+    // turns end the helix where the circle began, where the path goes on.
+    const int turns = std::max(1, static_cast<int>(std::ceil(descent / -texts.step)));
+    const int halfTurns = 2 * turns;
+    nc.WriteZMove("G00", approach, "\n");
+    nc.WriteZMove("G01", bore.top, texts.plunge);
+    const double oppositeX = 2 * bore.centreX - bore.startX;
+    const double oppositeY = 2 * bore.centreY - bore.startY;
+    // The level turn at the depth follows the descending ones.
+    for (int half = 1; half <= halfTurns + 2; ++half) {
+        const bool toOpposite = half % 2 == 1;
+        const double fromX = toOpposite ? bore.startX : oppositeX;
+        const double fromY = toOpposite ? bore.startY : oppositeY;
+        const float z = half >= halfTurns ? bore.depth
+                                          : bore.top - descent * static_cast<float>(half) /
+                                                           static_cast<float>(halfTurns);
+        nc.WriteNumbered(bore.motion == MotionType::ArcCw ? "G02" : "G03");
+        nc.WriteXY(stream, toOpposite ? oppositeX : bore.startX,
+                   toOpposite ? oppositeY : bore.startY);
+        nc.WriteZ(stream, z);
+        nc.WriteIJ(stream, bore.centreX - fromX, bore.centreY - fromY);
+        stream.Write(texts.tail);
+    }
+    nc.WriteZMove("G01", approach, texts.retract);
+    nc.WriteZMove("G00", info.rapidHeight, "\n");
+}
+
 }  // namespace
 
 void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
@@ -151,6 +186,8 @@ void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWrite
                 nc.WritePenChangeTexts(info, change->pen, &NcWriter::WriteTextLines);
             } else if (const auto* drilling = std::get_if<RouteDrilling>(&step)) {
                 WriteDrilling(*drilling, info, nc, stream);
+            } else if (const auto* bore = std::get_if<RouteBore>(&step)) {
+                WriteBore(*bore, info, nc, stream);
             } else {
                 ContourPassWriter(std::get<RouteContour>(step), info, nc, stream).Write();
             }

@@ -76,7 +76,21 @@ struct RouteDrilling {
     std::vector<RouteHole> holes;
 };
 
-using RouteStep = std::variant<RouteRapid, RoutePenChange, RouteContour, RouteDrilling>;
+// A circle bored by a helix from its start point on it: down from the approach to its top at
+// the plunge text's feed, then round and down in half turns of helical arcs, no turn deeper
+// than the pen's depth step, to its depth; one turn level there clears the floor; back up.
+struct RouteBore {
+    std::int16_t pen = 0;
+    MotionType motion = MotionType::ArcCcw;
+    float startX = 0;
+    float startY = 0;
+    double centreX = 0;
+    double centreY = 0;
+    float top = 0;
+    float depth = 0;
+};
+
+using RouteStep = std::variant<RouteRapid, RoutePenChange, RouteContour, RouteDrilling, RouteBore>;
 
 struct RouteProgram {
     kopa::Point startOffset;  // the first positioning block, from the origin
