@@ -40,7 +40,9 @@ constexpr const char* kUsageTail =
     "drawing must not choose (nothing is written then), 78 when the machining information\n"
     "file lacks texts the run needs or a colour or layer gives no pen, or when the depth\n"
     "passes' rapid height is not above the top of the stock or their approach (section 6)\n"
-    "not above 0, 70 for an internal error of kopa-host, 127 when kopa cannot be started.\n";
+    "not above 0, 79 when --machine names a machine with Z and a contour has no depth\n"
+    "(neither --depth nor a drawn note: nothing is written), 70 for an internal error of\n"
+    "kopa-host, 127 when kopa cannot be started.\n";
 
 namespace {
 

@@ -55,6 +55,8 @@ constexpr int kStatusDrawing = 65;
 constexpr int kStatusNothingToCut = 66;
 constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusMachiningInfo = 78;
+// A machine with Z would cut without going down, and move across the stock at cutting height.
+constexpr int kStatusNoDepth = 79;
 constexpr int kStatusNoConverter = 127;
 
 // The C0 controls written out as the converter writes them, and the C1 controls (U+0080 to
@@ -701,6 +703,27 @@ std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& p
     return PenNineNotLast(shapes, planned.travelPen);
 }
 
+// With --machine for a machine with Z, every contour cut needs a depth: without one the
+// program has no Z move, and every rapid move crosses the stock at the height of the cut.
+std::optional<std::string> WithoutDepth(const HostOptions& options, const RunFiles& files,
+                                        const ToolPath& path) {
+    if (options.machineProfile.empty() || !files.dialect || !TraitsOf(*files.dialect).hasZ ||
+        path.withoutDepth.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> numbers;
+    for (int contour : path.withoutDepth) numbers.push_back(std::to_string(contour));
+    const std::size_t count = numbers.size();
+    std::string text(NounFor(count, "contour", "contours"));
+    text.append(" ")
+        .append(FirstFew(numbers, kContoursShown))
+        .append(count == 1 ? " has" : " have");
+    text.append(" no depth note, and ").append(TraitsOf(*files.dialect).name);
+    text.append(" cuts in Z: add --depth D, the depth of the cut below the top of the stock ");
+    text.append("in millimetres (or draw a depth note on every contour)");
+    return text;
+}
+
 // The path, contour by contour in the order a machinist would cut them, joined by rapid
 // lines, with the converter's own tolerance.
 PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selected,
@@ -737,6 +760,14 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         planned.toMend.push_back(*refusal);
     }
     const ToolPath& path = planned.path;
+    if (const std::optional<std::string> refusal = WithoutDepth(options, files, path)) {
+        if (!options.list) {
+            console.Warn(*refusal);
+            planned.stop = kStatusNoDepth;
+            return planned;
+        }
+        planned.toMend.push_back(*refusal);
+    }
     if (selected.beyond) planned.toMend.push_back(*selected.beyond);
     // Words longer than the controller takes, as the converter would write them.
     WordForm wordForm;

@@ -316,16 +316,19 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
     // After the drawn notes, which the converter then finds first where two contours' notes
     // would stand on one point (the centre of concentric circles).
-    if (options.unnotedDepth) {
-        for (std::size_t contour = 0; contour < count; ++contour) {
-            if (notesOn[contour] > 0) continue;
-            for (const Point place : notePlaces[contour]) {
-                DepthNote placed = *options.unnotedDepth;
-                placed.at = place;
-                path.depthNotes.push_back(placed);
-            }
+    for (std::size_t contour = 0; contour < count; ++contour) {
+        if (notesOn[contour] > 0 || notePlaces[contour].empty()) continue;
+        if (!options.unnotedDepth) {
+            path.withoutDepth.push_back(numberOf[contour]);
+            continue;
+        }
+        for (const Point place : notePlaces[contour]) {
+            DepthNote placed = *options.unnotedDepth;
+            placed.at = place;
+            path.depthNotes.push_back(placed);
         }
     }
+    std::sort(path.withoutDepth.begin(), path.withoutDepth.end());
     return path;
 }
 

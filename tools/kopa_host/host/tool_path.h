@@ -47,6 +47,8 @@ struct ToolPath {
     // full circles that are not cut.
     std::vector<PathShape> shapes;
     std::vector<DepthNote> depthNotes;  // on the points where the converter looks for them
+    // The numbers of the cut contours that neither a drawn note nor --depth gives a depth.
+    std::vector<int> withoutDepth;
     std::vector<ContourMark> contours;  // in cut order: contour n is contours[n - 1]
     // Contour numbers in cut order, counted from 1: the ends that almost meet, the free ends
     // that stop on another element (a T), and the open contours that end at a T.
