@@ -151,6 +151,12 @@ TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
          {"--drill-holes", "--depth", "1", "--", "-I", "part.nc"},
          64,
          "kopa-host: --drill-holes, like kopa's -Z, takes none of -I, -G and -D\n"},
+        {"a drill pen without its texts",
+         &square,
+         {"--drill", "3=3", "--depth", "1"},
+         78,
+         "kopa-host: the drill pen 3 lacks sections 31, 34, 35, 36 and 38 of kopa.cfg: a drill "
+         "needs the start, tail, end, plunge, retract and step texts of a pen that cuts\n"},
         {"a drill on pen 9",
          &square,
          {"--drill", "3=9", "--depth", "1"},

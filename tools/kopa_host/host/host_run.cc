@@ -966,6 +966,38 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     return 0;
 }
 
+// Drilled holes: the drill pens the file lacks texts of, before anything is written.
+Stop CheckDrillPens(const HostOptions& options, const RunFiles& files, const MachiningCopy& copy,
+                    HostConsole& console) {
+    const MachiningInfoText file =
+        copy.bytes ? MachiningInfoText(files.names.machiningInformation, *copy.bytes)
+                   : MachiningInfoText(files.names.machiningInformation);
+    RunNeeds needs;
+    needs.depthPasses = true;
+    for (const Drill& drill : options.holes.drills) needs.pens[drill.pen] = true;
+    for (const DrillPen& drill : DrillPens(file)) needs.pens[drill.pen] = true;
+    const auto missing = MissingSections(file, SectionsOfRun(needs));
+    if (!missing) return std::nullopt;
+    std::map<int, std::vector<std::string>> codesOfPen;
+    for (const NeededSection& section : *missing) {
+        if (section.pen != 0) codesOfPen[section.pen].push_back(std::to_string(section.code));
+    }
+    for (const auto& [pen, codes] : codesOfPen) {
+        std::string warning = "the drill pen ";
+        warning.append(std::to_string(pen))
+            .append(" lacks ")
+            .append(NounFor(codes.size(), "section ", "sections "))
+            .append(JoinedInWords(codes))
+            .append(" of ")
+            .append(files.names.shownMachiningInformation)
+            .append(
+                ": a drill needs the start, tail, end, plunge, retract and step texts of a "
+                "pen that cuts");
+        console.Warn(warning);
+    }
+    return codesOfPen.empty() ? Stop{} : Stop{kStatusMachiningInfo};
+}
+
 // What the converter cannot take, told before it runs: more elements than its table holds,
 // pens without their texts.
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
@@ -998,6 +1030,10 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
                 files.names.machiningInformation, needs, files.names.shownMachiningInformation);
             for (const std::string& problem : problems) console.Warn(problem);
             if (!problems.empty()) return kStatusMachiningInfo;
+        }
+        // Drilled holes: every drill pen needs the texts of a pen that cuts in passes.
+        if (options.drillHoles && files.switches) {
+            if (const Stop stop = CheckDrillPens(options, files, copy, console)) return stop;
         }
     }
     return std::nullopt;
