@@ -185,6 +185,14 @@ std::optional<std::pair<std::string, std::string>> NamedValue(const Value& text)
 OptionTable HostOptionTable(HostOptions& options) {
     MappingOptions& mapping = options.mapping;
     ToolPathOptions& path = options.path;
+    // Drilled holes: a length of theirs chooses them.
+    auto holeLength = [&](const std::string& spelling, double& target) {
+        return LengthOption(spelling, [&](double length) -> Refusal {
+            target = length;
+            options.drillHoles = true;
+            return std::nullopt;
+        });
+    };
     OptionTable table;
     table.helpColumn = kHelpColumn;
     table.rows = {
@@ -361,20 +369,10 @@ OptionTable HostOptionTable(HostOptions& options) {
                  })}},
         {"--drill-tolerance MM",
          {"how far a circle's diameter may lie from a drill's (default", "0.05)"},
-         {Valued("--drill-tolerance", LengthOption("--drill-tolerance",
-                                                   [&](double length) -> Refusal {
-                                                       options.holes.tolerance = length;
-                                                       options.drillHoles = true;
-                                                       return std::nullopt;
-                                                   }))}},
+         {Valued("--drill-tolerance", holeLength("--drill-tolerance", options.holes.tolerance))}},
         {"--breakthrough MM",
          {"how far below the depth the drill's full diameter goes", "(default 0.5)"},
-         {Valued("--breakthrough", LengthOption("--breakthrough",
-                                                [&](double length) -> Refusal {
-                                                    options.holes.breakthrough = length;
-                                                    options.drillHoles = true;
-                                                    return std::nullopt;
-                                                }))}},
+         {Valued("--breakthrough", holeLength("--breakthrough", options.holes.breakthrough))}},
         {"--peck Q",
          {"drill in pecks of Q mm, back to the approach height after each", "(G83)"},
          {Valued("--peck", NumberOption("--peck needs the depth of one peck, a length above 0 in "
