@@ -131,6 +131,8 @@ float HoleBottom(float depth, double drillDiameter, double breakthrough) {
 
 std::vector<DrilledGroup> DrillHoles(RouteProgram& program, const HoleOptions& options) {
     std::vector<DrilledGroup> groups;
+    // A path that broke off is written without its steps, its end text its last pen's.
+    if (program.broken) return groups;
     std::map<std::int16_t, std::vector<RouteHole>> holesOfPen;
     std::map<std::int16_t, std::vector<double>> diametersOfPen;
     std::vector<std::int16_t> penOrder;

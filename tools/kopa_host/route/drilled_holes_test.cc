@@ -186,6 +186,14 @@ TEST(DrilledHolesTest, HolesAreDrilledFirstByDrillEachInAShortTour) {
     EXPECT_EQ(program.endPen, 1);
 }
 
+TEST(DrilledHolesTest, APathThatBrokeOffKeepsItsEndPen) {
+    RouteProgram program = Plate();
+    program.broken = true;
+    program.endPen = 5;
+    EXPECT_TRUE(DrillHoles(program, TwoDrills(true)).empty());
+    EXPECT_EQ(program.endPen, 5);
+}
+
 TEST(DrilledHolesTest, APenLeftWithoutContoursLosesItsPenChange) {
     RouteProgram program;
     program.steps = {RouteRapid{0, 0},     RoutePenChange{2}, RouteRapid{6.5, 5},
