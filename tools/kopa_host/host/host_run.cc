@@ -134,6 +134,14 @@ std::string FirstFew(const std::vector<std::string>& items, std::size_t shown) {
     return JoinedWithCommas(first) + " and " + std::to_string(items.size() - shown) + " more";
 }
 
+// "contour 3", "contours 1, 2, 4, 5, 6 and 3 more".
+std::string ContourNumbers(const std::vector<int>& contours) {
+    std::vector<std::string> numbers;
+    for (const int contour : contours) numbers.push_back(std::to_string(contour));
+    return std::string(NounFor(contours.size(), "contour ", "contours ")) +
+           FirstFew(numbers, kContoursShown);
+}
+
 // Part drawings draw lines that meet in a T: information, not a fault.
 std::vector<std::string> TeeTexts(const ToolPath& path) {
     std::vector<std::string> texts;
@@ -146,15 +154,11 @@ std::vector<std::string> TeeTexts(const ToolPath& path) {
             FirstFew(places, kPlacesShown) + ": no fault, the elements are cut as drawn");
     }
     if (!path.openAtTees.empty()) {
-        std::vector<std::string> numbers;
-        for (int contour : path.openAtTees) numbers.push_back(std::to_string(contour));
         texts.push_back(Counted(path.openAtTees.size(), "open contour ends", "open contours end") +
                         " where lines meet in a T, and " +
                         std::string(NounFor(path.openAtTees.size(), "is cut as an open path",
                                             "are cut as open paths")) +
-                        ": " +
-                        std::string(NounFor(path.openAtTees.size(), "contour ", "contours ")) +
-                        FirstFew(numbers, kContoursShown));
+                        ": " + ContourNumbers(path.openAtTees));
     }
     return texts;
 }
@@ -168,7 +172,7 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
                "part would be cut without them";
     }
     const bool cuts = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const auto& s) {
-        return s.role == PathRole::Cutting && s.shape.kind != Shape::Kind::Circle;
+        return s.role == PathRole::Cutting && !s.shape.wholeCircle;
     });
     // Figures without a pen are for the machining information's advice, which says which to give.
     if (cuts || !drawing.withoutPen.empty()) return std::nullopt;
@@ -232,7 +236,7 @@ std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
     std::vector<std::string> named;
     for (const Piece& piece : leftOut) {
         lines += piece.kind == Piece::Kind::Line ? 1 : 0;
-        length += PieceLength(piece);
+        length += Length(piece, EqualEnds::FullTurn);
         if (named.size() < kPiecesNamed) {
             named.push_back("from " + MillimetrePoint(piece.start) + " to " +
                             MillimetrePoint(piece.end));
@@ -256,19 +260,13 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     const Style rapid{"#9ca3af", 1.0, "3 3", "none"};
     for (const PathShape& path : drawing.shapes) {
         const Style& style = path.role == PathRole::Cutting ? cutting : rapid;
-        const Shape& shape = path.shape;
-        if (shape.kind == Shape::Kind::Line) {
-            picture.AddLine(shape.from, shape.to, style);
-        } else if (shape.kind == Shape::Kind::Circle) {
-            picture.AddCircle(shape.centre, shape.radius, style);
+        const Segment& segment = path.shape.segment;
+        if (path.shape.wholeCircle) {
+            picture.AddCircle(segment.centre, segment.radius, style);
+        } else if (segment.kind == Segment::Kind::Line) {
+            picture.AddLine(segment.start, segment.end, style);
         } else {
-            auto at = [&](double degrees) {
-                const double r = degrees * kPi / 180.0;
-                return Point{shape.centre.x + shape.radius * std::cos(r),
-                             shape.centre.y + shape.radius * std::sin(r)};
-            };
-            picture.AddArc(shape.centre, at(shape.startDegrees), at(shape.endDegrees), false,
-                           style);
+            picture.AddArc(segment.centre, segment.start, segment.end, segment.clockwise, style);
         }
     }
     for (const DrawingText& text : drawing.texts) {
@@ -669,6 +667,21 @@ std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& f
            " (kopa cuts no text: draw it as lines to engrave it)";
 }
 
+// Leads, overcut and entry points: the contours cut without them, and why.
+std::vector<std::string> UnledTexts(const ToolPath& path) {
+    std::vector<std::string> texts;
+    if (!path.openUnled.empty()) {
+        texts.push_back("no leads or overcut on open contours, which have no side of waste: " +
+                        ContourNumbers(path.openUnled));
+    }
+    if (!path.mixedUnled.empty()) {
+        texts.push_back(
+            "no leads or overcut on closed contours with rapid moves or another pen in them: " +
+            ContourNumbers(path.mixedUnled));
+    }
+    return texts;
+}
+
 struct PlannedPath {
     ToolPath path;
     std::optional<int> travelPen;  // the pen of every rapid line, for a machine profile
@@ -695,7 +708,7 @@ std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& p
                    "--colour-pen";
         }
         for (PathShape& shape : shapes) {
-            if (shape.role == PathRole::Rapid && shape.shape.kind != Shape::Kind::Circle) {
+            if (shape.role == PathRole::Rapid && !shape.shape.wholeCircle) {
                 shape.pen = *planned.travelPen;
             }
         }
@@ -741,6 +754,8 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             " gives kopa no tolerance: the contours are joined within " +
             ExchangeNumber(pathOptions.tolerance) + " mm");
     }
+    // The pens' tools from sections n2, under the one --tool-diameter gives every pen.
+    pathOptions.toolSide.penToolDiameters = PenToolDiameters(files.names.machiningInformation);
     if (options.depth) {
         const double bottom = options.top - *options.depth;
         std::string note = ExchangeNumber(options.top);
@@ -811,6 +826,28 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         if (!options.list) console.Say(OutlinesFoundText(path));
         if (!path.leftOutOfOutlines.empty()) {
             report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
+        }
+    }
+    // Leads, overcut and entry points: what had no room as asked, and the contours cut
+    // without them.
+    if (pathOptions.leads.Any() && path.planned) {
+        // A drawing of many small holes would fill the terminal: the listing names them all.
+        constexpr std::size_t kLeadTextsShown = 10;
+        const std::vector<std::string>& texts = path.leadTexts;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (options.list || i < kLeadTextsShown) report(planned.information, texts[i]);
+        }
+        if (!options.list && texts.size() > kLeadTextsShown) {
+            console.Warn("and " + std::to_string(texts.size() - kLeadTextsShown) +
+                         " more leads or overcuts not as asked: --list names them all");
+        }
+        for (const std::string& text :
+             pathOptions.leads.LeadsOrOvercut() ? UnledTexts(path) : std::vector<std::string>{}) {
+            if (options.list) {
+                planned.information.push_back(text);
+            } else {
+                console.Say(text);
+            }
         }
     }
     for (const std::string& warning : path.warnings) report(planned.toMend, warning);

@@ -43,7 +43,7 @@ RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses) {
     RunNeeds needs;
     needs.depthPasses = depthPasses;
     for (const PathShape& element : path) {
-        if (element.shape.kind == Shape::Kind::Circle) continue;
+        if (element.shape.wholeCircle) continue;
         bool& cuts = needs.pens[element.pen];
         cuts = cuts || element.role == PathRole::Cutting;
     }
@@ -107,12 +107,6 @@ std::optional<std::string> TextOfSection(MachiningInfo& info, int code) {
     } catch (const RunStop&) {
         return std::nullopt;
     }
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -229,6 +223,16 @@ std::vector<std::string> DescribeMissingSections(
     return lines;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName) {
     std::vector<std::string> problems;
@@ -260,17 +264,30 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
     return problems;
 }
 
+// The pens' tool diameters, for the offset.
+std::map<int, double> PenToolDiameters(const MachiningInfoText& file) {
+    std::map<int, double> diameters;
+    ReadMachiningInfo(file, [&](MachiningInfo& info) {
+        for (int pen = kFirstPen; pen <= kLastPen; ++pen) {
+            const auto text = TextOfSection(info, pen * 10 + kToolDiameterText);
+            const std::optional<double> value =
+                text ? ParseDecimalNumber(Trimmed(*text)) : std::nullopt;
+            if (value && *value > 0) diameters[pen] = *value;
+        }
+    });
+    return diameters;
+}
+
 // Drilled holes.
 std::vector<DrillPen> DrillPens(const MachiningInfoText& file) {
     std::vector<DrillPen> drills;
+    const std::map<int, double> diameters = PenToolDiameters(file);
     ReadMachiningInfo(file, [&](MachiningInfo& info) {
-        // Pen 9's end text is the program's end, and the holes are drilled first.
-        for (int pen = kFirstPen; pen < kLastPen; ++pen) {
+        for (const auto& [pen, diameter] : diameters) {
+            // Pen 9's end text is the program's end, and the holes are drilled first.
+            if (pen == kLastPen) continue;
             const auto kind = TextOfSection(info, pen * 10 + kToolKindText);
-            const auto diameter = TextOfSection(info, pen * 10 + kToolDiameterText);
-            if (!kind || Trimmed(*kind) != "drill" || !diameter) continue;
-            const std::optional<double> value = ParseDecimalNumber(Trimmed(*diameter));
-            if (value && *value > 0) drills.push_back({pen, *value});
+            if (kind && Trimmed(*kind) == "drill") drills.push_back({pen, diameter});
         }
     });
     return drills;

@@ -90,6 +90,10 @@ inline constexpr int kToolKindText = 7;
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName);
 
+// The pens' tool diameters the file gives (sections n2 that hold a diameter above 0), by pen:
+// the offset's tool where --tool-diameter gives none.
+std::map<int, double> PenToolDiameters(const MachiningInfoText& file);
+
 // Drilled holes: the pens of 1 to 8 whose tool is a drill (section n7) of a sound diameter
 // (section n2), lowest first.
 struct DrillPen {

@@ -7,14 +7,15 @@
 #include <optional>
 
 #include "outlines/outlines.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
 namespace {
 
 // An arc whose ends lie on one direction runs a whole turn, as the converter reads it.
-bool FullTurn(const Shape& shape) {
-    const double sweep = std::fmod(shape.endDegrees - shape.startDegrees, 360.0);
+bool FullTurn(const ArcDegrees& arc) {
+    const double sweep = std::fmod(arc.end - arc.start, 360.0);
     return std::fabs(sweep) < 1e-9 || std::fabs(std::fabs(sweep) - 360.0) < 1e-9;
 }
 
@@ -104,6 +105,79 @@ std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector
     return stages;
 }
 
+// What was made of a lead that had no room as asked.
+std::string LeadText(int number, bool in, double asked, const LeadFit& fit, Point at) {
+    std::string text = "contour " + std::to_string(number) + ": no room for the " +
+                       (in ? "lead-in" : "lead-out") + " of " + Millimetres(asked) + " mm at " +
+                       MillimetrePoint(at) + ": ";
+    if (fit.kind == LeadFit::Kind::Smaller) {
+        text += "one of " + Millimetres(fit.size) + " mm is cut";
+    } else if (fit.kind == LeadFit::Kind::Straight) {
+        text += "a straight one of " + Millimetres(fit.size) +
+                " mm, at right angles to the wall, is cut";
+    } else {
+        text += in ? "it is entered without one" : "it is left without one";
+    }
+    return text;
+}
+
+// The stage's closed contours of one pen, cut all round, entered and led as the options ask;
+// the others cut as they are.
+OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
+                      const std::vector<const PathShape*>& figureOf, const OrderedPath& ordered,
+                      Point tool, const ToolPathOptions& options, ToolPath& path) {
+    std::vector<LeadTarget> targets;
+    const int numbered = static_cast<int>(path.contours.size());
+    for (std::size_t i = 0; i < ordered.contours.size(); ++i) {
+        const PlacedContour& placed = ordered.contours[i];
+        const int contour = stage[static_cast<std::size_t>(placed.contour)];
+        const Contour& drawn = set.contours[static_cast<std::size_t>(contour)];
+        const auto first = ordered.pieces.begin() + static_cast<std::ptrdiff_t>(placed.firstPiece);
+        const std::vector<Piece> pieces(first,
+                                        first + static_cast<std::ptrdiff_t>(placed.pieceCount));
+        const int pen = figureOf[static_cast<std::size_t>(pieces.front().source)]->pen;
+        const bool cutAlike = std::all_of(pieces.begin(), pieces.end(), [&](const Piece& piece) {
+            const PathShape& figure = *figureOf[static_cast<std::size_t>(piece.source)];
+            return figure.role == PathRole::Cutting && figure.pen == pen;
+        });
+        LeadTarget target;
+        target.contour = contour;
+        target.leads = drawn.closed && cutAlike;
+        // The waste lies on the tool's side: climb milling keeps the wall on the tool's right,
+        // whatever the nesting; as drawn, the nesting tells.
+        if (target.leads) {
+            target.wasteOnLeft = options.direction == CutDirection::Drawing
+                                     ? WasteOnLeft(pieces, drawn.depth)
+                                     : options.direction == CutDirection::Climb;
+        }
+        const int number = numbered + static_cast<int>(i) + 1;
+        if (!drawn.closed) path.openUnled.push_back(number);
+        if (drawn.closed && !cutAlike) path.mixedUnled.push_back(number);
+        targets.push_back(target);
+    }
+    LeadedPath led =
+        LeadPath(ordered, targets, set.contours, tool, options.leads, options.tolerance);
+    for (const LeadReport& report : led.reports) {
+        const int number = numbered + static_cast<int>(report.placed) + 1;
+        const LeadedLoop& loop = report.loop;
+        if (loop.in.kind != LeadFit::Kind::AsAsked) {
+            path.leadTexts.push_back(
+                LeadText(number, true, options.leads.leadIn, loop.in, loop.entry));
+        }
+        if (loop.out.kind != LeadFit::Kind::AsAsked) {
+            path.leadTexts.push_back(
+                LeadText(number, false, options.leads.leadOut, loop.out, loop.exit));
+        }
+        if (loop.overcutShortened) {
+            path.leadTexts.push_back("contour " + std::to_string(number) + ": the overcut of " +
+                                     Millimetres(options.leads.overcut) +
+                                     " mm is longer than the contour (" +
+                                     Millimetres(loop.overcut) + " mm): it runs once round");
+        }
+    }
+    return std::move(led.path);
+}
+
 }  // namespace
 
 OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector<int>& groups,
@@ -112,7 +186,10 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
     std::map<int, std::vector<std::size_t>> members;
     for (std::size_t i = 0; i < pieces.size(); ++i) members[groups[i]].push_back(i);
     std::vector<Piece> kept;
-    for (const auto& [group, indices] : members) {
+    for (const auto& member : members) {
+        // Named, not bound: a lambda below uses them, which clang 14 refuses for bindings.
+        const int group = member.first;
+        const std::vector<std::size_t>& indices = member.second;
         if (group < 0) {
             for (const std::size_t i : indices) kept.push_back(pieces[i]);
             continue;
@@ -120,9 +197,11 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
         std::vector<Segment> segments;
         for (const std::size_t i : indices) segments.push_back(pieces[i]);
         FigureOutlines found = FindOutlines(segments, tolerance);
+        // A structured binding is no variable a lambda of clang 14 may capture.
+        const std::vector<std::size_t>& figureIndices = indices;
         auto traced = [&](std::vector<Piece>& list) {
             for (Piece& piece : list) {
-                piece.source = pieces[indices[static_cast<std::size_t>(piece.source)]].source;
+                piece.source = pieces[figureIndices[static_cast<std::size_t>(piece.source)]].source;
             }
         };
         for (Contour& contour : found.contours) {
@@ -143,7 +222,7 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
 
 std::size_t ToolPath::ElementCount() const {
     const auto circles = std::count_if(shapes.begin(), shapes.end(), [](const PathShape& shape) {
-        return shape.shape.kind == Shape::Kind::Circle;
+        return shape.shape.wholeCircle;
     });
     return shapes.size() - static_cast<std::size_t>(circles) + depthNotes.size();
 }
@@ -156,20 +235,23 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     std::vector<const PathShape*> figureOf;
     std::vector<PathShape> fullCircles;
     for (const PathShape& figure : drawing.shapes) {
-        const Shape& shape = figure.shape;
-        if (shape.kind == Shape::Kind::Circle) {
+        const Segment& segment = figure.shape.segment;
+        if (figure.shape.wholeCircle) {
             fullCircles.push_back(figure);
             continue;
         }
-        if (shape.kind == Shape::Kind::Arc && FullTurn(shape)) {
-            for (const Segment& half :
-                 HalfCircles(shape.centre, shape.radius, shape.startDegrees)) {
-                curves.push_back(half);
-                figureOf.push_back(&figure);
+        if (segment.kind == Segment::Kind::Arc) {
+            const ArcDegrees degrees = CounterClockwiseDegrees(segment);
+            if (FullTurn(degrees)) {
+                for (const Segment& half :
+                     HalfCircles(segment.centre, segment.radius, degrees.start)) {
+                    curves.push_back(half);
+                    figureOf.push_back(&figure);
+                }
+                continue;
             }
-            continue;
         }
-        curves.push_back(PieceOfShape(shape));
+        curves.push_back(segment);
         figureOf.push_back(&figure);
     }
 
@@ -182,7 +264,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (std::size_t i = 0; i < curves.size(); ++i) {
         if (redundancy[i].kind == PieceRedundancy::Kind::Duplicate) {
             ++path.duplicates;
-            path.duplicateLength += Length(curves[i]);
+            path.duplicateLength += Length(curves[i], EqualEnds::NoTurn);
         } else if (redundancy[i].kind == PieceRedundancy::Kind::ZeroLength) {
             ++path.zeroLength;
         } else {
@@ -215,18 +297,41 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
 
     // 3. The contours, and the likely faults of the drawing among their ends.
-    const ContourSet set = FindContours(pieces, options.tolerance);
-    const std::vector<NearMiss> nearMisses = FindNearMisses(set, options.tolerance);
-    auto penOf = [&](int contour) {
-        return figureOf[static_cast<std::size_t>(
-                            set.contours[static_cast<std::size_t>(contour)].pieces.front().source)]
+    const ContourSet drawn = FindContours(pieces, options.tolerance);
+    const std::vector<NearMiss> nearMisses = FindNearMisses(drawn, options.tolerance);
+    auto penOf = [&](const ContourSet& contours, std::size_t contour) {
+        return figureOf[static_cast<std::size_t>(contours.contours[contour].pieces.front().source)]
             ->pen;
     };
+
+    // 3a. The tool's side of each contour: the contours of its centre replace the drawn ones.
+    SidedContours sided;
+    if (options.toolSide.AnyTool()) {
+        std::vector<int> drawnPens(drawn.contours.size());
+        for (std::size_t i = 0; i < drawnPens.size(); ++i) drawnPens[i] = penOf(drawn, i);
+        sided = ContoursOfToolCentre(drawn, drawnPens, options.toolSide, options.direction);
+    } else {
+        if (options.toolSide.side != ToolSide::Auto || options.toolSide.allowance != 0) {
+            sided.warnings.push_back(
+                "no tool diameter given (--tool-diameter, or a pen's section n2): --side and "
+                "--allowance do nothing, the contours are cut on their line");
+        }
+        sided.set = drawn;
+        sided.drawnContour.resize(drawn.contours.size());
+        std::iota(sided.drawnContour.begin(), sided.drawnContour.end(), 0);
+    }
+    path.warnings = sided.warnings;
+    const ContourSet& set = sided.set;
+    // The first contour of the cut each drawn one became; -1 where the tool does not fit.
+    std::vector<int> firstCut(drawn.contours.size(), -1);
+    for (std::size_t i = sided.drawnContour.size(); i-- > 0;) {
+        firstCut[static_cast<std::size_t>(sided.drawnContour[i])] = static_cast<int>(i);
+    }
 
     // 4. The order, stage by stage.
     const std::size_t count = set.contours.size();
     std::vector<int> pens(count);
-    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(static_cast<int>(i));
+    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(set, i);
     std::vector<std::vector<int>> stages;
     if (options.order == CutOrder::Drawing) {
         stages.emplace_back(count);
@@ -240,15 +345,18 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     std::vector<std::vector<Point>> notePlaces(count);
     Point tool = options.start;
     for (const std::vector<int>& stage : stages) {
-        const OrderedPath ordered = OrderContours(
+        OrderedPath ordered = OrderContours(
             Subset(set, stage), {options.tolerance, tool, options.order, options.direction});
+        if (options.leads.Any()) {
+            ordered = LeadStage(set, stage, figureOf, ordered, tool, options, path);
+        }
         path.rapidLength += ordered.rapidLength;
         std::size_t next = 0;
         for (const PlacedContour& placed : ordered.contours) {
             const int contour = stage[static_cast<std::size_t>(placed.contour)];
             const int pen = pens[static_cast<std::size_t>(contour)];
             for (; next < placed.firstPiece; ++next) {
-                path.shapes.push_back({ShapeOfPiece(ordered.pieces[next]), pen, PathRole::Rapid});
+                path.shapes.push_back({{ordered.pieces[next], false}, pen, PathRole::Rapid});
                 ++path.rapidLines;
             }
             // Under -Z a contour ends where a rapid move or another pen follows: the note of
@@ -267,7 +375,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
                     runEnd = piece.kind == Piece::Kind::Arc ? piece.centre : piece.end;
                     runPen = figure.pen;
                 }
-                path.shapes.push_back({ShapeOfPiece(piece), figure.pen, figure.role});
+                path.shapes.push_back({{piece, false}, figure.pen, figure.role});
             }
             if (runEnd) notePlaces[static_cast<std::size_t>(contour)].push_back(*runEnd);
             path.contours.push_back({placed.entry, Heading(ordered.pieces[placed.firstPiece]),
@@ -278,20 +386,25 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
     path.shapes.insert(path.shapes.end(), fullCircles.begin(), fullCircles.end());
 
+    auto numberOfDrawn = [&](int contour) {
+        const int cut = firstCut[static_cast<std::size_t>(contour)];
+        return cut < 0 ? 0 : numberOf[static_cast<std::size_t>(cut)];
+    };
     for (NearMiss miss : nearMisses) {
-        miss.contour = numberOf[static_cast<std::size_t>(miss.contour)];
-        miss.otherContour = numberOf[static_cast<std::size_t>(miss.otherContour)];
+        miss.contour = numberOfDrawn(miss.contour);
+        miss.otherContour = numberOfDrawn(miss.otherContour);
         (IsFault(miss) ? path.nearMisses : path.tees).push_back(miss);
     }
-    for (int contour : ContoursOpenAtTees(set, nearMisses)) {
-        path.openAtTees.push_back(numberOf[static_cast<std::size_t>(contour)]);
+    for (int contour : ContoursOpenAtTees(drawn, nearMisses)) {
+        path.openAtTees.push_back(numberOfDrawn(contour));
     }
     std::sort(path.openAtTees.begin(), path.openAtTees.end());
 
-    // 6. The depth notes, each written where the converter looks for its contour's note.
-    std::vector<int> notesOn(count, 0);
+    // 6. The depth notes, each written where the converter looks for its contour's note:
+    // a note belongs to the drawn contour, and goes to every contour of the cut it became.
+    std::vector<int> notesOn(drawn.contours.size(), 0);
     for (const DepthNote& note : drawing.depthNotes) {
-        const NoteOwner owner = FindNoteOwner(set, note.at, options.noteReach);
+        const NoteOwner owner = FindNoteOwner(drawn, note.at, options.noteReach);
         const std::string quoted =
             "the depth note \"" + note.utf8 + "\" at " + MillimetrePoint(note.at);
         if (owner.status != NoteOwner::Status::Found) {
@@ -306,18 +419,25 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         const auto contour = static_cast<std::size_t>(owner.contour);
         if (++notesOn[contour] == 2) {
             path.warnings.push_back(quoted + " is the second on contour " +
-                                    std::to_string(numberOf[contour]) + ": kopa takes the first");
+                                    std::to_string(numberOfDrawn(owner.contour)) +
+                                    ": kopa takes the first");
         }
-        for (const Point place : notePlaces[contour]) {
-            DepthNote placed = note;
-            placed.at = place;
-            path.depthNotes.push_back(placed);
+        for (std::size_t cut = 0; cut < count; ++cut) {
+            if (sided.drawnContour[cut] != owner.contour) continue;
+            for (const Point place : notePlaces[cut]) {
+                DepthNote placed = note;
+                placed.at = place;
+                path.depthNotes.push_back(placed);
+            }
         }
     }
     // After the drawn notes, which the converter then finds first where two contours' notes
     // would stand on one point (the centre of concentric circles).
     for (std::size_t contour = 0; contour < count; ++contour) {
-        if (notesOn[contour] > 0 || notePlaces[contour].empty()) continue;
+        if (notesOn[static_cast<std::size_t>(sided.drawnContour[contour])] > 0 ||
+            notePlaces[contour].empty()) {
+            continue;
+        }
         if (!options.unnotedDepth) {
             path.withoutDepth.push_back(numberOf[contour]);
             continue;

@@ -12,6 +12,8 @@
 
 #include "contours/contour_order.h"
 #include "kopa_host/dxf/drawing.h"
+#include "kopa_host/host/tool_side.h"
+#include "leads/leads.h"
 
 namespace kopa::tools {
 
@@ -33,6 +35,10 @@ struct ToolPathOptions {
     // The start height and depth of every cut contour that no drawn note owns (--depth),
     // written where that contour's note is looked for; nothing: only the drawn notes.
     std::optional<DepthNote> unnotedDepth;
+    // Leads, overcut and entry points of the closed contours; none: the path as drawn.
+    LeadOptions leads;
+    // The tool's diameter and side: without a diameter every contour is cut on its line.
+    ToolSideOptions toolSide;
 };
 
 // A contour as the picture shows it.
@@ -69,6 +75,12 @@ struct ToolPath {
     std::vector<Piece> leftOutOfOutlines;
     std::size_t outlineCount = 0;
     std::size_t holeCount = 0;
+    // Leads, overcut and entry points: what had no room, with its place, and the contours
+    // left without leads (numbers in cut order): open ones, and closed ones that change pen
+    // or hold rapid moves.
+    std::vector<std::string> leadTexts;
+    std::vector<int> openUnled;
+    std::vector<int> mixedUnled;
 
     // As the converter counts its elements: lines, arcs and depth notes, not full circles.
     std::size_t ElementCount() const;
