@@ -8,7 +8,8 @@ no interpreter error, each hole drilled once at its centre from the approach pla
 its depth plus the drill's point and the breakthrough, all before the outline and the large
 circle are milled; the Grbl program makes LinuxCNC's very cycle moves in G00 and G01; with
 --bore helix the large circle bored by helical arcs, no turn deeper than the profile's step,
-down to the depth and once round level there; the report's exact lines.
+down to the depth and once round level there; with the tool's offset and leads the same
+holes drilled; the report's exact lines.
 
     host_holes_linuxcnc_test.py KOPA-HOST
 
@@ -179,15 +180,19 @@ def check(host):
                 ("g83", "linuxcnc", ["--peck", "%g" % PECK], PECK, "G83"),
                 ("grbl", "grbl", [], None, None),
                 ("grbl-peck", "grbl", ["--peck", "%g" % PECK], PECK, None),
-                ("bore", "linuxcnc", ["--bore", "helix"], None, "G81")]:
+                ("bore", "linuxcnc", ["--bore", "helix"], None, "G81"),
+                # The tool's offset and leads leave the drilled circles as drawn.
+                ("offset", "linuxcnc", ["--tool-diameter", "2", "--lead-in", "1"], None, "G81")]:
             text, reading, run, problems = run_case(host, folder, name, machine, options)
             failures += problems
             if reading is None:
                 continue
             readings[name] = reading
             failures += check_holes(name, reading, peck)
-            cycles = [code for code in ("G80", "G81", "G83") if code in text]
-            wanted = [] if cycle is None else ["G80", cycle]
+            # The cycles used, and G80 as a block of its own after them.
+            cycles = [code for code in ("G81", "G83") if code in text]
+            cycles += ["G80"] if "G80" in text.splitlines() else []
+            wanted = [] if cycle is None else [cycle, "G80"]
             if cycles != wanted:
                 failures.append("%s: the program has %s, not %s" % (name, cycles, wanted))
             lines = [line for line in run.stdout.decode().splitlines()

@@ -756,6 +756,18 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     }
     // The pens' tools from sections n2, under the one --tool-diameter gives every pen.
     pathOptions.toolSide.penToolDiameters = PenToolDiameters(files.names.machiningInformation);
+    // Drilled holes: the circles of a drill's diameter keep their line, for the route to find.
+    if (options.drillHoles) {
+        std::vector<Drill> drills = options.holes.drills;
+        for (const DrillPen& pen : DrillPens(files.names.machiningInformation)) {
+            drills.push_back({pen.diameter, static_cast<std::int16_t>(pen.pen)});
+        }
+        pathOptions.toolSide.keptAsDrawn =
+            [drills, tolerance = options.holes.tolerance](const Contour& contour) {
+                const std::optional<double> diameter = DiameterOfCircle(contour);
+                return diameter && DrillFor(*diameter, drills, tolerance).has_value();
+            };
+    }
     if (options.depth) {
         const double bottom = options.top - *options.depth;
         std::string note = ExchangeNumber(options.top);

@@ -116,6 +116,22 @@ std::optional<RouteCircle> CircleOfContour(const RouteContour& contour) {
     return circle;
 }
 
+std::optional<double> DiameterOfCircle(const Contour& contour) {
+    if (!contour.closed || contour.pieces.empty()) return std::nullopt;
+    const Piece& first = contour.pieces.front();
+    double turned = 0;
+    for (const Piece& piece : contour.pieces) {
+        if (piece.rapid || piece.kind != Segment::Kind::Arc || piece.clockwise != first.clockwise ||
+            !Near(piece.centre.x, piece.centre.y, first.centre.x, first.centre.y) ||
+            std::abs(piece.radius - first.radius) > kSamePoint) {
+            return std::nullopt;
+        }
+        turned += SweepRadians(piece, EqualEnds::FullTurn);
+    }
+    if (std::abs(turned - 2 * std::numbers::pi) > kFullTurnTolerance) return std::nullopt;
+    return 2 * first.radius;
+}
+
 std::optional<Drill> DrillFor(double diameter, const std::vector<Drill>& drills, double tolerance) {
     std::optional<Drill> best;
     for (const Drill& drill : drills) {

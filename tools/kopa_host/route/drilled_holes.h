@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contours/contour_order.h"
 #include "kopa_host/route/route_program.h"
 
 namespace kopa::tools {
@@ -43,6 +44,11 @@ struct RouteCircle {
 // The circle a contour runs round once, when it is one: one full arc, or two arcs about the
 // same centre that end where the contour began.
 std::optional<RouteCircle> CircleOfContour(const RouteContour& contour);
+
+// The diameter of a contour of the plan that runs once round one centre, as CircleOfContour
+// finds it on the route; nothing for any other. What the route will drill the plan cuts as
+// drawn, without the tool's offset or leads.
+std::optional<double> DiameterOfCircle(const Contour& contour);
 
 // The drill for a diameter: the nearest one within the tolerance, the first given of equals.
 std::optional<Drill> DrillFor(double diameter, const std::vector<Drill>& drills, double tolerance);
