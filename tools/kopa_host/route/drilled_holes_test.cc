@@ -97,6 +97,46 @@ TEST(DrilledHolesTest, OnlyAContourRunningOnceRoundOneCentreIsACircle) {
     }
 }
 
+// The plan's contours, before the offset and the leads: the same rule as on the route.
+TEST(DrilledHolesTest, APlannedContourIsACircleWhenItsArcsRunOnceRoundOneCentre) {
+    auto arc = [](Point centre, double radius, double from, double to) {
+        const Point start{centre.x + radius * std::cos(from), centre.y + radius * std::sin(from)};
+        const Point end{centre.x + radius * std::cos(to), centre.y + radius * std::sin(to)};
+        Piece piece;
+        static_cast<Segment&>(piece) = ArcSegment(centre, radius, start, end, false);
+        return piece;
+    };
+    auto contour = [](std::vector<Piece> pieces, bool closed) {
+        Contour made;
+        made.pieces = std::move(pieces);
+        made.closed = closed;
+        return made;
+    };
+    const double pi = std::numbers::pi;
+    const Point centre{5, 5};
+    Piece line;
+    static_cast<Segment&>(line) = LineSegment({7, 5}, {3, 5});
+    struct Case {
+        const char* what;
+        Contour contour;
+        std::optional<double> diameter;
+    };
+    const Case cases[] = {
+        {"two half arcs", contour({arc(centre, 2, 0, pi), arc(centre, 2, pi, 2 * pi)}, true), 4},
+        {"one full arc", contour({arc(centre, 1.5, 1, 1)}, true), 3},
+        {"a half arc and a line", contour({arc(centre, 2, 0, pi), line}, true), std::nullopt},
+        {"two centres", contour({arc(centre, 2, 0, pi), arc({5.5, 5}, 2, pi, 2 * pi)}, true),
+         std::nullopt},
+        {"open", contour({arc(centre, 2, 0, pi)}, false), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> diameter = DiameterOfCircle(c.contour);
+        ASSERT_EQ(diameter.has_value(), c.diameter.has_value()) << c.what;
+        if (!diameter) continue;
+        EXPECT_NEAR(*diameter, *c.diameter, 1e-9) << c.what;
+    }
+}
+
 TEST(DrilledHolesTest, TheNearestDrillWithinTheToleranceDrillsTheCircle) {
     const std::vector<Drill> drills = {{3.0, 2}, {3.3, 3}, {3.3, 4}, {6.0, 5}};
     struct Case {
