@@ -183,7 +183,9 @@ class ProgramReader {
         for (const Word& word : words) {
             const std::string text = word.letter + word.number;
             const bool wholeNumber = !word.hasDecimalPoint;
-            const int code = word.rawValue <= kLargestCode ? static_cast<int>(word.rawValue) : -1;
+            const int code = word.rawValue >= 0 && word.rawValue <= kLargestCode
+                                 ? static_cast<int>(word.rawValue)
+                                 : -1;
             // G and M words of different groups may share a block. For the controllers that
             // want N first, a second N is reported as a misplaced sequence number.
             const bool mayRepeat = word.letter == 'G' || word.letter == 'M' ||

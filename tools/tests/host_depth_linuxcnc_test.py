@@ -170,5 +170,5 @@ def check_leads(host):
 
 
 if __name__ == "__main__":
-    sys.exit(linuxcnc_reading.run_drawing_test(lambda host: check(host) + check_leads(host),
-                                               __doc__, sys.argv))
+    sys.exit(linuxcnc_reading.run_drawing_check(lambda host: check(host) + check_leads(host),
+                                                __doc__, sys.argv[1:]))

@@ -197,4 +197,4 @@ def check(host, view):
 
 
 if __name__ == "__main__":
-    sys.exit(linuxcnc_reading.run_drawing_test(check, __doc__, sys.argv, programs=2))
+    sys.exit(linuxcnc_reading.run_drawing_check(check, __doc__, sys.argv[1:], programs=2))

@@ -186,6 +186,14 @@ std::optional<std::pair<std::string, std::string>> NamedValue(const Value& text)
 OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
     MappingOptions& mapping = options.mapping;
     ToolPathOptions& path = options.path;
+    // Drilled holes: a length of theirs chooses them.
+    auto holeLength = [&](const std::string& spelling, double& target) {
+        return LengthOption(spelling, [&](double length) -> Refusal {
+            target = length;
+            options.drillHoles = true;
+            return std::nullopt;
+        });
+    };
     OptionTable table;
     table.helpColumn = kHelpColumn;
     table.rows = {
@@ -331,6 +339,58 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
          {Valued("--route", OneOf({{"kopa", [&] { options.ownRoute = false; }},
                                    {"own", [&] { options.ownRoute = true; }}},
                                   "--route takes kopa or own"))}},
+        // Drilled holes.
+        {"--drill-holes",
+         {"drill every circle whose diameter is a drill's at its centre",
+          "(kopa-host's own route): the pens whose section n7 says drill,",
+          "their diameter in n2, and those of --drill; the holes first,",
+          "by drill, each to the depth, the drill's point (0.3 D) and",
+          "--breakthrough; G81 (G83 with --peck) where the machine has",
+          "canned cycles, else the same G00 and G01 moves"},
+         {Flag("--drill-holes", [&] { options.drillHoles = true; })}},
+        {"--drill D=PEN",
+         {"a drill of diameter D mm on pen 1 to 8 (may be repeated;", "implies --drill-holes)"},
+         {Valued("--drill",
+                 [&](const Value& text) -> Refusal {
+                     const std::size_t equals = text ? text->find('=') : std::string::npos;
+                     const auto diameter =
+                         equals == std::string::npos
+                             ? std::nullopt
+                             : ParseDecimalNumber(std::string_view(*text).substr(0, equals));
+                     const std::optional<int> pen =
+                         equals == std::string::npos ? std::nullopt
+                                                     : ParseWhole(text->substr(equals + 1), 1, 8);
+                     if (!diameter || !(*diameter > 0) || !pen) {
+                         return "--drill needs D=PEN, a diameter above 0 in millimetres and a pen "
+                                "from 1 to 8";
+                     }
+                     options.holes.drills.push_back({*diameter, static_cast<std::int16_t>(*pen)});
+                     options.drillHoles = true;
+                     return std::nullopt;
+                 })}},
+        {"--drill-tolerance MM",
+         {"how far a circle's diameter may lie from a drill's (default", "0.05)"},
+         {Valued("--drill-tolerance", holeLength("--drill-tolerance", options.holes.tolerance))}},
+        {"--breakthrough MM",
+         {"how far below the depth the drill's full diameter goes", "(default 0.5)"},
+         {Valued("--breakthrough", holeLength("--breakthrough", options.holes.breakthrough))}},
+        {"--peck Q",
+         {"drill in pecks of Q mm, back to the approach height after each", "(G83)"},
+         {Valued("--peck", NumberOption("--peck needs the depth of one peck, a length above 0 in "
+                                        "millimetres",
+                                        true,
+                                        [&](double value) {
+                                            options.holes.peck = value;
+                                            options.drillHoles = true;
+                                        }))}},
+        {"--bore mill|helix",
+         {"circles no drill drills: milled in passes as any contour",
+          "(default), or bored by a helix down to the depth, no turn deeper",
+          "than the pen's step, and a level turn there (kopa-host's own",
+          "route): the way of boring a hole, where --helix is the way a", "contour's cut enters"},
+         {Valued("--bore", OneOf({{"mill", [&] { options.boreHelix = false; }},
+                                  {"helix", [&] { options.boreHelix = true; }}},
+                                 "--bore takes mill or helix"))}},
         // Safe entry: ramps and helices instead of plunges.
         {"--ramp DEGREES",
          {"every pass enters by ramping down along the contour at this angle",
@@ -592,6 +652,16 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     if (!options.standard.help && !options.standard.version && !options.listMachines &&
         options.drawing.empty())
         return "no drawing named";
+    // Drilled holes are written by kopa-host's own route, which another converter cannot take.
+    if (options.drillHoles && !options.converter.empty()) {
+        return "--drill-holes and its options write the program in kopa-host, and --kopa " +
+               options.converter + " cannot take them: choose one";
+    }
+    if (options.boreHelix && !options.converter.empty()) {
+        return "--bore helix writes the program in kopa-host, and --kopa " + options.converter +
+               " cannot take it: choose one";
+    }
+    if (options.drillHoles || options.boreHelix) options.ownRoute = true;
     // Safe entry: written by the own route.
     if (options.entry.angleDegrees && !(*options.entry.angleDegrees < 90)) {
         return "--ramp needs an angle in degrees above 0 and below 90";
@@ -604,9 +674,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     }
     if (options.safeEntry) {
         if (!options.converter.empty()) {
-            return "--ramp, --ramp-length and --helix are written by kopa-host's own route, and "
-                   "--kopa " +
-                   options.converter + " cannot take them";
+            return "--ramp, --ramp-length and --helix write the program in kopa-host, and --kopa " +
+                   options.converter + " cannot take them: choose one";
         }
         options.ownRoute = true;
     }

@@ -10,6 +10,7 @@
 #include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/selection.h"
 #include "kopa_host/host/tool_path.h"
+#include "kopa_host/route/drilled_holes.h"
 #include "kopa_host/route/ramps.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_program.h"
@@ -45,6 +46,12 @@ struct HostOptions {
     // The route of depth programs: kopa's -Z, or (--route own, for testing it until tabs, ramps
     // and holes take it) kopa-host's own, which writes the same program itself.
     bool ownRoute = false;
+    // Drilled holes: circles of a drill's diameter drilled at their centre, by kopa-host's own
+    // route, which any of their options chooses. The drills of the machining information file
+    // are added to those of --drill at the run, and the dialect says whether cycles are written.
+    bool drillHoles = false;
+    HoleOptions holes;
+    bool boreHelix = false;  // --bore helix: circles not drilled are bored by a helix
     // Safe entry, on the own route: every pass ramps down or enters by a helix instead of
     // plunging, no feed move going straight down into the material by more than the rule's
     // plunge (its tool that of the tool's side, path.toolSide).

@@ -33,6 +33,7 @@
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
 #include "kopa_host/route/chained_route.h"
+#include "kopa_host/route/drilled_holes.h"
 #include "kopa_host/route/route_program.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
@@ -755,6 +756,18 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     }
     // The pens' tools from sections n2, under the one --tool-diameter gives every pen.
     pathOptions.toolSide.penToolDiameters = PenToolDiameters(files.names.machiningInformation);
+    // Drilled holes: the circles of a drill's diameter keep their line, for the route to find.
+    if (options.drillHoles) {
+        std::vector<Drill> drills = options.holes.drills;
+        for (const DrillPen& pen : DrillPens(files.names.machiningInformation)) {
+            drills.push_back({pen.diameter, static_cast<std::int16_t>(pen.pen)});
+        }
+        pathOptions.toolSide.keptAsDrawn =
+            [drills, tolerance = options.holes.tolerance](const Contour& contour) {
+                const std::optional<double> diameter = DiameterOfCircle(contour);
+                return diameter && DrillFor(*diameter, drills, tolerance).has_value();
+            };
+    }
     if (options.depth) {
         const double bottom = options.top - *options.depth;
         std::string note = ExchangeNumber(options.top);
@@ -1002,6 +1015,38 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     return 0;
 }
 
+// Drilled holes: the drill pens the file lacks texts of, before anything is written.
+Stop CheckDrillPens(const HostOptions& options, const RunFiles& files, const MachiningCopy& copy,
+                    HostConsole& console) {
+    const MachiningInfoText file =
+        copy.bytes ? MachiningInfoText(files.names.machiningInformation, *copy.bytes)
+                   : MachiningInfoText(files.names.machiningInformation);
+    RunNeeds needs;
+    needs.depthPasses = true;
+    for (const Drill& drill : options.holes.drills) needs.pens[drill.pen] = true;
+    for (const DrillPen& drill : DrillPens(file)) needs.pens[drill.pen] = true;
+    const auto missing = MissingSections(file, SectionsOfRun(needs));
+    if (!missing) return std::nullopt;
+    std::map<int, std::vector<std::string>> codesOfPen;
+    for (const NeededSection& section : *missing) {
+        if (section.pen != 0) codesOfPen[section.pen].push_back(std::to_string(section.code));
+    }
+    for (const auto& [pen, codes] : codesOfPen) {
+        std::string warning = "the drill pen ";
+        warning.append(std::to_string(pen))
+            .append(" lacks ")
+            .append(NounFor(codes.size(), "section ", "sections "))
+            .append(JoinedInWords(codes))
+            .append(" of ")
+            .append(files.names.shownMachiningInformation)
+            .append(
+                ": a drill needs the start, tail, end, plunge, retract and step texts of a "
+                "pen that cuts");
+        console.Warn(warning);
+    }
+    return codesOfPen.empty() ? Stop{} : Stop{kStatusMachiningInfo};
+}
+
 // What the converter cannot take, told before it runs: more elements than its table holds,
 // pens without their texts.
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
@@ -1034,6 +1079,10 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
                 files.names.machiningInformation, needs, files.names.shownMachiningInformation);
             for (const std::string& problem : problems) console.Warn(problem);
             if (!problems.empty()) return kStatusMachiningInfo;
+        }
+        // Drilled holes: every drill pen needs the texts of a pen that cuts in passes.
+        if (options.drillHoles && files.switches) {
+            if (const Stop stop = CheckDrillPens(options, files, copy, console)) return stop;
         }
     }
     return std::nullopt;
@@ -1177,10 +1226,12 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
                (argument[1] == 'Z' || argument[1] == 'z');
     });
     const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
+    // The option that chose the route.
+    const std::string route = options.drillHoles  ? "--drill-holes"
+                              : options.boreHelix ? "--bore helix"
+                              : options.safeEntry ? "kopa-host's own route of --ramp and --helix"
+                                                  : "--route own";
     std::optional<std::string> refusal;
-    // The options that chose the route, as the user gave them.
-    const std::string route =
-        options.safeEntry ? "kopa-host's own route of --ramp and --helix" : "--route own";
     if (others &&
         (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
         refusal = route + ", like kopa's -Z, takes none of -I, -G and -D";
@@ -1194,6 +1245,19 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
     return kStatusUsage;
 }
 
+// Drilled holes: the drills of --drill and of the machining information file, and canned
+// cycles where the profile's controller has them (plain moves for a file without a profile).
+HoleOptions HolesOfRun(const HostOptions& options, const RunFiles& files,
+                       const std::string& machiningInfo) {
+    HoleOptions holes = options.holes;
+    for (const DrillPen& pen :
+         DrillPens(MachiningInfoText(files.names.machiningInformation, machiningInfo))) {
+        holes.drills.push_back({pen.diameter, static_cast<std::int16_t>(pen.pen)});
+    }
+    holes.cannedCycles = files.dialect && TraitsOf(*files.dialect).cannedCycles;
+    return holes;
+}
+
 // The program written by the route from the exchange file kopa would read, with kopa's own
 // reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
 // kopa would stop on stops the route with kopa's status and report.
@@ -1204,12 +1268,19 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
     ConvertedRun result;
     result.run.started = true;
     result.ownRoute = true;
+    std::vector<DrilledGroup> drilled;
+    int bored = 0;
     platform::CapturingConsole routeConsole;
     MachiningInfo info(routeConsole);
     const RunOptions& switches = *files.switches;
     bool found = true;
-    const std::string machiningInfo =
+    std::string machiningInfo =
         copy.bytes ? *copy.bytes : ReadWholeFile(files.names.machiningInformation, found);
+    // The travel pen's texts, as the converter would get them.
+    if (copy.bytes && planned.travelPen) {
+        machiningInfo = WithTravelPen(machiningInfo, *planned.travelPen,
+                                      files.switches && files.switches->numbered);
+    }
     struct ProgramText final : platform::TextSink {
         bool Write(std::string_view text) override {
             bytes.append(text);
@@ -1228,6 +1299,11 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
         routeSwitches.forceJoin = switches.forceJoin;
         routeSwitches.elementCapacity = LinkedElementCapacity(planned);
         RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        // Drilled holes.
+        if (options.drillHoles) {
+            drilled = DrillHoles(route, HolesOfRun(options, files, machiningInfo));
+        }
+        if (options.boreHelix) bored = BoreCircles(route);
         // Safe entry: ramps and helices instead of plunges.
         if (options.safeEntry) {
             const MachiningInfoText file =
@@ -1259,6 +1335,16 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
     }
     result.programWritten = true;
     console.Say("kopa-host's own route wrote " + files.names.shownProgram);
+    if (options.drillHoles) {
+        if (drilled.empty()) console.Say("no circle has a drill's diameter: none drilled");
+        for (const DrilledGroup& group : drilled) {
+            console.Say(std::string("drilled ").append(DescribeGroup(group)));
+        }
+    }
+    if (options.boreHelix) {
+        console.Say(std::string("bored by a helix: ")
+                        .append(Counted(static_cast<std::size_t>(bored), "circle", "circles")));
+    }
     for (const std::string& line : result.entryReport) console.Say(line);
     return result;
 }

@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 
 RS274 = "rs274"
@@ -184,14 +183,15 @@ def machining_problems(reading, safe_z=None, depth=None, stock_top=0.0, toleranc
     return problems
 
 
-SKIPPED = 77  # ctest's status of a skipped test
+SKIPPED = 77  # the exit status of a skipped test
 
 
-def run_drawing_test(check, usage, argv, programs=1):
-    """The main of a test that draws with python3-ezdxf and reads with rs274: check(the
-    `programs` paths after argv[0]) gives the failures, printed; 0 without any, 1 with some,
-    SKIPPED when either is missing, 2 for a wrong command line (printing usage)."""
-    if len(argv) != 1 + programs:
+def run_drawing_check(check, usage, arguments, programs=1):
+    """The main of a test that draws with python3-ezdxf and reads back with rs274:
+    check(the `programs` program paths of arguments: kopa-host's, then kopa-view's) gives the
+    failures; skipped where either is missing. Returns the exit status."""
+    import sys
+    if len(arguments) != programs:
         sys.stderr.write(usage)
         return 2
     try:
@@ -202,7 +202,7 @@ def run_drawing_test(check, usage, argv, programs=1):
     if not available():
         print("rs274 (linuxcnc-uspace) is not installed: skipped")
         return SKIPPED
-    failures = check(*argv[1:])
+    failures = check(*arguments)
     for failure in failures:
         print(failure)
     return 1 if failures else 0
