@@ -1,0 +1,381 @@
+#include "kopa_host/route/tabs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "geometry/plane_vector.h"
+
+namespace kopa::tools {
+
+namespace {
+
+// Where two elements meet at more than this turn, a tab would stand on a corner.
+constexpr double kCornerDegrees = 2.0;
+// Arcs tighter than this many tool diameters in radius hold no tab.
+constexpr double kSmallArcRadiusInDiameters = 2.0;
+// The entry's plunge leaves this many tool diameters free of tabs on either side.
+constexpr double kEntryClearanceInDiameters = 1.0;
+// A contour whose last end lies this close to its entry is closed.
+constexpr double kClosingGap = 0.002;
+// Split points are put on the grid of the words that write them, so that an arc's centre
+// words are reckoned from the very point the program gives.
+constexpr double kWordGrid = 0.001;
+// Distances along the path closer than this are the same place.
+constexpr double kSamePlace = 1e-9;
+// The polygon standing for an arc when telling holes from outlines.
+constexpr double kParityStepDegrees = 5.0;
+
+struct Interval {
+    double low = 0;
+    double high = 0;
+};
+
+double Sweep(const TabPathElement& arc) {
+    return ArcSweepDegrees(arc.centre, arc.from, arc.to, arc.clockwise) * kPi / 180.0;
+}
+
+double Radius(const TabPathElement& arc) { return Distance(arc.centre, arc.from); }
+
+Point PointAlong(const TabPathElement& element, double along) {
+    const double length = ElementLength(element);
+    if (!element.arc) {
+        const double share = length > 0 ? along / length : 0;
+        return Sum(element.from, Scaled(Difference(element.to, element.from), share));
+    }
+    const double radius = Radius(element);
+    const double start =
+        std::atan2(element.from.y - element.centre.y, element.from.x - element.centre.x);
+    const double angle = start + (element.clockwise ? -1 : 1) * along / radius;
+    return {element.centre.x + radius * std::cos(angle),
+            element.centre.y + radius * std::sin(angle)};
+}
+
+// The unit direction of travel at the element's start or end.
+Point Heading(const TabPathElement& element, bool atEnd) {
+    if (!element.arc)
+        return Scaled(Difference(element.to, element.from),
+                      1.0 / Distance(element.to, element.from));
+    const Point radial = Difference(atEnd ? element.to : element.from, element.centre);
+    const Point tangent = element.clockwise ? Point{radial.y, -radial.x} : LeftNormal(radial);
+    return Scaled(tangent, 1.0 / Length(tangent));
+}
+
+bool IsCorner(const TabPathElement& before, const TabPathElement& after) {
+    const Point in = Heading(before, true);
+    const Point out = Heading(after, false);
+    const double turn = std::atan2(Cross(in, out), Dot(in, out)) * 180.0 / kPi;
+    return std::fabs(turn) > kCornerDegrees;
+}
+
+// The places along the path where a tab's centre may stand.
+std::vector<Interval> RoomForTabs(const std::vector<TabPathElement>& path, double stretch,
+                                  double toolDiameter) {
+    const double entryClearance = kEntryClearanceInDiameters * toolDiameter;
+    const double smallArc = kSmallArcRadiusInDiameters * toolDiameter;
+    std::vector<Interval> room;
+    double total = 0;
+    for (const TabPathElement& element : path) total += ElementLength(element);
+    auto addRun = [&](double begin, double end) {
+        const double low = begin + stretch / 2 + (begin <= kSamePlace ? entryClearance : 0);
+        const double high = end - stretch / 2 - (end >= total - kSamePlace ? entryClearance : 0);
+        if (low <= high) room.push_back({low, high});
+    };
+    double along = 0;
+    double runBegin = 0;
+    for (std::size_t index = 0; index < path.size(); ++index) {
+        const TabPathElement& element = path[index];
+        const double length = ElementLength(element);
+        if (element.arc && Radius(element) < smallArc) {
+            addRun(runBegin, along);
+            runBegin = along + length;
+        } else if (index > 0 && IsCorner(path[index - 1], element)) {
+            addRun(runBegin, along);
+            runBegin = along;
+        }
+        along += length;
+    }
+    addRun(runBegin, total);
+    return room;
+}
+
+std::vector<Interval> Intersection(const std::vector<Interval>& a, const std::vector<Interval>& b) {
+    std::vector<Interval> both;
+    for (const Interval& first : a) {
+        for (const Interval& second : b) {
+            const Interval common{std::max(first.low, second.low),
+                                  std::min(first.high, second.high)};
+            if (common.low <= common.high) both.push_back(common);
+        }
+    }
+    return both;
+}
+
+// The point of `room` within [low, high] nearest to `wanted`.
+std::optional<double> NearestRoom(const std::vector<Interval>& room, double low, double high,
+                                  double wanted) {
+    std::optional<double> best;
+    for (const Interval& interval : room) {
+        const double from = std::max(interval.low, low);
+        const double to = std::min(interval.high, high);
+        if (from > to) continue;
+        const double place = std::clamp(wanted, from, to);
+        if (!best || std::fabs(place - wanted) < std::fabs(*best - wanted)) best = place;
+    }
+    return best;
+}
+
+double OnWordGrid(double value) { return std::round(value / kWordGrid) * kWordGrid; }
+
+// The contour's lines and arcs, from the point its passes start at.
+std::vector<TabPathElement> PathOf(const RouteContour& contour) {
+    std::vector<TabPathElement> path;
+    Point at{contour.returnX, contour.returnY};
+    for (const RouteMove& move : contour.moves) {
+        if (move.vertical) continue;
+        TabPathElement element;
+        element.from = at;
+        element.to = {move.x, move.y};
+        if (move.motion != MotionType::CuttingLine) {
+            element.arc = true;
+            element.clockwise = move.motion == MotionType::ArcCw;
+            element.centre = {at.x + move.i, at.y + move.j};
+        }
+        path.push_back(element);
+        at = element.to;
+    }
+    return path;
+}
+
+bool IsClosed(const RouteContour& contour, const std::vector<TabPathElement>& path) {
+    return !path.empty() &&
+           Distance(path.back().to, {contour.returnX, contour.returnY}) <= kClosingGap;
+}
+
+std::vector<Point> Polygon(const std::vector<TabPathElement>& path) {
+    std::vector<Point> corners;
+    for (const TabPathElement& element : path) {
+        corners.push_back(element.from);
+        if (!element.arc) continue;
+        const double sweepDegrees = Sweep(element) * 180.0 / kPi;
+        const int steps = static_cast<int>(std::ceil(sweepDegrees / kParityStepDegrees));
+        const double length = ElementLength(element);
+        for (int step = 1; step < steps; ++step) {
+            corners.push_back(PointAlong(element, length * step / steps));
+        }
+    }
+    return corners;
+}
+
+bool Inside(const std::vector<Point>& polygon, Point p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Point a = polygon[i];
+        const Point b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+// The moves of a contour with the stretches [begin, end] along it raised to `top`.
+std::vector<RouteMove> MovesOverTabs(const RouteContour& contour,
+                                     const std::vector<TabPathElement>& path,
+                                     const std::vector<Interval>& stretches, float top) {
+    std::vector<RouteMove> moves;
+    RouteMove rise;
+    rise.vertical = true;
+    rise.z = top;
+    rise.tabTop = top;
+    RouteMove descent;
+    descent.vertical = true;
+    descent.tabTop = top;
+    bool raised = false;
+    double along = 0;
+    std::size_t elementIndex = 0;
+    for (const RouteMove& move : contour.moves) {
+        if (move.vertical) {
+            moves.push_back(move);
+            continue;
+        }
+        const TabPathElement& element = path[elementIndex++];
+        const double length = ElementLength(element);
+        std::vector<double> cuts;
+        for (const Interval& stretch : stretches) {
+            for (const double end : {stretch.low, stretch.high}) {
+                if (end > along + kSamePlace && end < along + length - kSamePlace) {
+                    cuts.push_back(end - along);
+                }
+            }
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.push_back(length);
+        double pieceBegin = 0;
+        Point pieceStart = element.from;
+        for (std::size_t cut = 0; cut < cuts.size(); ++cut) {
+            const double pieceEnd = cuts[cut];
+            const double middle = along + (pieceBegin + pieceEnd) / 2;
+            const bool overTab = std::any_of(stretches.begin(), stretches.end(), [&](auto s) {
+                return middle > s.low && middle < s.high;
+            });
+            if (overTab && !raised) moves.push_back(rise);
+            if (!overTab && raised) moves.push_back(descent);
+            raised = overTab;
+            RouteMove piece = move;
+            const bool last = cut + 1 == cuts.size();
+            if (!last) {
+                const Point end = PointAlong(element, pieceEnd);
+                piece.x = OnWordGrid(end.x);
+                piece.y = OnWordGrid(end.y);
+            }
+            if (element.arc && cuts.size() > 1) {
+                piece.i = static_cast<float>(element.centre.x - pieceStart.x);
+                piece.j = static_cast<float>(element.centre.y - pieceStart.y);
+            }
+            if (overTab) piece.tabTop = top;
+            moves.push_back(piece);
+            pieceStart = {piece.x, piece.y};
+            pieceBegin = pieceEnd;
+        }
+        along += length;
+    }
+    if (raised) moves.push_back(descent);
+    return moves;
+}
+
+std::string TabComment(Point centre, double width, float top, kopa::NumberForm form) {
+    std::string comment = "(TAB ";
+    comment.append(Word('X', static_cast<float>(centre.x), form));
+    comment.append(" ");
+    comment.append(Word('Y', static_cast<float>(centre.y), form));
+    comment.append(" ");
+    comment.append(Word('W', static_cast<float>(width), form));
+    comment.append(" TOP");
+    comment.append(Word('Z', top, form).substr(1));
+    comment.append(")");
+    return comment;
+}
+
+// The point at `along` of the whole path.
+Point PointOnPath(const std::vector<TabPathElement>& path, double along) {
+    for (const TabPathElement& element : path) {
+        const double length = ElementLength(element);
+        if (along <= length) return PointAlong(element, along);
+        along -= length;
+    }
+    return path.back().to;
+}
+
+}  // namespace
+
+double ElementLength(const TabPathElement& element) {
+    return element.arc ? Radius(element) * Sweep(element) : Distance(element.from, element.to);
+}
+
+TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, double width,
+                       double toolDiameter) {
+    TabPlacement placement;
+    double total = 0;
+    for (const TabPathElement& element : path) total += ElementLength(element);
+    const double stretch = width + toolDiameter;
+    if (count <= 0) return placement;
+    if (total < count * 2 * stretch) {
+        placement.tooShort = true;
+        placement.leftOut = count;
+        return placement;
+    }
+    const std::vector<Interval> room = RoomForTabs(path, stretch, toolDiameter);
+    const double spacing = total / count;
+    // The phases of evenly spaced tabs that every tab finds room at.
+    std::vector<Interval> phases = {{0, spacing}};
+    for (int tab = 0; tab < count && !phases.empty(); ++tab) {
+        std::vector<Interval> shifted;
+        for (const Interval& interval : room) {
+            shifted.push_back({interval.low - tab * spacing, interval.high - tab * spacing});
+        }
+        phases = Intersection(phases, shifted);
+    }
+    if (const auto phase = NearestRoom(phases, 0, spacing, spacing / 2)) {
+        for (int tab = 0; tab < count; ++tab) placement.centres.push_back(*phase + tab * spacing);
+        return placement;
+    }
+    // Each tab in its own share of the length, as near its middle as it finds room.
+    for (int tab = 0; tab < count; ++tab) {
+        const double begin = tab * spacing;
+        const auto place = NearestRoom(room, begin + stretch / 2, begin + spacing - stretch / 2,
+                                       begin + spacing / 2);
+        if (place) {
+            placement.centres.push_back(*place);
+        } else {
+            ++placement.leftOut;
+        }
+    }
+    return placement;
+}
+
+TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
+                  const std::function<double(std::int16_t pen)>& toolDiameter,
+                  kopa::NumberForm form) {
+    TabsAdded added;
+    struct Closed {
+        RouteContour* contour;
+        int number;
+        std::vector<TabPathElement> path;
+        std::vector<Point> polygon;
+    };
+    std::vector<Closed> closed;
+    int number = 0;
+    for (RouteStep& step : program.steps) {
+        auto* contour = std::get_if<RouteContour>(&step);
+        if (!contour) continue;
+        ++number;
+        std::vector<TabPathElement> path = PathOf(*contour);
+        if (!IsClosed(*contour, path)) continue;
+        std::vector<Point> polygon = Polygon(path);
+        closed.push_back({contour, number, std::move(path), std::move(polygon)});
+    }
+    for (const Closed& candidate : closed) {
+        if (!settings.onHoles) {
+            // A contour inside an odd number of others is a hole.
+            const TabPathElement& first = candidate.path.front();
+            const Point probe = PointAlong(first, ElementLength(first) / 2);
+            int enclosing = 0;
+            for (const Closed& other : closed) {
+                if (&other != &candidate && Inside(other.polygon, probe)) ++enclosing;
+            }
+            if (enclosing % 2 == 1) continue;
+        }
+        RouteContour& contour = *candidate.contour;
+        const double diameter = toolDiameter(contour.pen);
+        double total = 0;
+        for (const TabPathElement& element : candidate.path) total += ElementLength(element);
+        const int count =
+            settings.count > 0
+                ? settings.count
+                : std::max(1, static_cast<int>(std::ceil(total / *settings.spacing - kSamePlace)));
+        const double cutDepth = double{contour.startHeight} - contour.depth;
+        const double height = settings.height.value_or(
+            std::min(kDefaultTabHeightLimit, cutDepth * kDefaultTabHeightShareOfDepth));
+        const float top = static_cast<float>(contour.depth + height);
+        const TabPlacement placement = PlaceTabs(candidate.path, count, settings.width, diameter);
+        const double stretch = settings.width + diameter;
+        if (placement.leftOut > 0) {
+            added.leftOut.push_back(
+                {candidate.number, placement.leftOut, placement.tooShort, total, stretch});
+        }
+        if (placement.centres.empty()) continue;
+        std::vector<Interval> stretches;
+        for (const double centre : placement.centres) {
+            stretches.push_back({centre - stretch / 2, centre + stretch / 2});
+            contour.comments.push_back(
+                TabComment(PointOnPath(candidate.path, centre), settings.width, top, form));
+        }
+        contour.moves = MovesOverTabs(contour, candidate.path, stretches, top);
+        added.tabs += static_cast<int>(placement.centres.size());
+        ++added.contours;
+    }
+    return added;
+}
+
+}  // namespace kopa::tools
