@@ -34,6 +34,7 @@
 #include "kopa_host/host/write_back.h"
 #include "kopa_host/route/chained_route.h"
 #include "kopa_host/route/route_program.h"
+#include "kopa_host/route/tabs.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
@@ -1108,23 +1109,68 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
     std::optional<std::string> refusal;
     if (others &&
         (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
-        refusal = "--route own, like kopa's -Z, takes none of -I, -G and -D";
+        refusal = options.routeChosenBy + ", like kopa's -Z, takes none of -I, -G and -D";
     } else if (!files.switches) {
-        refusal = "--route own takes kopa's switches as kopa does, and kopa refuses these";
+        refusal =
+            options.routeChosenBy + " takes kopa's switches as kopa does, and kopa refuses these";
     } else if (!files.switches->depthMode) {
-        refusal = "--route own writes depth passes: give --depth, or kopa's -Z after --";
+        refusal =
+            options.routeChosenBy + " writes depth passes: give --depth, or kopa's -Z after --";
     }
     if (!refusal) return std::nullopt;
     console.Warn(*refusal);
     return kStatusUsage;
 }
 
+// Holding tabs on the route's closed contours, each with the diameter of its pen's tool. A pen
+// without one stops the run before anything is written: its parts would break free.
+Stop HoldingTabStage(const HostOptions& options, const RunFiles& files,
+                     const std::string& machiningInfo, kopa::NumberForm form, RouteProgram& route,
+                     HostConsole& console) {
+    if (options.tabs.count == 0 && !options.tabs.spacing) return std::nullopt;
+    const MachiningInfoText file(files.names.machiningInformation, machiningInfo);
+    std::map<std::int16_t, double> diameters;
+    for (const RouteStep& step : route.steps) {
+        const auto* contour = std::get_if<RouteContour>(&step);
+        if (!contour || diameters.contains(contour->pen)) continue;
+        const std::optional<double> diameter = PenToolDiameter(file, contour->pen);
+        if (!diameter) {
+            const std::string pen = std::to_string(contour->pen);
+            console.Warn(options.routeChosenBy + " needs the diameter of pen " + pen +
+                         "'s tool: give it in millimetres in section " + pen + "2 of " +
+                         files.names.shownMachiningInformation);
+            return kStatusMachiningInfo;
+        }
+        diameters[contour->pen] = *diameter;
+    }
+    const TabsAdded added = AddTabs(
+        route, options.tabs, [&](std::int16_t pen) { return diameters.at(pen); }, form);
+    for (const TabsLeftOut& left : added.leftOut) {
+        std::string line = "contour " + std::to_string(left.contour) + ": ";
+        const std::string tabs = std::to_string(left.tabs) + (left.tabs == 1 ? " tab" : " tabs");
+        if (left.tooShort) {
+            line.append("its " + Millimetres(left.contourLength) + " mm are shorter than " + tabs +
+                        " at twice " + Millimetres(left.stretch) +
+                        " mm each (the tab's width and the tool's diameter): left out");
+        } else {
+            line.append("no room for " + tabs +
+                        " off its corners, its arcs of a radius below two tool diameters and "
+                        "its entry: left out");
+        }
+        console.Warn(line);
+    }
+    console.Say("holding tabs: " + std::to_string(added.tabs) + " on " +
+                std::to_string(added.contours) + (added.contours == 1 ? " contour" : " contours"));
+    return std::nullopt;
+}
+
 // The program written by the route from the exchange file kopa would read, with kopa's own
 // reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
 // kopa would stop on stops the route with kopa's status and report.
-ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
-                        const MachiningCopy& copy, const Exchange& exchange,
-                        const std::string& encoding, std::ostream& out, HostConsole& console) {
+ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
+                        const PlannedPath& planned, const MachiningCopy& copy,
+                        const Exchange& exchange, const std::string& encoding, std::ostream& out,
+                        HostConsole& console) {
     ConvertedRun result;
     result.run.started = true;
     result.ownRoute = true;
@@ -1151,7 +1197,12 @@ ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
             switches.decimalPoint ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
         routeSwitches.forceJoin = switches.forceJoin;
         routeSwitches.elementCapacity = LinkedElementCapacity(planned);
-        const RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        if (const Stop stop = HoldingTabStage(options, files, machiningInfo,
+                                              routeSwitches.numberForm, route, console)) {
+            result.stop = stop;
+            return result;
+        }
         NcSettings settings;
         settings.firstSequenceNumber = switches.numbered ? 2 : 0;
         settings.numberForm = routeSwitches.numberForm;
@@ -1297,7 +1348,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
         options.ownRoute
-            ? RouteStage(files, planned, copy, exchange, encoding, out, console)
+            ? RouteStage(options, files, planned, copy, exchange, encoding, out, console)
             : ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);

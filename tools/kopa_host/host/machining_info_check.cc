@@ -223,14 +223,31 @@ std::vector<std::string> DescribeMissingSections(
     return lines;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::optional<double> PenToolDiameter(const MachiningInfoText& file, int pen) {
+    std::optional<double> diameter;
+    ReadMachiningInfo(file, [&](MachiningInfo& info) {
+        if (const auto text = TextOfSection(info, pen * 10 + kToolDiameterText)) {
+            const std::optional<double> value = ParseDecimalNumber(Trimmed(*text));
+            if (value && *value > 0) diameter = value;
+        }
+    });
+    return diameter;
+}
+
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName) {
     std::vector<std::string> problems;
-    auto trimmed = [](std::string text) {
-        const std::size_t first = text.find_first_not_of(" \t\r\n");
-        const std::size_t last = text.find_last_not_of(" \t\r\n");
-        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    };
+    const auto trimmed = Trimmed;
     ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
         for (const auto& [pen, cuts] : needs.pens) {
             if (pen < kFirstPen || pen > kLastPen) continue;

@@ -87,6 +87,8 @@ std::vector<std::string> DescribeMissingSections(
 // file cannot be read, which the converter says itself.
 inline constexpr int kToolDiameterText = 2;
 inline constexpr int kToolKindText = 7;
+// The diameter section n2 gives pen n's tool; nothing where it gives none, or no sound one.
+std::optional<double> PenToolDiameter(const MachiningInfoText& file, int pen);
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName);
 
