@@ -44,11 +44,16 @@ TEST_F(HostTabs, HoldsTheToolAtTheTabsTopOnEveryPassBelowIt) {
     int rises = 0;
     int atTop = 0;
     int descents = 0;
+    std::string before;
     for (const std::string& line : lines) {
         if (line.rfind("(TAB", 0) == 0) tabLines.push_back(line);
         if (line == "G01Z-2.F300") ++rises;
-        if (line.find("Z-2.F300") != std::string::npos && line.rfind("G01Z", 0) != 0) ++atTop;
-        if (line == "G01Z-3.F300") ++descents;
+        const bool overTab =
+            line.find("Z-2.F300") != std::string::npos && line.rfind("G01Z", 0) != 0;
+        if (overTab) ++atTop;
+        // Back down at the plunge feed, after the tab.
+        if (line == "G01Z-3. F100" && before.find("Z-2.F300") != std::string::npos) ++descents;
+        before = line;
     }
     // 200 around, spaced 50 apart from the entry at (0, 14.343), each stretch of 4 + 6 clear
     // of the corners.

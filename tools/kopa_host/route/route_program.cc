@@ -58,7 +58,7 @@ class ContourPassWriter {
             if (move.vertical) {
                 stream_.Write("G01");
                 nc_.WriteZ(stream_, move.z.value_or(straightDepth));
-                stream_.Write(texts_.tail);
+                stream_.Write(move.plunge ? texts_.plunge : texts_.tail);
                 continue;
             }
             stream_.Write(move.motion == MotionType::CuttingLine ? "G01"

@@ -191,6 +191,8 @@ std::vector<RouteMove> MovesOverTabs(const RouteContour& contour,
     RouteMove descent;
     descent.vertical = true;
     descent.tabTop = top;
+    // Beyond the tab the pass cuts into material below the one before it.
+    descent.plunge = true;
     bool raised = false;
     double along = 0;
     std::size_t elementIndex = 0;

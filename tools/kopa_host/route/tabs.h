@@ -2,7 +2,8 @@
 // part stays in the stock instead of breaking free and being thrown by the cutter. Over each
 // tab the tool centre stays at the tab's top along the tab's width plus the tool's diameter
 // (the cutter's edge reaches the tab half a diameter before its centre does), rising just
-// before that stretch and going back down just after it, on every pass below the top.
+// before that stretch and going back down just after it at the plunge feed, on every pass below
+// the top.
 #pragma once
 
 #include <cstdint>
