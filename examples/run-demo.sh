@@ -56,7 +56,10 @@ if [ -x "$kopa_host" ]; then
     echo "==== bracket: kopa-host bracket.dxf --list"
     (cd "$folder" && "$kopa_host" bracket.dxf --list)
     echo
-    set -- --layers CUT,HOLES --origin 0,0 --start 5,0 --note 0,-10 --svg bracket.svg -- -N -J bracket.nc
+    # For a Grbl router, 3 mm deep in passes of 1.5 mm: the profile is the machining
+    # information file, and the depth gives every contour its passes.
+    set -- --machine grbl --depth 3 --step 1.5 --layers CUT,HOLES --origin 0,0 --start 5,0 \
+        --note 0,-10 --svg bracket.svg -- bracket.nc
     echo "==== bracket: kopa-host bracket.dxf $*"
     status=0
     (cd "$folder" && "$kopa_host" bracket.dxf "$@" > console.txt 2>&1) || status=$?
@@ -65,4 +68,6 @@ if [ -x "$kopa_host" ]; then
     echo "---- $folder/bracket.nc (the NC program)"
     show "$folder/bracket.nc"
     echo "---- picture of the drawing and the path: $folder/bracket.svg"
+    echo "==== bracket: kopa-view bracket.nc --check --machine grbl"
+    (cd "$folder" && "$(dirname "$kopa")/kopa-view" bracket.nc --check --machine grbl) || true
 fi

@@ -5,7 +5,7 @@ Each folder of tools/ is one library. The arrows are read from the include lines
 sources (its unit tests left out: they may use anything) and from the target_link_libraries
 lines of its CMakeLists.txt files (test executables left out). Never present:
   geometry -> anything;
-  curves, contours, offset, outlines or machines -> kopa_host or pictures;
+  curves, contours, leads, offset, outlines or machines -> kopa_host or pictures;
   any library but pictures -> cairo or librsvg.
 
 Usage: layering_check.py TOOLS_FOLDER, or layering_check.py --self-test.
@@ -17,10 +17,10 @@ import re
 import sys
 import tempfile
 
-LIBRARIES = ("geometry", "curves", "contours", "offset", "outlines", "machines", "text",
+LIBRARIES = ("geometry", "curves", "contours", "leads", "offset", "outlines", "machines", "text",
              "nc_read", "files", "cli", "pictures", "kopa_host", "kopa_view")
 # The geometry of the cut: never a program's front end, nor the pictures.
-CUT_GEOMETRY = ("curves", "contours", "offset", "outlines", "machines")
+CUT_GEOMETRY = ("curves", "contours", "leads", "offset", "outlines", "machines")
 PICTURE_LIBRARIES = "cairo/librsvg"
 CONVERTER = "the converter"
 

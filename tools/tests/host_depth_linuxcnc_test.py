@@ -5,13 +5,16 @@ with python3-ezdxf, converted with --depth, --step, --safe-z, --feed, --plunge-f
 --spindle, and the program's moves checked as a machinist would: no interpreter error, every
 XY rapid at or above the safe height, the cut reaching the depth asked for in passes of the
 step, the drawn note's contour to its own depth, the feeds and the spindle speed given, and
-the user's machining information file unchanged and the copy gone with the run.
+the user's machining information file unchanged and the copy gone with the run. Once more
+with leads and an overcut: every pass of the outline plunges outside it and every pass of the
+hole inside the hole, the hole still to its own depth.
 
     host_depth_linuxcnc_test.py KOPA-HOST
 
 Exit status 0 when it passes, 1 when it fails, 77 (a skipped test) without ezdxf or rs274.
 """
 
+import math
 import os
 import subprocess
 import sys
@@ -120,6 +123,53 @@ def check(host):
     return failures
 
 
+# Leads and overcut: every pass of the outline and of the hole plunges in the waste, and the
+# hole keeps its drawn depth, its note written at the end of its lead-out.
+LEAD = 3.0
+OVERCUT = 1.0
+PLATE = (0.0, 0.0, 40.0, 30.0)
+HOLE_CENTRE = (20.0, 15.0)
+HOLE_RADIUS = 5.0
+
+
+def check_leads(host):
+    host = os.path.abspath(host)
+    with tempfile.TemporaryDirectory(prefix="kopa-host-leads-") as folder:
+        write_plate(os.path.join(folder, "part.dxf"))
+        with open(os.path.join(folder, "kopa.cfg"), "wb") as file:
+            file.write(machining_information())
+        run = subprocess.run(
+            [host, "part.dxf", "--depth", "%g" % DEPTH, "--step", "%g" % STEP, "--safe-z",
+             "%g" % SAFE_Z, "--lead-in", "%g" % LEAD, "--lead-out", "%g" % LEAD, "--overcut",
+             "%g" % OVERCUT, "--", "-J", "part.nc"],
+            cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        if run.returncode != 0 or run.stderr:
+            return ["kopa-host with leads ended with %d: %s" % (run.returncode,
+                                                                run.stderr.decode())]
+        reading = linuxcnc_reading.read_with_linuxcnc(os.path.join(folder, "part.nc"))
+    failures = ["with leads: " + problem for problem in
+                linuxcnc_reading.machining_problems(reading, safe_z=SAFE_Z, depth=DEPTH)]
+    depths = {"outline": set(), "hole": set(), "slot": set()}
+    for move in reading.moves:
+        moves_xy = (abs(move.end[0] - move.start[0]) > TOLERANCE
+                    or abs(move.end[1] - move.start[1]) > TOLERANCE)
+        if move.kind != "feed" or moves_xy or not move.end[2] < move.start[2]:
+            continue
+        x, y = move.end[0], move.end[1]
+        if math.hypot(x - HOLE_CENTRE[0], y - HOLE_CENTRE[1]) < HOLE_RADIUS:
+            depths["hole"].add(round(move.end[2], 4))
+        elif x > 45:
+            depths["slot"].add(round(move.end[2], 4))
+        elif PLATE[0] < x < PLATE[2] and PLATE[1] < y < PLATE[3]:
+            failures.append("with leads: a plunge on the part at (%g, %g)" % (x, y))
+        else:
+            depths["outline"].add(round(move.end[2], 4))
+    expected = {"outline": {-1.0, -2.0, -3.0}, "hole": {-1.0, -1.5}, "slot": {-1.0, -2.0, -3.0}}
+    if depths != expected:
+        failures.append("with leads: plunges to %s, not %s" % (depths, expected))
+    return failures
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -132,7 +182,7 @@ def main():
     if not linuxcnc_reading.available():
         print("rs274 (linuxcnc-uspace) is not installed: skipped")
         return SKIPPED
-    failures = check(sys.argv[1])
+    failures = check(sys.argv[1]) + check_leads(sys.argv[1])
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kopa_host/host/host_options.h"
+#include "machines/machine_dialect.h"
 #include "support/host_fixture.h"
 
 namespace kopa::tools::testing {
@@ -159,10 +160,13 @@ TEST_F(HostMachine, TheExamplesThroughEveryProfileAreReadBack) {
     folder_.Write("bracket.dxf", SourceFile("examples/dxf/bracket.dxf"));
     for (const char* machine : {"grbl", "linuxcnc", "mach3", "laser", "plasma"}) {
         SCOPED_TRACE(machine);
-        const ProcessResult run = RunProcess(
-            KOPA_HOST_BINARY,
-            {"bracket.dxf", "--machine", machine, "--layers", "CUT,HOLES", "--", "bracket.nc"},
-            folder_.Path());
+        std::vector<std::string> arguments = {"bracket.dxf", "--machine", machine, "--layers",
+                                              "CUT,HOLES"};
+        if (TraitsOf(*DialectNamed(machine)).hasZ) {
+            arguments.insert(arguments.end(), {"--depth", "3"});
+        }
+        arguments.insert(arguments.end(), {"--", "bracket.nc"});
+        const ProcessResult run = RunProcess(KOPA_HOST_BINARY, arguments, folder_.Path());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         ExpectSpindleOnAndEndLast(CanonicalCalls("bracket.nc"), Program("bracket.nc"));
 
@@ -181,6 +185,30 @@ TEST_F(HostMachine, TheExamplesThroughEveryProfileAreReadBack) {
         ASSERT_EQ(depth.status, 0) << depth.out;
         ExpectSpindleOnAndEndLast(CanonicalCalls("depth.nc"), Program("depth.nc"));
     }
+}
+
+// A machine with Z cuts only what has a depth: without one the program would never go down,
+// and its rapid moves would cross the stock at the height of the cut. The laser and the torch
+// have no Z.
+TEST_F(HostMachine, AMachineWithZCutsNothingWithoutADepth) {
+    DxfBuilder unnoted;
+    Square(unnoted, 0, 0, kColour7);
+    Square(unnoted, 20, 0, kColour7);
+    Square(unnoted, 40, 0, kColour7);
+    const DxfBuilder noted = TwoSquares();
+    const HostCase cases[] = {
+        {"no depth",
+         &unnoted,
+         {"--machine", "grbl", "--", "part.nc"},
+         79,
+         "kopa-host: contours 1, 2 and 3 have no depth note, and grbl cuts in Z: add --depth D, "
+         "the depth of the cut below the top of the stock in millimetres (or draw a depth note "
+         "on every contour)\n"},
+        {"a depth", &unnoted, {"--machine", "mach3", "--depth", "2", "--", "part.nc"}, 0, ""},
+        {"drawn notes", &noted, {"--machine", "linuxcnc", "--", "-Z", "part.nc"}, 0, ""},
+        {"no Z", &unnoted, {"--machine", "laser", "--", "part.nc"}, 0, ""},
+    };
+    ExpectCases(cases);
 }
 
 TEST_F(HostMachine, ADialectRefusesTheSwitchesItCannotTake) {

@@ -12,15 +12,7 @@
 namespace kopa::tools::testing {
 namespace {
 
-class HostOutlines : public HostFixture {
-  protected:
-    // The length kopa-view measures for the cutting moves of a checked program.
-    double CutLength(const std::string& program) {
-        const std::string view = ViewChecked(program);
-        const std::size_t at = view.find("cutting moves:");
-        return at == std::string::npos ? -1 : std::stod(view.substr(at + 14));
-    }
-};
+class HostOutlines : public HostFixture {};
 
 // A flange 60 × 10 with a stem 20 × 40 on it, the stem's sides drawn from the bottom line
 // through the flange's top, as a draughtsman draws it.

@@ -40,7 +40,9 @@ constexpr const char* kUsageTail =
     "drawing must not choose (nothing is written then), 78 when the machining information\n"
     "file lacks texts the run needs or a colour or layer gives no pen, or when the depth\n"
     "passes' rapid height is not above the top of the stock or their approach (section 6)\n"
-    "not above 0, 70 for an internal error of kopa-host, 127 when kopa cannot be started.\n";
+    "not above 0, 79 when --machine names a machine with Z and a contour has no depth\n"
+    "(neither --depth nor a drawn note: nothing is written), 70 for an internal error of\n"
+    "kopa-host, 127 when kopa cannot be started.\n";
 
 namespace {
 
@@ -410,6 +412,46 @@ OptionTable HostOptionTable(HostOptions& options) {
           "it that do not touch it; lines inside it that meet it are left",
           "out (default: the lines as drawn)"},
          {Flag("--outlines", [&] { path.outlines = true; })}},
+        // Leads, overcut and entry points.
+        {"--lead-in R, --lead-out R",
+         {"enter and leave every closed contour on an arc of radius R",
+          "tangent to it, in the waste: outside an outline, inside a hole;",
+          "where it has no room, a smaller or a straight one or none, said",
+          "with its place (open contours: none)"},
+         {Valued("--lead-in", LengthOption("--lead-in",
+                                           [&](double length) -> Refusal {
+                                               path.leads.leadIn = length;
+                                               return std::nullopt;
+                                           })),
+          Valued("--lead-out", LengthOption("--lead-out",
+                                            [&](double length) -> Refusal {
+                                                path.leads.leadOut = length;
+                                                return std::nullopt;
+                                            }))}},
+        {"--lead arc|line",
+         {"the leads as tangent arcs (default), or as lines of length R",
+          "that meet the wall at 45 degrees"},
+         {Valued("--lead", OneOf({{"arc", [&] { path.leads.shape = LeadShape::Arc; }},
+                                  {"line", [&] { path.leads.shape = LeadShape::Line; }}},
+                                 "--lead takes arc or line"))}},
+        {"--overcut L",
+         {"cut on L mm past the entry of every closed contour, so that no",
+          "step is left where the cut closes"},
+         {Valued("--overcut", LengthOption("--overcut",
+                                           [&](double length) -> Refusal {
+                                               path.leads.overcut = length;
+                                               return std::nullopt;
+                                           }))}},
+        {"--entry-point nearest|corner|edge",
+         {"enter every closed contour at its point nearest to the tool",
+          "(default), at the corner of the part nearest to it (a sharp one",
+          "at its point, a rounded one in the middle of its arc), or in the",
+          "middle of its longest line; a contour without one: its nearest", "point"},
+         {Valued("--entry-point",
+                 OneOf({{"nearest", [&] { path.leads.entry = EntryRule::Nearest; }},
+                        {"corner", [&] { path.leads.entry = EntryRule::Corner; }},
+                        {"edge", [&] { path.leads.entry = EntryRule::Edge; }}},
+                       "--entry-point takes nearest, corner or edge"))}},
         {"--order nearest|drawing",
          {"cut the contours in a short tour, those inside another first",
           "(default), or in the drawing's order"},

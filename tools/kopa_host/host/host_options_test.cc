@@ -76,6 +76,16 @@ TEST(ParseHostOptions, TakesTodaysCommandLines) {
              EXPECT_FALSE(o.list);
              EXPECT_EQ(o.mapping.layerPens.at("--X"), 1);
          }},
+        {"leads, overcut and entry points",
+         {"a.dxf", "--lead-in", "3", "--lead-out", "0.5", "--lead", "line", "--overcut", "1e0",
+          "--entry-point", "edge"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.path.leads.leadIn, 3);
+             EXPECT_EQ(o.path.leads.leadOut, 0.5);
+             EXPECT_EQ(o.path.leads.shape, LeadShape::Line);
+             EXPECT_EQ(o.path.leads.overcut, 1);
+             EXPECT_EQ(o.path.leads.entry, EntryRule::Edge);
+         }},
         {"flags and lengths",
          {"a.dxf", "--take-hidden", "--keep-duplicates", "--exchange-only", "--depth-snap", "0",
           "--note-size", "2.5", "--curve-tolerance", "1e-3", "--circles", "skip"},
@@ -163,6 +173,10 @@ TEST(ParseHostOptions, RefusesWithTodaysTexts) {
         {{"a.dxf", "b.dxf", "--origin", "x"},
          "one drawing at a time (a.dxf and b.dxf); kopa's switches go after --"},
         {{"--", "a.dxf"}, "no drawing named"},
+        {{"a.dxf", "--lead-in", "-3"}, "--lead-in needs a length in millimetres, a decimal number"},
+        {{"a.dxf", "--overcut", "x"}, "--overcut needs a length in millimetres, a decimal number"},
+        {{"a.dxf", "--lead", "curve"}, "--lead takes arc or line"},
+        {{"a.dxf", "--entry-point", "middle"}, "--entry-point takes nearest, corner or edge"},
         {{"a.dxf", "--depth", "-3"}, depthRefusal},
         {{"a.dxf", "--depth", "0"}, depthRefusal},
         {{"a.dxf", "--depth", "0,-3"}, depthRefusal},

@@ -55,6 +55,8 @@ constexpr int kStatusDrawing = 65;
 constexpr int kStatusNothingToCut = 66;
 constexpr int kStatusCannotWrite = 73;
 constexpr int kStatusMachiningInfo = 78;
+// A machine with Z would cut without going down, and move across the stock at cutting height.
+constexpr int kStatusNoDepth = 79;
 constexpr int kStatusNoConverter = 127;
 
 // The C0 controls written out as the converter writes them, and the C1 controls (U+0080 to
@@ -132,6 +134,14 @@ std::string FirstFew(const std::vector<std::string>& items, std::size_t shown) {
     return JoinedWithCommas(first) + " and " + std::to_string(items.size() - shown) + " more";
 }
 
+// "contour 3", "contours 1, 2, 4, 5, 6 and 3 more".
+std::string ContourNumbers(const std::vector<int>& contours) {
+    std::vector<std::string> numbers;
+    for (const int contour : contours) numbers.push_back(std::to_string(contour));
+    return std::string(NounFor(contours.size(), "contour ", "contours ")) +
+           FirstFew(numbers, kContoursShown);
+}
+
 // Part drawings draw lines that meet in a T: information, not a fault.
 std::vector<std::string> TeeTexts(const ToolPath& path) {
     std::vector<std::string> texts;
@@ -144,15 +154,11 @@ std::vector<std::string> TeeTexts(const ToolPath& path) {
             FirstFew(places, kPlacesShown) + ": no fault, the elements are cut as drawn");
     }
     if (!path.openAtTees.empty()) {
-        std::vector<std::string> numbers;
-        for (int contour : path.openAtTees) numbers.push_back(std::to_string(contour));
         texts.push_back(Counted(path.openAtTees.size(), "open contour ends", "open contours end") +
                         " where lines meet in a T, and " +
                         std::string(NounFor(path.openAtTees.size(), "is cut as an open path",
                                             "are cut as open paths")) +
-                        ": " +
-                        std::string(NounFor(path.openAtTees.size(), "contour ", "contours ")) +
-                        FirstFew(numbers, kContoursShown));
+                        ": " + ContourNumbers(path.openAtTees));
     }
     return texts;
 }
@@ -667,6 +673,21 @@ std::optional<std::string> TextsNotCut(const Drawing& drawing, const RunFiles& f
            " (kopa cuts no text: draw it as lines to engrave it)";
 }
 
+// Leads, overcut and entry points: the contours cut without them, and why.
+std::vector<std::string> UnledTexts(const ToolPath& path) {
+    std::vector<std::string> texts;
+    if (!path.openUnled.empty()) {
+        texts.push_back("no leads or overcut on open contours, which have no side of waste: " +
+                        ContourNumbers(path.openUnled));
+    }
+    if (!path.mixedUnled.empty()) {
+        texts.push_back(
+            "no leads or overcut on closed contours with rapid moves or another pen in them: " +
+            ContourNumbers(path.mixedUnled));
+    }
+    return texts;
+}
+
 struct PlannedPath {
     ToolPath path;
     std::optional<int> travelPen;  // the pen of every rapid line, for a machine profile
@@ -699,6 +720,27 @@ std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& p
         }
     }
     return PenNineNotLast(shapes, planned.travelPen);
+}
+
+// With --machine for a machine with Z, every contour cut needs a depth: without one the
+// program has no Z move, and every rapid move crosses the stock at the height of the cut.
+std::optional<std::string> WithoutDepth(const HostOptions& options, const RunFiles& files,
+                                        const ToolPath& path) {
+    if (options.machineProfile.empty() || !files.dialect || !TraitsOf(*files.dialect).hasZ ||
+        path.withoutDepth.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> numbers;
+    for (int contour : path.withoutDepth) numbers.push_back(std::to_string(contour));
+    const std::size_t count = numbers.size();
+    std::string text(NounFor(count, "contour", "contours"));
+    text.append(" ")
+        .append(FirstFew(numbers, kContoursShown))
+        .append(count == 1 ? " has" : " have");
+    text.append(" no depth note, and ").append(TraitsOf(*files.dialect).name);
+    text.append(" cuts in Z: add --depth D, the depth of the cut below the top of the stock ");
+    text.append("in millimetres (or draw a depth note on every contour)");
+    return text;
 }
 
 // The path, contour by contour in the order a machinist would cut them, joined by rapid
@@ -737,6 +779,14 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         planned.toMend.push_back(*refusal);
     }
     const ToolPath& path = planned.path;
+    if (const std::optional<std::string> refusal = WithoutDepth(options, files, path)) {
+        if (!options.list) {
+            console.Warn(*refusal);
+            planned.stop = kStatusNoDepth;
+            return planned;
+        }
+        planned.toMend.push_back(*refusal);
+    }
     if (selected.beyond) planned.toMend.push_back(*selected.beyond);
     // Words longer than the controller takes, as the converter would write them.
     WordForm wordForm;
@@ -780,6 +830,28 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
         if (!options.list) console.Say(OutlinesFoundText(path));
         if (!path.leftOutOfOutlines.empty()) {
             report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
+        }
+    }
+    // Leads, overcut and entry points: what had no room as asked, and the contours cut
+    // without them.
+    if (pathOptions.leads.Any() && path.planned) {
+        // A drawing of many small holes would fill the terminal: the listing names them all.
+        constexpr std::size_t kLeadTextsShown = 10;
+        const std::vector<std::string>& texts = path.leadTexts;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (options.list || i < kLeadTextsShown) report(planned.information, texts[i]);
+        }
+        if (!options.list && texts.size() > kLeadTextsShown) {
+            console.Warn("and " + std::to_string(texts.size() - kLeadTextsShown) +
+                         " more leads or overcuts not as asked: --list names them all");
+        }
+        for (const std::string& text :
+             pathOptions.leads.LeadsOrOvercut() ? UnledTexts(path) : std::vector<std::string>{}) {
+            if (options.list) {
+                planned.information.push_back(text);
+            } else {
+                console.Say(text);
+            }
         }
     }
     for (const std::string& warning : path.warnings) report(planned.toMend, warning);

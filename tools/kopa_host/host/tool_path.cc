@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "outlines/outlines.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -104,6 +105,79 @@ std::vector<std::vector<int>> PenStages(const ContourSet& set, const std::vector
     return stages;
 }
 
+// What was made of a lead that had no room as asked.
+std::string LeadText(int number, bool in, double asked, const LeadFit& fit, Point at) {
+    std::string text = "contour " + std::to_string(number) + ": no room for the " +
+                       (in ? "lead-in" : "lead-out") + " of " + Millimetres(asked) + " mm at " +
+                       MillimetrePoint(at) + ": ";
+    if (fit.kind == LeadFit::Kind::Smaller) {
+        text += "one of " + Millimetres(fit.size) + " mm is cut";
+    } else if (fit.kind == LeadFit::Kind::Straight) {
+        text += "a straight one of " + Millimetres(fit.size) +
+                " mm, at right angles to the wall, is cut";
+    } else {
+        text += in ? "it is entered without one" : "it is left without one";
+    }
+    return text;
+}
+
+// The stage's closed contours of one pen, cut all round, entered and led as the options ask;
+// the others cut as they are.
+OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
+                      const std::vector<const PathShape*>& figureOf, const OrderedPath& ordered,
+                      Point tool, const ToolPathOptions& options, ToolPath& path) {
+    std::vector<LeadTarget> targets;
+    const int numbered = static_cast<int>(path.contours.size());
+    for (std::size_t i = 0; i < ordered.contours.size(); ++i) {
+        const PlacedContour& placed = ordered.contours[i];
+        const int contour = stage[static_cast<std::size_t>(placed.contour)];
+        const Contour& drawn = set.contours[static_cast<std::size_t>(contour)];
+        const auto first = ordered.pieces.begin() + static_cast<std::ptrdiff_t>(placed.firstPiece);
+        const std::vector<Piece> pieces(first,
+                                        first + static_cast<std::ptrdiff_t>(placed.pieceCount));
+        const int pen = figureOf[static_cast<std::size_t>(pieces.front().source)]->pen;
+        const bool cutAlike = std::all_of(pieces.begin(), pieces.end(), [&](const Piece& piece) {
+            const PathShape& figure = *figureOf[static_cast<std::size_t>(piece.source)];
+            return figure.role == PathRole::Cutting && figure.pen == pen;
+        });
+        LeadTarget target;
+        target.contour = contour;
+        target.leads = drawn.closed && cutAlike;
+        // The waste lies on the tool's side: climb milling keeps the wall on the tool's right,
+        // whatever the nesting; as drawn, the nesting tells.
+        if (target.leads) {
+            target.wasteOnLeft = options.direction == CutDirection::Drawing
+                                     ? WasteOnLeft(pieces, drawn.depth)
+                                     : options.direction == CutDirection::Climb;
+        }
+        const int number = numbered + static_cast<int>(i) + 1;
+        if (!drawn.closed) path.openUnled.push_back(number);
+        if (drawn.closed && !cutAlike) path.mixedUnled.push_back(number);
+        targets.push_back(target);
+    }
+    LeadedPath led =
+        LeadPath(ordered, targets, set.contours, tool, options.leads, options.tolerance);
+    for (const LeadReport& report : led.reports) {
+        const int number = numbered + static_cast<int>(report.placed) + 1;
+        const LeadedLoop& loop = report.loop;
+        if (loop.in.kind != LeadFit::Kind::AsAsked) {
+            path.leadTexts.push_back(
+                LeadText(number, true, options.leads.leadIn, loop.in, loop.entry));
+        }
+        if (loop.out.kind != LeadFit::Kind::AsAsked) {
+            path.leadTexts.push_back(
+                LeadText(number, false, options.leads.leadOut, loop.out, loop.exit));
+        }
+        if (loop.overcutShortened) {
+            path.leadTexts.push_back("contour " + std::to_string(number) + ": the overcut of " +
+                                     Millimetres(options.leads.overcut) +
+                                     " mm is longer than the contour (" +
+                                     Millimetres(loop.overcut) + " mm): it runs once round");
+        }
+    }
+    return std::move(led.path);
+}
+
 }  // namespace
 
 OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector<int>& groups,
@@ -112,7 +186,10 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
     std::map<int, std::vector<std::size_t>> members;
     for (std::size_t i = 0; i < pieces.size(); ++i) members[groups[i]].push_back(i);
     std::vector<Piece> kept;
-    for (const auto& [group, indices] : members) {
+    for (const auto& member : members) {
+        // Named, not bound: a lambda below uses them, which clang 14 refuses for bindings.
+        const int group = member.first;
+        const std::vector<std::size_t>& indices = member.second;
         if (group < 0) {
             for (const std::size_t i : indices) kept.push_back(pieces[i]);
             continue;
@@ -240,8 +317,11 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     std::vector<std::vector<Point>> notePlaces(count);
     Point tool = options.start;
     for (const std::vector<int>& stage : stages) {
-        const OrderedPath ordered = OrderContours(
+        OrderedPath ordered = OrderContours(
             Subset(set, stage), {options.tolerance, tool, options.order, options.direction});
+        if (options.leads.Any()) {
+            ordered = LeadStage(set, stage, figureOf, ordered, tool, options, path);
+        }
         path.rapidLength += ordered.rapidLength;
         std::size_t next = 0;
         for (const PlacedContour& placed : ordered.contours) {
@@ -316,16 +396,19 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
     // After the drawn notes, which the converter then finds first where two contours' notes
     // would stand on one point (the centre of concentric circles).
-    if (options.unnotedDepth) {
-        for (std::size_t contour = 0; contour < count; ++contour) {
-            if (notesOn[contour] > 0) continue;
-            for (const Point place : notePlaces[contour]) {
-                DepthNote placed = *options.unnotedDepth;
-                placed.at = place;
-                path.depthNotes.push_back(placed);
-            }
+    for (std::size_t contour = 0; contour < count; ++contour) {
+        if (notesOn[contour] > 0 || notePlaces[contour].empty()) continue;
+        if (!options.unnotedDepth) {
+            path.withoutDepth.push_back(numberOf[contour]);
+            continue;
+        }
+        for (const Point place : notePlaces[contour]) {
+            DepthNote placed = *options.unnotedDepth;
+            placed.at = place;
+            path.depthNotes.push_back(placed);
         }
     }
+    std::sort(path.withoutDepth.begin(), path.withoutDepth.end());
     return path;
 }
 

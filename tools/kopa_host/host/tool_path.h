@@ -12,6 +12,7 @@
 
 #include "contours/contour_order.h"
 #include "kopa_host/dxf/drawing.h"
+#include "leads/leads.h"
 
 namespace kopa::tools {
 
@@ -33,6 +34,8 @@ struct ToolPathOptions {
     // The start height and depth of every cut contour that no drawn note owns (--depth),
     // written where that contour's note is looked for; nothing: only the drawn notes.
     std::optional<DepthNote> unnotedDepth;
+    // Leads, overcut and entry points of the closed contours; none: the path as drawn.
+    LeadOptions leads;
 };
 
 // A contour as the picture shows it.
@@ -47,6 +50,8 @@ struct ToolPath {
     // full circles that are not cut.
     std::vector<PathShape> shapes;
     std::vector<DepthNote> depthNotes;  // on the points where the converter looks for them
+    // The numbers of the cut contours that neither a drawn note nor --depth gives a depth.
+    std::vector<int> withoutDepth;
     std::vector<ContourMark> contours;  // in cut order: contour n is contours[n - 1]
     // Contour numbers in cut order, counted from 1: the ends that almost meet, the free ends
     // that stop on another element (a T), and the open contours that end at a T.
@@ -67,6 +72,12 @@ struct ToolPath {
     std::vector<Piece> leftOutOfOutlines;
     std::size_t outlineCount = 0;
     std::size_t holeCount = 0;
+    // Leads, overcut and entry points: what had no room, with its place, and the contours
+    // left without leads (numbers in cut order): open ones, and closed ones that change pen
+    // or hold rapid moves.
+    std::vector<std::string> leadTexts;
+    std::vector<int> openUnled;
+    std::vector<int> mixedUnled;
 
     // As the converter counts its elements: lines, arcs and depth notes, not full circles.
     std::size_t ElementCount() const;

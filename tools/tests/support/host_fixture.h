@@ -74,6 +74,13 @@ class HostFixture : public ::testing::Test {
         return "";
     }
 
+    // The length kopa-view measures for the cutting moves of a checked program.
+    double CutLength(const std::string& program) {
+        const std::string view = ViewChecked(program);
+        const std::size_t at = view.find("cutting moves:");
+        return at == std::string::npos ? -1 : std::stod(view.substr(at + 14));
+    }
+
     std::string Program(const std::string& name) { return folder_.Read(name); }
 
     ScratchFolder folder_;
