@@ -70,14 +70,15 @@ bool IsCorner(const TabPathElement& before, const TabPathElement& after) {
 
 // The places along the path where a tab's centre may stand.
 std::vector<Interval> RoomForTabs(const std::vector<TabPathElement>& path, double stretch,
-                                  double toolDiameter) {
+                                  double toolDiameter, double overcut) {
     const double entryClearance = kEntryClearanceInDiameters * toolDiameter;
+    const double clearAfterEntry = entryClearance + overcut;
     const double smallArc = kSmallArcRadiusInDiameters * toolDiameter;
     std::vector<Interval> room;
     double total = 0;
     for (const TabPathElement& element : path) total += ElementLength(element);
     auto addRun = [&](double begin, double end) {
-        const double low = begin + stretch / 2 + (begin <= kSamePlace ? entryClearance : 0);
+        const double low = begin + stretch / 2 + (begin <= kSamePlace ? clearAfterEntry : 0);
         const double high = end - stretch / 2 - (end >= total - kSamePlace ? entryClearance : 0);
         if (low <= high) room.push_back({low, high});
     };
@@ -147,9 +148,29 @@ std::vector<TabPathElement> PathOf(const RouteContour& contour) {
     return path;
 }
 
-bool IsClosed(const RouteContour& contour, const std::vector<TabPathElement>& path) {
-    return !path.empty() &&
-           Distance(path.back().to, {contour.returnX, contour.returnY}) <= kClosingGap;
+// The closed part of a contour's path: from the first point the path comes back to (the end
+// of a lead-in, or its start), round to it; what follows (an overcut, a lead-out) runs after.
+struct Loop {
+    std::size_t first = 0;
+    std::size_t last = 0;  // the element that closes it
+    double before = 0;     // the length of the path up to it
+    double after = 0;      // and after it
+};
+
+std::optional<Loop> ClosedLoop(const std::vector<TabPathElement>& path) {
+    double before = 0;
+    for (std::size_t first = 0; first < path.size(); ++first) {
+        for (std::size_t last = first + 1; last < path.size(); ++last) {
+            if (Distance(path[last].to, path[first].from) > kClosingGap) continue;
+            double after = 0;
+            for (std::size_t index = last + 1; index < path.size(); ++index) {
+                after += ElementLength(path[index]);
+            }
+            return Loop{first, last, before, after};
+        }
+        before += ElementLength(path[first]);
+    }
+    return std::nullopt;
 }
 
 std::vector<Point> Polygon(const std::vector<TabPathElement>& path) {
@@ -276,7 +297,7 @@ double ElementLength(const TabPathElement& element) {
 }
 
 TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, double width,
-                       double toolDiameter) {
+                       double toolDiameter, double overcut) {
     TabPlacement placement;
     double total = 0;
     for (const TabPathElement& element : path) total += ElementLength(element);
@@ -287,7 +308,7 @@ TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, doubl
         placement.leftOut = count;
         return placement;
     }
-    const std::vector<Interval> room = RoomForTabs(path, stretch, toolDiameter);
+    const std::vector<Interval> room = RoomForTabs(path, stretch, toolDiameter, overcut);
     const double spacing = total / count;
     // The phases of evenly spaced tabs that every tab finds room at.
     std::vector<Interval> phases = {{0, spacing}};
@@ -323,7 +344,9 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
     struct Closed {
         RouteContour* contour;
         int number;
-        std::vector<TabPathElement> path;
+        std::vector<TabPathElement> path;  // the whole contour's
+        Loop loop;
+        std::vector<TabPathElement> loopPath;
         std::vector<Point> polygon;
     };
     std::vector<Closed> closed;
@@ -333,14 +356,18 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         if (!contour) continue;
         ++number;
         std::vector<TabPathElement> path = PathOf(*contour);
-        if (!IsClosed(*contour, path)) continue;
-        std::vector<Point> polygon = Polygon(path);
-        closed.push_back({contour, number, std::move(path), std::move(polygon)});
+        const std::optional<Loop> loop = ClosedLoop(path);
+        if (!loop) continue;
+        std::vector<TabPathElement> loopPath(path.begin() + static_cast<long>(loop->first),
+                                             path.begin() + static_cast<long>(loop->last) + 1);
+        std::vector<Point> polygon = Polygon(loopPath);
+        closed.push_back(
+            {contour, number, std::move(path), *loop, std::move(loopPath), std::move(polygon)});
     }
     for (const Closed& candidate : closed) {
         if (!settings.onHoles) {
             // A contour inside an odd number of others is a hole.
-            const TabPathElement& first = candidate.path.front();
+            const TabPathElement& first = candidate.loopPath.front();
             const Point probe = PointAlong(first, ElementLength(first) / 2);
             int enclosing = 0;
             for (const Closed& other : closed) {
@@ -351,7 +378,7 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         RouteContour& contour = *candidate.contour;
         const double diameter = toolDiameter(contour.pen);
         double total = 0;
-        for (const TabPathElement& element : candidate.path) total += ElementLength(element);
+        for (const TabPathElement& element : candidate.loopPath) total += ElementLength(element);
         const int count =
             settings.count > 0
                 ? settings.count
@@ -360,7 +387,9 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         const double height = settings.height.value_or(
             std::min(kDefaultTabHeightLimit, cutDepth * kDefaultTabHeightShareOfDepth));
         const float top = static_cast<float>(contour.depth + height);
-        const TabPlacement placement = PlaceTabs(candidate.path, count, settings.width, diameter);
+        // The overcut runs over the loop's beginning at the pass depth: no tab there.
+        const TabPlacement placement =
+            PlaceTabs(candidate.loopPath, count, settings.width, diameter, candidate.loop.after);
         const double stretch = settings.width + diameter;
         if (placement.leftOut > 0) {
             added.leftOut.push_back(
@@ -369,9 +398,10 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         if (placement.centres.empty()) continue;
         std::vector<Interval> stretches;
         for (const double centre : placement.centres) {
-            stretches.push_back({centre - stretch / 2, centre + stretch / 2});
+            const double along = candidate.loop.before + centre;
+            stretches.push_back({along - stretch / 2, along + stretch / 2});
             contour.comments.push_back(
-                TabComment(PointOnPath(candidate.path, centre), settings.width, top, form));
+                TabComment(PointOnPath(candidate.loopPath, centre), settings.width, top, form));
         }
         contour.moves = MovesOverTabs(contour, candidate.path, stretches, top);
         added.tabs += static_cast<int>(placement.centres.size());

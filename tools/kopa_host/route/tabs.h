@@ -43,14 +43,15 @@ double ElementLength(const TabPathElement& element);
 
 // Where the tabs of a closed contour go: their centres as distances along the path from its
 // entry, spaced evenly where every tab finds room off corners, off arcs of a radius below two
-// tool diameters and clear of the entry; else each as near its even place as it finds room.
+// tool diameters and clear of the entry and of the overcut that runs on past it; else each as
+// near its even place as it finds room.
 struct TabPlacement {
     std::vector<double> centres;  // ascending
     int leftOut = 0;              // tabs without room
     bool tooShort = false;        // the contour is shorter than its tabs at twice their stretch
 };
 TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, double width,
-                       double toolDiameter);
+                       double toolDiameter, double overcut = 0);
 
 // A contour's tabs that were left out.
 struct TabsLeftOut {
@@ -67,7 +68,8 @@ struct TabsAdded {
     std::vector<TabsLeftOut> leftOut;
 };
 
-// The tabs put on the program's closed contours (outlines only, unless `onHoles`), their
+// The tabs put on the program's closed contours (outlines only, unless `onHoles`), on the loop
+// between a contour's lead-in and its overcut and lead-out where it has them, their
 // moves split where the stretches begin and end (arcs stay arcs), and a comment line
 // "(TAB X… Y… W… TOP…)" before the contour for each, in the program's number form.
 TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,

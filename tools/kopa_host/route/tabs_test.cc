@@ -305,5 +305,42 @@ TEST(AddTabs, PutsTabsOnOutlinesAndOnHolesOnlyWhenAskedAndReportsThoseLeftOut) {
     }
 }
 
+// A square 50 by 50 entered at the middle of its bottom by a lead-in, cut on past the entry
+// by an overcut of 20 and left by a lead-out: the tabs on the loop alone, clear of the
+// overcut, the leads and the overcut as they were.
+TEST(AddTabs, PutsTabsOnTheLoopBetweenTheLeadsClearOfTheOvercut) {
+    RouteContour contour;
+    contour.pen = 1;
+    contour.startHeight = 0;
+    contour.depth = -3;
+    contour.returnX = 25;
+    contour.returnY = -5;
+    for (const Point end : {Point{25, 0}, Point{50, 0}, Point{50, 50}, Point{0, 50}, Point{0, 0},
+                            Point{25, 0}, Point{45, 0}, Point{45, -5}}) {
+        RouteMove line;
+        line.x = end.x;
+        line.y = end.y;
+        contour.moves.push_back(line);
+    }
+    RouteProgram program;
+    program.steps = {RouteRapid{25, -5}, RoutePenChange{1}, contour};
+    TabSettings settings;
+    settings.count = 4;
+    settings.width = 4;
+    const TabsAdded added = AddTabs(
+        program, settings, [](std::int16_t) { return 4.0; }, NumberForm::DecimalPoint);
+    EXPECT_EQ(added.tabs, 4);
+    const RouteContour& tabbed = std::get<RouteContour>(program.steps[2]);
+    // Evenly 50 apart, turned off the corners: the bottom's tab beyond the overcut's end.
+    EXPECT_EQ(tabbed.comments, (std::vector<std::string>{"", "", "", ""}));
+    const std::vector<RouteMove>& moves = tabbed.moves;
+    ASSERT_GE(moves.size(), 3u);
+    EXPECT_EQ(moves.front().y, 0);
+    EXPECT_FALSE(moves.front().tabTop) << "the lead-in";
+    EXPECT_EQ(moves[moves.size() - 2].x, 45);
+    EXPECT_FALSE(moves[moves.size() - 2].tabTop) << "the overcut";
+    EXPECT_FALSE(moves.back().tabTop) << "the lead-out";
+}
+
 }  // namespace
 }  // namespace kopa::tools
