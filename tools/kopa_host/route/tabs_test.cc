@@ -331,8 +331,11 @@ TEST(AddTabs, PutsTabsOnTheLoopBetweenTheLeadsClearOfTheOvercut) {
         program, settings, [](std::int16_t) { return 4.0; }, NumberForm::DecimalPoint);
     EXPECT_EQ(added.tabs, 4);
     const RouteContour& tabbed = std::get<RouteContour>(program.steps[2]);
-    // Evenly 50 apart, turned off the corners: the bottom's tab beyond the overcut's end.
-    EXPECT_EQ(tabbed.comments, (std::vector<std::string>{"", "", "", ""}));
+    // Evenly 50 apart from the entry at (25, 0), the first one stretch's half and one tool
+    // diameter beyond the overcut and the lead-out, then turned off the corners.
+    EXPECT_EQ(tabbed.comments,
+              (std::vector<std::string>{"(TAB X50. Y4. W4. TOP-2.)", "(TAB X46. Y50. W4. TOP-2.)",
+                                        "(TAB X0. Y46. W4. TOP-2.)", "(TAB X4. Y0. W4. TOP-2.)"}));
     const std::vector<RouteMove>& moves = tabbed.moves;
     ASSERT_GE(moves.size(), 3u);
     EXPECT_EQ(moves.front().y, 0);
