@@ -23,14 +23,17 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import linuxcnc_reading  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import host_depth_linuxcnc_test  # noqa: E402
+
 SKIPPED = 77
 TABS = 5
 WIDTH = 5.0
 HEIGHT = 3.0
 DEPTH = 6.0
-STEP = 2.0
+STEP = 1.5  # section 16 of the depth test's file
 TOOL_DIAMETER = 6.0
-SAFE_Z = 10.0
+SAFE_Z = 10.0  # its section 5
 ON_PATH = 0.01  # a tab's point from the outline, in millimetres
 EVEN = 0.01  # of the spacing
 CORNER_RADIUS = 8.0  # below two tool diameters: no tab there
@@ -46,17 +49,9 @@ SQUARE = [(70, 25), (90, 25), (90, 45), (70, 45)]
 
 
 def machining_information():
-    """Millimetres and the plane in the start text; pen 1's tool 6 mm across (section 12)."""
-    sections = [(1, "0.01"), (4, "G21 G17 G90\nG00}"), (5, "%g" % SAFE_Z), (6, "2"),
-                (11, "S1000M03"), (12, "%g" % TOOL_DIAMETER), (13, " F300"), (14, " F100"),
-                (15, " F500"), (16, "-%g" % STEP), (18, "M05"), (23, ""), (33, ""), (43, ""),
-                (53, ""), (63, ""), (98, "M30")]
-    lines = ["KOPA machining information for the tabs test"]
-    for code, text in sections:
-        lines += ["##%d##" % code, "{"] + text.split("\n")
-        if not text.endswith("}"):
-            lines.append("}")
-    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+    """The depth test's file, with pen 1's tool 6 mm across (section 12)."""
+    return host_depth_linuxcnc_test.machining_information().replace(
+        b"##98##", b"##12##\r\n{\r\n%g\r\n}\r\n##98##" % TOOL_DIAMETER)
 
 
 def write_plate(path):
