@@ -1,8 +1,9 @@
 // kopa-host's reading of a fuzzed DXF file, through the structure check and dxflib, its
-// curves fitted and its contours found and ordered, to the exchange file and the file names
-// the converter would take from it. A drawing is either
+// curves fitted and its contours found, offset for a tool and ordered, to the exchange file
+// and the file names the converter would take from it. A drawing is either
 // refused with a message (kopa-host's exit status 65) or handed over as an exchange file the
 // converter reads in full: "hq" first, CR LF records, every number finite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -49,14 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Bounds bounds = ShapeBounds(drawing.shapes);
         IndicatedPoints points;
         points.note = bounds.empty ? Point{} : Point{bounds.minX, bounds.minY - 7.5};
-        const ToolPath path = PlanToolPath(drawing, ToolPathOptions{});
-        Drawing written = drawing;
-        written.shapes = path.shapes;
-        written.depthNotes = path.depthNotes;
-        const ExchangeFile exchange = WriteExchangeFile(written, points, 2.5);
-        if (!exchange.errors.empty()) return 0;
-        CheckExchangeFile(exchange.bytes);
-        for (const FileNameNote& note : FileNameNotes(exchange.bytes)) RefusedNoteName(note, false);
+        // On the drawn line, and with a tool of a twentieth of the drawing's size.
+        ToolPathOptions withTool;
+        withTool.toolSide.toolDiameter = std::fmax(bounds.Width(), bounds.Height()) / 20 + 0.1;
+        for (const ToolPathOptions& options : {ToolPathOptions{}, withTool}) {
+            const ToolPath path = PlanToolPath(drawing, options);
+            Drawing written = drawing;
+            written.shapes = path.shapes;
+            written.depthNotes = path.depthNotes;
+            const ExchangeFile exchange = WriteExchangeFile(written, points, 2.5);
+            if (!exchange.errors.empty()) return 0;
+            CheckExchangeFile(exchange.bytes);
+            for (const FileNameNote& note : FileNameNotes(exchange.bytes)) {
+                RefusedNoteName(note, false);
+            }
+        }
     } catch (const std::exception& error) {
         // kopa-host would end without its message and status.
         Fail(std::string("an exception escaped: ") + error.what());

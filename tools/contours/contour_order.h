@@ -22,8 +22,6 @@ struct Piece : Segment {
 
 // The same piece run the other way, its flags kept.
 Piece Reversed(const Piece& piece);
-// Its length, equal arc ends a full circle.
-double PieceLength(const Piece& piece);
 
 // Two points meet as the converter joins them: both offsets strictly below the tolerance.
 bool MeetWithin(Point a, Point b, double tolerance);
@@ -34,6 +32,9 @@ struct Contour {
     // Open contours: an end that touches no other element, where a near miss is looked for.
     bool startIsFree = false;
     bool endIsFree = false;
+    // An open contour whose direction is the sense of cut (a piece of a tool path beside a
+    // wall): the tour enters it at its start only.
+    bool keepsDirection = false;
     int parent = -1;  // the innermost closed contour it lies inside
     int depth = 0;    // how many closed contours it lies inside: 0 for an outline
 };

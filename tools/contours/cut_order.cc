@@ -55,7 +55,7 @@ OrderedPath OrderContours(const ContourSet& set, const OrderOptions& options) {
         if (contour.closed && options.order == CutOrder::Nearest) {
             pieces = EnteredAt(contour, stop.in, options.tolerance);
         }
-        if (stop.reversed) Reverse(pieces);
+        if (stop.reversed && !contour.keepsDirection) Reverse(pieces);
         PlacedContour placed;
         placed.contour = stop.contour;
         placed.entry = pieces.front().start;

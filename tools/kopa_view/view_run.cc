@@ -11,8 +11,11 @@
 #include "machines/machine_dialect.h"
 #include "machines/profile_dialect_line.h"
 #include "nc_read/machining_time.h"
+#include "nc_read/move_list.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
+#include "nc_read/plunge_check.h"
+#include "nc_read/tab_check.h"
 #include "pictures/nc_picture.h"
 #include "pictures/picture.h"
 #include "pictures/picture_files.h"
@@ -31,6 +34,7 @@ constexpr const char* kUsageHead =
     "                 [--machine NAME | --machine FILE] [--stock-top Z] [--no-height-check]\n"
     "                 [--rapid-rate MM/MIN] [--acceleration MM/S2]\n"
     "                 [--junction-deviation MM]\n"
+    "                 [--list-moves] [--tool-diameter MM [--max-plunge MM]]\n"
     "\n"
     "Reads an NC program as kopa writes it, prints its rapid and cutting lengths and an\n"
     "estimate of its machining time, draws it and checks it as a controller would.\n"
@@ -62,8 +66,26 @@ struct ViewOptions {
     bool maxDigitsGiven = false;
     bool arcToleranceGiven = false;
     MachineMotion machine;  // for the machining time
+    // Drilling cycles, plunges and tabs.
+    bool listMoves = false;
+    std::optional<double> toolDiameter;
+    std::optional<double> maxPlunge;
     StandardOptions standard;
 };
+
+// A length in millimetres of the command line: more than 0, or 0 or more.
+OptionAction Length(const std::string& spelling, bool zeroAllowed, std::optional<double>& length) {
+    return [spelling, zeroAllowed,
+            &length](const std::optional<std::string>& text) -> std::optional<std::string> {
+        const auto value = text ? ParseDecimalNumber(*text) : std::nullopt;
+        if (!value || *value < 0 || (*value == 0 && !zeroAllowed)) {
+            return spelling + " needs a length in millimetres, a decimal number, " +
+                   (zeroAllowed ? "0 or more" : "more than 0");
+        }
+        length = *value;
+        return std::nullopt;
+    };
+}
 
 // The option, noting on `given` that the command line used it.
 TableOption Noted(TableOption option, bool& given) {
@@ -146,6 +168,18 @@ OptionTable ViewOptionTable(ViewOptions& options) {
          {"leave the tool's heights unchecked: a machine without Z (a",
           "plotter, a laser, a torch), or the heights are not the point"},
          {Flag("--no-height-check", [&] { options.noHeightCheck = true; })}},
+        // Drilling cycles, plunges and tabs.
+        {"--list-moves",
+         {"print every move, one to a line: its line, kind (rapid, feed,",
+          "cw, ccw), end X Y Z, an arc's centre, \"cycle\" for the moves", "of a drilling cycle"},
+         {Flag("--list-moves", [&] { options.listMoves = true; })}},
+        {"--tool-diameter MM",
+         {"with --check: the cutter's diameter; report every feed move",
+          "that goes down into uncut material more steeply than 45 degrees"},
+         {Valued("--tool-diameter", Length("--tool-diameter", false, options.toolDiameter))}},
+        {"--max-plunge MM",
+         {"with --tool-diameter: the descent into material a feed move", "may make (default 0)"},
+         {Valued("--max-plunge", Length("--max-plunge", true, options.maxPlunge))}},
         {"--help",
          {"show this text"},
          {HelpOption("--help", options.standard), HelpOption("-h", options.standard)}},
@@ -220,6 +254,8 @@ std::optional<std::string> ParseViewOptions(const std::vector<std::string>& argu
     if (auto refusal = ParseByTable(ViewOptionTable(options), arguments)) return refusal;
     if (options.standard.help || options.standard.version) return std::nullopt;
     if (options.program.empty()) return "no program named";
+    if (options.toolDiameter && !options.check) return "--tool-diameter needs --check";
+    if (options.maxPlunge && !options.toolDiameter) return "--max-plunge needs --tool-diameter";
     if (!options.machineName.empty()) {
         if (auto refusal = MachineDialectOf(options.machineName, options.dialect)) {
             return refusal;
@@ -267,6 +303,7 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     const NcProgram program = dialect ? ReadNcProgram(content, *dialect)
                                       : ReadNcProgram(content, options.form, options.maxDigits);
 
+    if (options.listMoves) out << MoveListText(program);
     const PathLengths lengths = MeasurePath(program);
     out << "rapid moves:   " << Millimetres(lengths.rapid) << " mm\n";
     out << "cutting moves: " << Millimetres(lengths.cutting) << " mm\n";
@@ -291,6 +328,20 @@ int RunKopaView(const std::vector<std::string>& arguments, std::ostream& out, st
     std::vector<NcProblem> problems = program.problems;
     if (options.check) {
         problems = CheckNcProgram(program, settings);
+        if (options.toolDiameter) {
+            const PlungeCheckResult plunges = CheckPlunges(
+                program, {*options.toolDiameter, options.stockTop, options.maxPlunge.value_or(0)});
+            problems.insert(problems.end(), plunges.problems.begin(), plunges.problems.end());
+        }
+        if (!program.tabs.empty() && options.toolDiameter) {
+            const TabCheckResult tabs = CheckTabs(program, *options.toolDiameter);
+            problems.insert(problems.end(), tabs.problems.begin(), tabs.problems.end());
+            out << "tabs checked: " << Counted(program.tabs.size(), "tab", "tabs") << ", "
+                << Counted(tabs.passesBelowTop, "pass", "passes") << " below their tops\n";
+        } else if (!program.tabs.empty()) {
+            out << "tabs not checked: " << Counted(program.tabs.size(), "tab", "tabs")
+                << " marked; the check needs --tool-diameter\n";
+        }
     } else {
         // The blocks the controller refuses are missing from the picture and the lengths.
         problems.insert(problems.end(), program.controllerRefusals.begin(),

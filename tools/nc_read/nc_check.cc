@@ -36,8 +36,16 @@ void CheckRapidHeights(const NcProgram& program, const CheckSettings& settings,
     if (program.lathe || !settings.checkHeights || !machineHasZ) return;
     std::string top = "Z";
     top += Length(settings.stockTop);
+    // A drilling cycle's pecks come back down at rapid into the hole they drilled: the depth
+    // its feeds have reached where the tool stands.
+    std::optional<double> holeReached;
     for (const NcMove& move : program.moves) {
+        if (!move.cannedCycle || move.movesInPlane) holeReached.reset();
+        if (move.cannedCycle && move.kind == MoveKind::Cutting) {
+            holeReached = std::min(holeReached.value_or(move.zTo), move.zTo);
+        }
         if (move.kind != MoveKind::Rapid) continue;
+        if (holeReached && !move.movesInPlane && move.zTo > *holeReached) continue;
         auto report = [&](std::string message) {
             problems.push_back({move.lineNumber, move.block, std::move(message)});
         };

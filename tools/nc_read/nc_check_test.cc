@@ -104,6 +104,11 @@ TEST(NcCheck, RapidMovesStayAboveTheStockTopAndNeverGoIntoIt) {
           "left at, through the stock if it stands in it"}},
         // A lathe's Z runs along the part.
         {"G600X20000Z0\nG600X20000Z-5000\n", {}},
+        // A drilling cycle's pecks come back down at rapid into their own hole only.
+        {"G00Z5.\nG00X0Y0\nG99G83X10.Z-3.R1.Q1.F100\nX20.\nG80\n", {}},
+        {"G00Z5.\nG00X0Y0\nG99G81X10.Z-3.R-0.5F100\nG80\n",
+         {"3: a rapid move that ends at Z-0.5000, below the stock top Z0.0000: the tool goes into "
+          "the stock at rapid speed"}},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.program);

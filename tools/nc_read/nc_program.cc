@@ -7,6 +7,9 @@
 #include <limits>
 #include <map>
 
+#include "nc_read/canned_cycle.h"
+#include "nc_read/tab_mark.h"
+
 namespace kopa::tools {
 
 namespace {
@@ -50,6 +53,16 @@ bool IsCoordinateLetter(char letter) {
     }
 }
 
+// The R level, the peck depth and the repeat count of a drilling cycle: understood only while
+// one is in force.
+bool IsCycleLetter(char letter) { return letter == 'R' || letter == 'Q' || letter == 'L'; }
+
+// More holes from one block than any drawing needs: a bound on what a mistyped L word costs.
+constexpr int kMostRepeats = 10000;
+
+// The drilling cycles read into moves, as LinuxCNC runs them.
+bool IsDrillingCycle(int code) { return code == 73 || (code >= 81 && code <= 83); }
+
 // Letters whose numbers do not move the tool: sequence, feed, speed, tool, miscellaneous,
 // program number, dwell, offsets.
 bool IsPlainNumberLetter(char letter) {
@@ -78,10 +91,7 @@ bool IsNeutralGCode(int code) {
         case 40:
         case 43:  // the tool length offset changes no drawn point
         case 49:
-        case 80:
         case 94:
-        case 98:
-        case 99:
             return true;
         default:
             return code >= 54 && code <= 59;
@@ -244,6 +254,7 @@ class ProgramReader {
                     Problem("a comment opened with ( is not closed");
                     return false;
                 }
+                ReadTabMark(std::string_view(text).substr(i + 1, close - i - 1));
                 i = close + 1;
                 continue;
             }
@@ -295,7 +306,8 @@ class ProgramReader {
             word.number = number;
             word.rawValue = std::strtod(number.c_str(), nullptr);
             word.hasDecimalPoint = point;
-            if (!IsCoordinateLetter(c) && !IsPlainNumberLetter(c) && c != 'G') {
+            if (!IsCoordinateLetter(c) && !IsPlainNumberLetter(c) && !IsCycleLetter(c) &&
+                c != 'G') {
                 Problem(std::string("the word ") + c + number + " is not understood");
                 understood = false;
             }
@@ -307,6 +319,8 @@ class ProgramReader {
 
     void Execute(const std::vector<Word>& words) {
         std::map<char, double> coordinates;
+        std::map<char, double> cycleWords;
+        std::map<char, std::string> cycleTexts;
         bool dwell = false;
         for (const Word& word : words) {
             // A feed word counts for the whole block it stands in, wherever it stands, and so
@@ -324,6 +338,12 @@ class ProgramReader {
                 if (word.rawValue == 4) dwell = true;
                 continue;
             }
+            if (IsCycleLetter(word.letter)) {
+                // R and Q are lengths; L counts.
+                cycleWords[word.letter] = word.letter == 'L' ? word.rawValue : InMillimetres(word);
+                cycleTexts[word.letter] = word.letter + word.number;
+                continue;
+            }
             if (!IsCoordinateLetter(word.letter)) continue;
             if (coordinates.count(word.letter) != 0) {
                 Problem(std::string("the letter ") + word.letter + " stands twice in the block");
@@ -331,13 +351,46 @@ class ProgramReader {
             }
             coordinates[word.letter] = InMillimetres(word);
         }
+        if (!cycles_.Active()) {
+            for (const auto& [letter, text] : cycleTexts) {
+                Problem("the word " + text + " is not understood");
+                return;
+            }
+        }
         if (dwell || coordinates.empty()) return;
         if (!CheckLetters(coordinates)) return;
+        if (cycles_.Active()) {
+            RunCycle(coordinates, cycleWords);
+            return;
+        }
         if (!motion_) {
             Problem("a move without a motion code (G00 to G03) in force");
             return;
         }
         Move(*motion_, coordinates);
+    }
+
+    void ReadTabMark(std::string_view inside) {
+        if (!IsTabComment(inside)) return;
+        TabCommentNumbers numbers;
+        if (const auto refusal = ReadTabComment(inside, numbers)) {
+            Problem(*refusal);
+            return;
+        }
+        auto length = [&](const TabNumber& number) {
+            Word word;
+            word.rawValue = number.value;
+            word.hasDecimalPoint = number.hasDecimalPoint;
+            return InMillimetres(word);
+        };
+        TabMark tab;
+        tab.at = {length(numbers.x), length(numbers.y)};
+        tab.width = length(numbers.width);
+        tab.top = length(numbers.top);
+        tab.lineNumber = lineNumber_;
+        tab.block = block_;
+        tab.firstMove = program_.moves.size();
+        program_.tabs.push_back(std::move(tab));
     }
 
     // A coordinate word's value in millimetres, in the unit and number form in force.
@@ -360,6 +413,15 @@ class ProgramReader {
         const int number = static_cast<int>(code);
         if (number >= 0 && number <= 3 && !program_.lathe) {
             motion_ = static_cast<MoveKind>(number);
+            cycles_.Cancel();
+        } else if (IsDrillingCycle(number) && !program_.lathe) {
+            cycles_.Select(number);
+        } else if (number == 80) {
+            // LinuxCNC takes no axis word after G80 until a motion code is given again.
+            cycles_.Cancel();
+            motion_.reset();
+        } else if (number == 98 || number == 99) {
+            cycles_.RetractToInitialLevel(number == 98);
         } else if (number >= 600 && number <= 603 && program_.lathe) {
             // The lathe codes swap the arc directions: G602 turns counter-clockwise.
             static constexpr MoveKind kLatheMotions[] = {MoveKind::Rapid, MoveKind::Cutting,
@@ -473,6 +535,69 @@ class ProgramReader {
         program_.moves.push_back(std::move(move));
     }
 
+    void RunCycle(const std::map<char, double>& coordinates,
+                  const std::map<char, double>& cycleWords) {
+        auto word = [](const std::map<char, double>& words, char letter) -> std::optional<double> {
+            auto found = words.find(letter);
+            if (found == words.end()) return std::nullopt;
+            return found->second;
+        };
+        if (word(coordinates, 'I') || word(coordinates, 'J')) {
+            Problem("arc words in a drilling cycle");
+            return;
+        }
+        CycleWords words;
+        words.x = word(coordinates, 'X');
+        words.y = word(coordinates, 'Y');
+        words.z = word(coordinates, 'Z');
+        words.r = word(cycleWords, 'R');
+        words.q = word(cycleWords, 'Q');
+        if (const auto repeats = word(cycleWords, 'L')) {
+            if (*repeats != std::floor(*repeats) || *repeats < 1 || *repeats > kMostRepeats) {
+                Problem("the L word of a drilling cycle is not a count from 1 to " +
+                        std::to_string(kMostRepeats));
+                return;
+            }
+            words.repeats = static_cast<int>(*repeats);
+        }
+        std::vector<CycleMove> moves;
+        if (const auto refusal = cycles_.Run(words, incremental_, position_, z_, moves)) {
+            Problem(*refusal);
+            return;
+        }
+        if (words.z) program_.hasZWord = true;
+        bool feedRefused = false;
+        for (const CycleMove& step : moves) {
+            if (!step.rapid && feed_ == 0 && !feedRefused) {
+                Refused(
+                    "a drilling cycle at feed 0 (F0 in force): a controller does not cut at feed "
+                    "0 (LinuxCNC refuses the block)");
+                feedRefused = true;
+            }
+            NcMove move;
+            move.kind = step.rapid ? MoveKind::Rapid : MoveKind::Cutting;
+            move.from = position_;
+            move.zFrom = z_;
+            move.to = step.to;
+            move.zTo = step.z;
+            move.cannedCycle = true;
+            move.movesInPlane = step.to.x != position_.x || step.to.y != position_.y;
+            move.feed = feed_;
+            move.lineNumber = lineNumber_;
+            move.block = block_;
+            if (!positioned_ && move.movesInPlane) {
+                move.positioning = true;
+                positioned_ = true;
+            }
+            position_ = step.to;
+            z_ = step.z;
+            program_.moves.push_back(std::move(move));
+        }
+        // The block named the hole's place, as a motion block does, even where the tool stood
+        // there already.
+        if (words.x || words.y) positioned_ = true;
+    }
+
     static std::string FormatValue(double value) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", value);
@@ -488,6 +613,7 @@ class ProgramReader {
     int lineNumber_ = 0;
     std::string block_;
     std::optional<MoveKind> motion_;
+    CannedCycles cycles_;
     bool incremental_ = false;
     bool positioned_ = false;
     // Nothing until a block gives an F word: the controller's own feed is not known here.

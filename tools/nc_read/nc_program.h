@@ -10,6 +10,7 @@
 
 #include "geometry/geometry.h"
 #include "machines/machine_dialect.h"
+#include "nc_read/tab_mark.h"
 
 namespace kopa::tools {
 
@@ -38,6 +39,8 @@ struct NcMove {
     double zTo = 0;
     // The move that brings the tool from where it stood to the first point of the program.
     bool positioning = false;
+    // A move of a drilling cycle (G73, G81 to G83), not written out in the program.
+    bool cannedCycle = false;
     bool movesInPlane = false;  // the block gives X or Y (lathe: X or Z)
     // The feed in force, in millimetres a minute; nothing before any F word.
     std::optional<double> feed;
@@ -67,6 +70,8 @@ struct NcProgram {
     // Blocks the controller of the dialect the program was read for refuses outright: they
     // are not executed, as on the machine.
     std::vector<NcProblem> controllerRefusals;
+    // The holding tabs the program's comments mark, in the order they stand.
+    std::vector<TabMark> tabs;
     bool lathe = false;
     int blockCount = 0;
     bool hasZWord = false;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 
+#include "nc_read/canned_cycle.h"
 #include "nc_read/nc_check.h"
 
 namespace kopa::tools {
@@ -91,6 +93,15 @@ struct ProblemCase {
     const char* message;
 };
 
+// Each program, read in thousandths, has the one problem its case names.
+void ExpectOneProblemEach(std::span<const ProblemCase> cases) {
+    for (const ProblemCase& c : cases) {
+        const NcProgram program = ReadNcProgram(c.program, NumberForm::Thousandths);
+        ASSERT_EQ(program.problems.size(), 1u) << c.program;
+        EXPECT_EQ(program.problems[0].message, c.message) << c.program;
+    }
+}
+
 TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
     const ProblemCase cases[] = {
         {"G00X0Y0\nQ5\n", "the word Q5 is not understood"},
@@ -109,11 +120,48 @@ TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
         {"G600X0Z0\nG601X1000Y0\n", "the letter Y is not understood in a lathe program"},
         {"G600X0Z0\nG01X1000Z0\n", "G1 in a lathe program (G600 to G603)"},
     };
-    for (const ProblemCase& c : cases) {
-        const NcProgram program = ReadNcProgram(c.program, NumberForm::Thousandths);
-        ASSERT_EQ(program.problems.size(), 1u) << c.program;
-        EXPECT_EQ(program.problems[0].message, c.message) << c.program;
+    ExpectOneProblemEach(cases);
+}
+
+// The words of a drilling cycle are read only while one is in force; LinuxCNC refuses the
+// same blocks (the table of tools/tests/view_cycles_linuxcnc_test.py asks it).
+TEST(NcProgram, ReportsDrillingCyclesThatCannotRun) {
+    const ProblemCase cases[] = {
+        {"G00X0Y0Z5000\nG01X1000R2000\n", "the word R2000 is not understood"},
+        {"G00X0Y0Z5000\nG81X1000R1000Z-1000\nG80\nX2000\n",
+         "a move without a motion code (G00 to G03) in force"},
+        {"G00X0Y0Z5000\nG81X1000Z-1000\n",
+         "G81 starts without its R word, the level its holes start from"},
+        {"G00X0Y0Z5000\nG82X1000R1000P1\n",
+         "G82 starts without its Z word, the depth of its holes"},
+        {"G00X0Y0Z5000\nG73X1000R1000Z-1000\n", "G73 starts without its Q word, the peck depth"},
+        {"G00X0Y0Z5000\nG83X1000R1000Z-1000Q0\n", "G83 with a Q word of 0 or less: it never ends"},
+        {"G00X0Y0Z5000\nG81X1000R1000Z2000\n", "G81 with its bottom Z above its R level"},
+        {"G00X0Y0Z5000\nG81X1000R1000Z-1000L0\n",
+         "the L word of a drilling cycle is not a count from 1 to 10000"},
+        {"G00X0Y0\nG91G81X1000R-1000Z-1000\n",
+         "G81 in incremental mode before any Z word: its R level is not known"},
+        {"G00X0Y0Z5000\nG81X1000R1000Z-1000I5\n", "arc words in a drilling cycle"},
+    };
+    ExpectOneProblemEach(cases);
+}
+
+// R and Q are lengths, in thousandths where the program's words are; the moves are marked as
+// the cycle's.
+TEST(NcProgram, DrillingCyclesReadInTheProgramsNumberForm) {
+    const NcProgram program = ReadNcProgram("G00X0Y0Z5000\nG99G83X10000Y0Z-3000R1000Q2000F100\n",
+                                            NumberForm::Thousandths);
+    ASSERT_TRUE(program.problems.empty()) << program.problems[0].message;
+    std::vector<double> levels;
+    for (const NcMove& move : program.moves) {
+        if (!move.cannedCycle) continue;
+        EXPECT_EQ(move.lineNumber, 2);
+        levels.push_back(move.zTo);
     }
+    // XY at the initial level, R, the first peck, R, back to just above it, the bottom, R.
+    const std::vector<double> expected = {5, 1, -1, 1, -1 + kPeckClearance, -3, 1};
+    ASSERT_EQ(levels.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(levels[i], expected[i], 1e-12);
 }
 
 struct DigitsCase {

@@ -15,9 +15,6 @@ namespace kopa::tools {
 
 namespace {
 
-// Two lines whose directions differ by less than this (the sine of the angle between them)
-// are parallel: they meet only where an end of one lies on the other.
-constexpr double kParallelSine = 1e-12;
 // Two pieces that leave a point in directions closer than this (radians) leave it together:
 // which lies to the left of the other is then told by how they bend.
 constexpr double kTangentAngle = 1e-9;
@@ -36,65 +33,13 @@ double Along(const Segment& segment, Point p) {
         if (!(length > 0)) return 0;
         return std::clamp(Dot(Difference(p, segment.start), run) / length, 0.0, length);
     }
-    const double whole = SweepRadians(segment);
+    const double whole = SweepRadians(segment, EqualEnds::NoTurn);
     double turned = SweepRadians(
-        ArcSegment(segment.centre, segment.radius, segment.start, p, segment.clockwise));
+        ArcSegment(segment.centre, segment.radius, segment.start, p, segment.clockwise),
+        EqualEnds::NoTurn);
     // A point a little before the start reads as almost a whole turn on.
     if (turned > whole) turned = turned - whole < 2 * kPi - turned ? whole : 0;
     return segment.radius * turned;
-}
-
-// The points where the lines or circles the two segments lie on cross, or touch within the
-// tolerance (then one point).
-std::vector<Point> CurveCrossings(const Segment& a, const Segment& b, double tolerance) {
-    std::vector<Point> points;
-    const bool aLine = a.kind == Segment::Kind::Line;
-    const bool bLine = b.kind == Segment::Kind::Line;
-    if (aLine && bLine) {
-        const Point d1 = Difference(a.end, a.start);
-        const Point d2 = Difference(b.end, b.start);
-        const double denominator = Cross(d1, d2);
-        if (std::fabs(denominator) <= kParallelSine * Length(d1) * Length(d2)) return points;
-        const double t = Cross(Difference(b.start, a.start), d2) / denominator;
-        points.push_back(Sum(a.start, Scaled(d1, t)));
-        return points;
-    }
-    if (aLine || bLine) {
-        const Segment& line = aLine ? a : b;
-        const Segment& arc = aLine ? b : a;
-        const Point run = Difference(line.end, line.start);
-        const double length = Length(run);
-        if (!(length > 0)) return points;
-        const Point direction = Scaled(run, 1 / length);
-        const Point foot =
-            Sum(line.start, Scaled(direction, Dot(Difference(arc.centre, line.start), direction)));
-        const double height = Separation(foot, arc.centre);
-        if (height > arc.radius + tolerance) return points;
-        const double half = std::sqrt(std::fmax(0.0, arc.radius * arc.radius - height * height));
-        if (half <= tolerance / 2) {
-            points.push_back(foot);
-        } else {
-            points.push_back(Sum(foot, Scaled(direction, half)));
-            points.push_back(Difference(foot, Scaled(direction, half)));
-        }
-        return points;
-    }
-    const double apart = Separation(a.centre, b.centre);
-    if (!(apart > 0) || apart > a.radius + b.radius + tolerance ||
-        apart < std::fabs(a.radius - b.radius) - tolerance) {
-        return points;
-    }
-    const Point towards = Scaled(Difference(b.centre, a.centre), 1 / apart);
-    const double base = (apart * apart + a.radius * a.radius - b.radius * b.radius) / (2 * apart);
-    const double half = std::sqrt(std::fmax(0.0, a.radius * a.radius - base * base));
-    const Point foot = Sum(a.centre, Scaled(towards, base));
-    if (half <= tolerance / 2) {
-        points.push_back(foot);
-    } else {
-        points.push_back(Sum(foot, Scaled(LeftNormal(towards), half)));
-        points.push_back(Difference(foot, Scaled(LeftNormal(towards), half)));
-    }
-    return points;
 }
 
 // Where the two segments cross or touch, noted on each: an end of one on the other first,
@@ -116,7 +61,7 @@ void NoteMeetings(const Segment& a, const Segment& b, double tolerance, std::vec
             met.push_back(end);
         }
     }
-    for (const Point crossing : CurveCrossings(a, b, tolerance)) {
+    for (const Point crossing : CarrierCrossings(a, b, tolerance)) {
         if (std::any_of(met.begin(), met.end(),
                         [&](Point p) { return Distance(p, crossing) <= tolerance; })) {
             continue;
@@ -137,7 +82,7 @@ void NoteMeetings(const Segment& a, const Segment& b, double tolerance, std::vec
 // taken as one.
 void CutAtSplits(const Segment& segment, int source, std::vector<Split> splits, double tolerance,
                  std::vector<Piece>& pieces) {
-    const double length = Length(segment);
+    const double length = Length(segment, EqualEnds::NoTurn);
     std::sort(splits.begin(), splits.end(),
               [](const Split& x, const Split& y) { return x.along < y.along; });
     Split from{0, segment.start};
@@ -296,11 +241,11 @@ std::vector<Piece> Joined(const std::vector<Piece>& loop) {
     std::size_t parted = count;
     if (begin == count) {
         double whole = 0;
-        for (const Piece& piece : loop) whole += PieceLength(piece);
+        for (const Piece& piece : loop) whole += Length(piece, EqualEnds::FullTurn);
         begin = 0;
         double along = 0;
         for (parted = 1; parted + 1 < count; ++parted) {
-            along += PieceLength(loop[parted - 1]);
+            along += Length(loop[parted - 1], EqualEnds::FullTurn);
             if (along >= whole / 2) break;
         }
     }

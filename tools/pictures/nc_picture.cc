@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "nc_read/nc_check.h"
@@ -15,6 +16,7 @@ namespace {
 
 const Style kRapidStyle{"#d97706", 1.2, "6 4", "none"};
 const Style kCuttingStyle{"#1d4ed8", 2.0, "", "none"};
+const Style kDrillStyle{"#7c3aed", 2.0, "", "none"};
 
 // Depths shown apart when they differ by at least a thousandth.
 long DepthKey(double z) { return std::lround(z * 1000.0); }
@@ -81,6 +83,22 @@ void DrawNcProgram(const NcProgram& program, Point origin, Picture& picture) {
         DrawMove(*move, origin, style, picture);
     }
 
+    // A drilling cycle goes down along Z alone: its holes are ringed, once for all the pecks
+    // of one hole.
+    std::size_t holes = 0;
+    std::optional<Point> lastHole;
+    for (const NcMove& move : program.moves) {
+        if (!move.cannedCycle) {
+            if (Distance(move.from, move.to) > 0 || IsArc(move.kind)) lastHole.reset();
+            continue;
+        }
+        if (move.kind != MoveKind::Cutting) continue;
+        if (lastHole && Distance(*lastHole, move.to) == 0) continue;
+        picture.AddRing(Shifted(move.to, origin), kDrillStyle);
+        lastHole = move.to;
+        ++holes;
+    }
+
     for (const NcMove& move : program.moves) {
         if (move.positioning) {
             picture.AddMarker(Shifted(move.to, origin), "start", "#15803d");
@@ -98,7 +116,9 @@ void DrawNcProgram(const NcProgram& program, Point origin, Picture& picture) {
             picture.AddLegend(DepthStyle(index++, depths.size()), "cutting at Z " + Millimetres(z));
         }
     }
+    if (holes > 0) picture.AddLegend(kDrillStyle, "drilled hole (G73, G81 to G83)");
     const PathLengths lengths = MeasurePath(program);
+    if (holes > 0) picture.AddCaption(Counted(holes, "hole", "holes") + " drilled");
     picture.AddCaption("rapid moves " + Millimetres(lengths.rapid) + " mm, cutting moves " +
                        Millimetres(lengths.cutting) + " mm" +
                        (program.lathe ? " (lathe program: X as radius, Z along y)" : ""));

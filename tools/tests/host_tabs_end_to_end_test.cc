@@ -28,8 +28,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class HostTabs : public HostFixture {};
 
-// A plate 60 by 40 with a round hole, 3 deep in passes of 1.5: four tabs on the outline, 4
-// wide and 1 high, none on the hole; the second pass, below their top, rises over each.
+// A plate 60 by 40 with a round hole, 3 deep in passes of 1.5 with a tool of 6: four tabs on
+// the outline, 4 wide and 1 high, none on the hole; the second pass, below their top, rises
+// over each.
 TEST_F(HostTabs, HoldsTheToolAtTheTabsTopOnEveryPassBelowIt) {
     folder_.Write("kopa.cfg", WithToolDiameter());
     DxfBuilder plate;
@@ -55,11 +56,11 @@ TEST_F(HostTabs, HoldsTheToolAtTheTabsTopOnEveryPassBelowIt) {
         if (line == "G01Z-3. F100" && before.find("Z-2.F300") != std::string::npos) ++descents;
         before = line;
     }
-    // 200 around, spaced 50 apart from the entry at (0, 14.343), each stretch of 4 + 6 clear
-    // of the corners.
+    // The tool 3 off the wall, outside; the tabs on the wall, 200 around, spaced 50 apart
+    // along it, each stretch of 4 + 6 on the path clear of its rolled corners.
     EXPECT_EQ(tabLines,
-              (std::vector<std::string>{"(TAB X0. Y35. W4. TOP-2.)", "(TAB X45. Y40. W4. TOP-2.)",
-                                        "(TAB X60. Y5. W4. TOP-2.)", "(TAB X15. Y0. W4. TOP-2.)"}))
+              (std::vector<std::string>{"(TAB X5. Y40. W4. TOP-2.)", "(TAB X55. Y40. W4. TOP-2.)",
+                                        "(TAB X55. Y0. W4. TOP-2.)", "(TAB X5. Y0. W4. TOP-2.)"}))
         << Program("part.nc");
     EXPECT_EQ(rises, 4);
     EXPECT_EQ(atTop, 4);
@@ -90,8 +91,8 @@ TEST_F(HostTabs, ReportsTheTabsLeftOutAndRefusesWhatTheyCannotTake) {
           &square,
           {"--depth", "2", "--tab-spacing", "30"},
           78,
-          "kopa-host: --tab-spacing needs the diameter of pen 1's tool: give it in millimetres "
-          "in section 12 of kopa.cfg\n"},
+          "kopa-host: --tab-spacing needs the tool's diameter: give --tool-diameter, or pen "
+          "1's in millimetres in section 12 of kopa.cfg\n"},
          false,
          false},
         {{"another converter program",

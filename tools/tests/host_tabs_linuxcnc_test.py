@@ -6,9 +6,10 @@ and rounded corners too tight for a tab, a round hole and a square one, converte
 the outline as ezdxf reads it, on one line or wide arc of it (off its corners and its tight
 arcs), none on a hole, the tabs evenly spaced along the outline within 1 %; LinuxCNC reads
 the program without error, and on every pass below a tab's top its moves over the tab stay
-at that top, along the tab's width plus the tool's diameter, and on no pass go below it.
+at that top, along the tab's width plus the tool's diameter, and on no pass go below it;
+kopa-view's check of the tabs finds them held on those passes too.
 
-    host_tabs_linuxcnc_test.py KOPA-HOST
+    host_tabs_linuxcnc_test.py KOPA-HOST KOPA-VIEW
 
 Exit status 0 when it passes, 1 when it fails, 77 (a skipped test) without ezdxf or rs274.
 """
@@ -173,14 +174,17 @@ def xy_length(move):
 
 
 def pass_problems(tabs, reading):
-    """Over every tab, on every pass below its top, the tool at the top along W + D."""
+    """Over every tab, on every pass below its top, the tool at the top along W + D, its
+    centre beside the wall, where the offset puts it."""
     failures = []
     pass_depths = [-STEP * (k + 1) for k in range(int(DEPTH / STEP))]
     for x, y, width, top in tabs:
         # A pass right at the top crosses it there too.
         below = [depth for depth in pass_depths if depth < top + 1e-9]
+        # The tool's centre passes half a diameter off the tab on the wall.
         over = [move for move in reading.moves
-                if move.kind != "rapid" and xy_distance(move, (x, y)) < ON_PATH]
+                if move.kind != "rapid"
+                and xy_distance(move, (x, y)) < TOOL_DIAMETER / 2 + ON_PATH]
         low = [move for move in over if min(move.start[2], move.end[2]) < top - 1e-6]
         if low:
             failures.append("tab at %g,%g cut down to %g on some pass"
@@ -198,7 +202,21 @@ def pass_problems(tabs, reading):
     return failures
 
 
-def check(host):
+def view_problems(view, program_path, tabs):
+    """kopa-view's tab check (the plunges left to the ramps: any depth allowed)."""
+    run = subprocess.run([view, program_path, "--decimal", "--check", "--tool-diameter",
+                          "%g" % TOOL_DIAMETER, "--max-plunge", "%g" % DEPTH],
+                         capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    passes = sum(1 for _, _, _, top in tabs
+                 for k in range(int(DEPTH / STEP)) if -STEP * (k + 1) < top - 1e-9)
+    expected = "tabs checked: %d tabs, %d passes below their tops\n" % (len(tabs), passes)
+    if run.returncode != 0 or expected not in run.stdout.decode():
+        return ["kopa-view --check: status %d, %s%s" % (run.returncode, run.stdout.decode(),
+                                                        run.stderr.decode())]
+    return []
+
+
+def check(host, view):
     host = os.path.abspath(host)
     with tempfile.TemporaryDirectory(prefix="kopa-host-tabs-") as folder:
         drawing_path = os.path.join(folder, "part.dxf")
@@ -220,11 +238,12 @@ def check(host):
         reading = linuxcnc_reading.read_with_linuxcnc(program_path)
         failures += linuxcnc_reading.machining_problems(reading, safe_z=SAFE_Z, depth=DEPTH)
         failures += pass_problems(tabs, reading)
+        failures += view_problems(view, program_path, tabs)
     return failures
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.stderr.write(__doc__)
         return 2
     try:
@@ -235,7 +254,7 @@ def main():
     if not linuxcnc_reading.available():
         print("rs274 (linuxcnc-uspace) is not installed: skipped")
         return SKIPPED
-    failures = check(sys.argv[1])
+    failures = check(sys.argv[1], os.path.abspath(sys.argv[2]))
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -206,16 +206,25 @@ def check_drawing(path, kopa_host, kopa_view):
     return faults, f"status {host.returncode}, cut {cut} of {expected:.3f} mm"
 
 
-def main():
+def command_line(usage):
+    """KOPA-HOST, KOPA-VIEW and the drawings of the command line, or the exit status when
+    there is nothing to check."""
     if len(sys.argv) not in (3, 4):
-        print(__doc__)
-        return 2
+        print(usage)
+        return 2, None, None, None
     kopa_host, kopa_view = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     folder = sys.argv[3] if len(sys.argv) == 4 else DEFAULT_FOLDER
     drawings = sorted(glob.glob(os.path.join(folder, "*.dxf")))
     if not drawings:
         print(f"skipped: no drawings in {folder} (Debian package openscad-testing-data)")
-        return SKIPPED
+        return SKIPPED, None, None, None
+    return None, kopa_host, kopa_view, drawings
+
+
+def main():
+    status, kopa_host, kopa_view, drawings = command_line(__doc__)
+    if status is not None:
+        return status
     try:
         import ezdxf  # noqa: F401
     except ImportError:
@@ -223,10 +232,15 @@ def main():
         return SKIPPED
     import logging
     logging.getLogger("ezdxf").setLevel(logging.CRITICAL)  # its notes on the files it mends
+    return check_every_drawing(drawings, check_drawing, kopa_host, kopa_view)
+
+
+def check_every_drawing(drawings, check, kopa_host, kopa_view):
+    """Each drawing's line and faults; the exit status, 1 when one failed."""
     failed = 0
     for path in drawings:
-        faults, summary = check_drawing(path, kopa_host, kopa_view)
-        print(f"{'FAIL' if faults else 'ok  '} {os.path.basename(path)}: {summary}")
+        faults, summary = check(path, kopa_host, kopa_view)
+        print(f"{'FAIL' if faults else 'ok  '} {os.path.basename(path)}: {summary}", flush=True)
         for fault in faults:
             print(f"     {fault}")
         failed += bool(faults)

@@ -7,6 +7,7 @@
 #include "cli/machine_motion_options.h"
 #include "cli/option_table.h"
 #include "driver/command_line.h"
+#include "kopa_host/host/exchange_writer.h"
 #include "text/text_encoding.h"
 
 namespace kopa::tools {
@@ -182,7 +183,7 @@ std::optional<std::pair<std::string, std::string>> NamedValue(const Value& text)
 }
 
 // The command line's options, for the parse and the usage alike.
-OptionTable HostOptionTable(HostOptions& options) {
+OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
     MappingOptions& mapping = options.mapping;
     ToolPathOptions& path = options.path;
     OptionTable table;
@@ -460,12 +461,50 @@ OptionTable HostOptionTable(HostOptions& options) {
                                   "--order takes nearest or drawing"))}},
         {"--direction climb|conventional|drawing",
          {"closed contours climb-milled (default: outlines clockwise,",
-          "holes counter-clockwise), conventional, or as drawn"},
+          "holes counter-clockwise; with a tool diameter the wall on the",
+          "tool's right, so outside clockwise and inside counter-",
+          "clockwise), conventional the reverse, or as drawn; these",
+          "senses assume the spindle turning clockwise (M03)"},
          {Valued("--direction",
                  OneOf({{"climb", [&] { path.direction = CutDirection::Climb; }},
                         {"conventional", [&] { path.direction = CutDirection::Conventional; }},
                         {"drawing", [&] { path.direction = CutDirection::Drawing; }}},
                        "--direction takes climb, conventional or drawing"))}},
+        // The tool's side of the contours.
+        {"--tool-diameter MM",
+         {"the cutter's diameter, for every pen: its centre runs beside",
+          "the drawn contours, on the side --side gives (default: the",
+          "pen's section n2 of the machining information file, else on", "the drawn line)"},
+         {Valued("--tool-diameter", LengthOption("--tool-diameter",
+                                                 [&](double length) -> Refusal {
+                                                     if (length == 0)
+                                                         return "--tool-diameter needs a length "
+                                                                "above 0";
+                                                     path.toolSide.toolDiameter = length;
+                                                     return std::nullopt;
+                                                 }))}},
+        {"--side auto|outside|inside|on",
+         {"where the tool cuts closed contours: auto (default) outlines",
+          "outside and holes inside, by their nesting; outside; inside;",
+          "or on the line, both walls (a slot). Open contours are cut", "on their line"},
+         {Valued("--side", OneOf({{"auto", [&] { path.toolSide.side = ToolSide::Auto; }},
+                                  {"outside", [&] { path.toolSide.side = ToolSide::Outside; }},
+                                  {"inside", [&] { path.toolSide.side = ToolSide::Inside; }},
+                                  {"on", [&] { path.toolSide.side = ToolSide::On; }}},
+                                 "--side takes auto, outside, inside or on"))}},
+        {"--allowance MM",
+         {"material left on the walls (default 0): the part larger, the",
+          "holes smaller; negative removes more"},
+         {Valued("--allowance",
+                 [&](const Value& text) -> Refusal {
+                     const auto value = text ? ParseDecimalNumber(*text) : std::nullopt;
+                     if (!value)
+                         return "--allowance needs a length in millimetres, a decimal "
+                                "number";
+                     path.toolSide.allowance = *value;
+                     allowanceGiven = true;
+                     return std::nullopt;
+                 })}},
         {"--svg FILE, --png FILE",
          {"draw the drawing, kopa's break circles and the NC path"},
          {Valued("--svg", TextOption("--svg", options.svgFile)),
@@ -529,7 +568,8 @@ OptionTable HostOptionTable(HostOptions& options) {
 
 std::string HostUsage() {
     HostOptions unused;
-    return kUsageHead + UsageRows(HostOptionTable(unused)) + kUsageTail;
+    bool allowanceGiven = false;
+    return kUsageHead + UsageRows(HostOptionTable(unused, allowanceGiven)) + kUsageTail;
 }
 
 std::optional<std::string> ParseHostOptions(const std::vector<std::string>& arguments,
@@ -537,8 +577,20 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     // Everything after the first -- is the converter's, untouched.
     const auto mark = std::find(arguments.begin(), arguments.end(), "--");
     if (mark != arguments.end()) options.converterArguments.assign(mark + 1, arguments.end());
-    if (auto refusal = ParseByTable(HostOptionTable(options), {arguments.begin(), mark})) {
+    bool allowanceGiven = false;
+    if (auto refusal =
+            ParseByTable(HostOptionTable(options, allowanceGiven), {arguments.begin(), mark})) {
         return refusal;
+    }
+    // The tool's side.
+    const ToolSideOptions& toolSide = options.path.toolSide;
+    if (allowanceGiven && toolSide.side == ToolSide::On) {
+        return "--allowance leaves material on a wall, and --side on cuts both: choose one";
+    }
+    if (toolSide.toolDiameter && !(*toolSide.toolDiameter / 2 + toolSide.allowance > 0)) {
+        return std::string("--allowance ") + ExchangeNumber(toolSide.allowance) +
+               " removes the whole radius of the tool of " +
+               ExchangeNumber(*toolSide.toolDiameter) + " mm, or more";
     }
     if (!options.standard.help && !options.standard.version && !options.listMachines &&
         options.drawing.empty())

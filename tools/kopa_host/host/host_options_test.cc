@@ -98,6 +98,13 @@ TEST(ParseHostOptions, TakesTodaysCommandLines) {
              EXPECT_EQ(o.curveTolerance, 1e-3);
              EXPECT_FALSE(o.mapping.cutCircles);
          }},
+        {"the tool's side",
+         {"a.dxf", "--tool-diameter", "6", "--side", "inside", "--allowance", "-0.05"},
+         [](const HostOptions& o) {
+             EXPECT_EQ(o.path.toolSide.toolDiameter, 6);
+             EXPECT_EQ(o.path.toolSide.side, ToolSide::Inside);
+             EXPECT_EQ(o.path.toolSide.allowance, -0.05);
+         }},
         {"depth from the command line, negative heights among them",
          {"a.dxf", "--depth", "3", "--top", "-2.5", "--step", "0.5", "--safe-z", "-1", "--feed",
           "1200", "--plunge-feed", "1e2", "--spindle", "18000"},
@@ -177,6 +184,16 @@ TEST(ParseHostOptions, RefusesWithTodaysTexts) {
         {{"a.dxf", "--overcut", "x"}, "--overcut needs a length in millimetres, a decimal number"},
         {{"a.dxf", "--lead", "curve"}, "--lead takes arc or line"},
         {{"a.dxf", "--entry-point", "middle"}, "--entry-point takes nearest, corner or edge"},
+        {{"a.dxf", "--tool-diameter", "0"}, "--tool-diameter needs a length above 0"},
+        {{"a.dxf", "--tool-diameter", "-6"},
+         "--tool-diameter needs a length in millimetres, a decimal number"},
+        {{"a.dxf", "--side", "left"}, "--side takes auto, outside, inside or on"},
+        {{"a.dxf", "--allowance", "x"},
+         "--allowance needs a length in millimetres, a decimal number"},
+        {{"a.dxf", "--tool-diameter", "6", "--allowance", "0", "--side", "on"},
+         "--allowance leaves material on a wall, and --side on cuts both: choose one"},
+        {{"a.dxf", "--tool-diameter", "6", "--allowance", "-3"},
+         "--allowance -3 removes the whole radius of the tool of 6 mm, or more"},
         {{"a.dxf", "--depth", "-3"}, depthRefusal},
         {{"a.dxf", "--depth", "0"}, depthRefusal},
         {{"a.dxf", "--depth", "0,-3"}, depthRefusal},

@@ -172,7 +172,7 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
                "part would be cut without them";
     }
     const bool cuts = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const auto& s) {
-        return s.role == PathRole::Cutting && s.shape.kind != Shape::Kind::Circle;
+        return s.role == PathRole::Cutting && !s.shape.wholeCircle;
     });
     // Figures without a pen are for the machining information's advice, which says which to give.
     if (cuts || !drawing.withoutPen.empty()) return std::nullopt;
@@ -236,7 +236,7 @@ std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
     std::vector<std::string> named;
     for (const Piece& piece : leftOut) {
         lines += piece.kind == Piece::Kind::Line ? 1 : 0;
-        length += PieceLength(piece);
+        length += Length(piece, EqualEnds::FullTurn);
         if (named.size() < kPiecesNamed) {
             named.push_back("from " + MillimetrePoint(piece.start) + " to " +
                             MillimetrePoint(piece.end));
@@ -260,19 +260,13 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     const Style rapid{"#9ca3af", 1.0, "3 3", "none"};
     for (const PathShape& path : drawing.shapes) {
         const Style& style = path.role == PathRole::Cutting ? cutting : rapid;
-        const Shape& shape = path.shape;
-        if (shape.kind == Shape::Kind::Line) {
-            picture.AddLine(shape.from, shape.to, style);
-        } else if (shape.kind == Shape::Kind::Circle) {
-            picture.AddCircle(shape.centre, shape.radius, style);
+        const Segment& segment = path.shape.segment;
+        if (path.shape.wholeCircle) {
+            picture.AddCircle(segment.centre, segment.radius, style);
+        } else if (segment.kind == Segment::Kind::Line) {
+            picture.AddLine(segment.start, segment.end, style);
         } else {
-            auto at = [&](double degrees) {
-                const double r = degrees * kPi / 180.0;
-                return Point{shape.centre.x + shape.radius * std::cos(r),
-                             shape.centre.y + shape.radius * std::sin(r)};
-            };
-            picture.AddArc(shape.centre, at(shape.startDegrees), at(shape.endDegrees), false,
-                           style);
+            picture.AddArc(segment.centre, segment.start, segment.end, segment.clockwise, style);
         }
     }
     for (const DrawingText& text : drawing.texts) {
@@ -714,7 +708,7 @@ std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& p
                    "--colour-pen";
         }
         for (PathShape& shape : shapes) {
-            if (shape.role == PathRole::Rapid && shape.shape.kind != Shape::Kind::Circle) {
+            if (shape.role == PathRole::Rapid && !shape.shape.wholeCircle) {
                 shape.pen = *planned.travelPen;
             }
         }
@@ -760,6 +754,8 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
             " gives kopa no tolerance: the contours are joined within " +
             ExchangeNumber(pathOptions.tolerance) + " mm");
     }
+    // The pens' tools from sections n2, under the one --tool-diameter gives every pen.
+    pathOptions.toolSide.penToolDiameters = PenToolDiameters(files.names.machiningInformation);
     if (options.depth) {
         const double bottom = options.top - *options.depth;
         std::string note = ExchangeNumber(options.top);
@@ -1201,22 +1197,28 @@ Stop HoldingTabStage(const HostOptions& options, const RunFiles& files,
                      HostConsole& console) {
     if (options.tabs.count == 0 && !options.tabs.spacing) return std::nullopt;
     const MachiningInfoText file(files.names.machiningInformation, machiningInfo);
+    ToolSideOptions tools = options.path.toolSide;
+    tools.penToolDiameters = PenToolDiameters(file);
     std::map<std::int16_t, double> diameters;
     for (const RouteStep& step : route.steps) {
         const auto* contour = std::get_if<RouteContour>(&step);
         if (!contour || diameters.contains(contour->pen)) continue;
-        const std::optional<double> diameter = PenToolDiameter(file, contour->pen);
+        const std::optional<double> diameter = tools.DiameterOf(contour->pen);
         if (!diameter) {
             const std::string pen = std::to_string(contour->pen);
-            console.Warn(options.routeChosenBy + " needs the diameter of pen " + pen +
-                         "'s tool: give it in millimetres in section " + pen + "2 of " +
+            console.Warn(options.routeChosenBy +
+                         " needs the tool's diameter: give --tool-diameter, " + "or pen " + pen +
+                         "'s in millimetres in section " + pen + "2 of " +
                          files.names.shownMachiningInformation);
             return kStatusMachiningInfo;
         }
         diameters[contour->pen] = *diameter;
     }
+    TabSettings tabs = options.tabs;
+    // The offset runs the tool beside the wall, except on the line.
+    tabs.besideWall = tools.side != ToolSide::On;
     const TabsAdded added = AddTabs(
-        route, options.tabs, [&](std::int16_t pen) { return diameters.at(pen); }, form);
+        route, tabs, [&](std::int16_t pen) { return diameters.at(pen); }, form);
     for (const TabsLeftOut& left : added.leftOut) {
         std::string line = "contour " + std::to_string(left.contour) + ": ";
         const std::string tabs = std::to_string(left.tabs) + (left.tabs == 1 ? " tab" : " tabs");

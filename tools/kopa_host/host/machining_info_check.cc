@@ -43,7 +43,7 @@ RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses) {
     RunNeeds needs;
     needs.depthPasses = depthPasses;
     for (const PathShape& element : path) {
-        if (element.shape.kind == Shape::Kind::Circle) continue;
+        if (element.shape.wholeCircle) continue;
         bool& cuts = needs.pens[element.pen];
         cuts = cuts || element.role == PathRole::Cutting;
     }
@@ -233,17 +233,6 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-std::optional<double> PenToolDiameter(const MachiningInfoText& file, int pen) {
-    std::optional<double> diameter;
-    ReadMachiningInfo(file, [&](MachiningInfo& info) {
-        if (const auto text = TextOfSection(info, pen * 10 + kToolDiameterText)) {
-            const std::optional<double> value = ParseDecimalNumber(Trimmed(*text));
-            if (value && *value > 0) diameter = value;
-        }
-    });
-    return diameter;
-}
-
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName) {
     std::vector<std::string> problems;
@@ -274,6 +263,20 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
         }
     });
     return problems;
+}
+
+// The pens' tool diameters, for the offset.
+std::map<int, double> PenToolDiameters(const MachiningInfoText& file) {
+    std::map<int, double> diameters;
+    ReadMachiningInfo(file, [&](MachiningInfo& info) {
+        for (int pen = kFirstPen; pen <= kLastPen; ++pen) {
+            const auto text = TextOfSection(info, pen * 10 + kToolDiameterText);
+            const std::optional<double> value =
+                text ? ParseDecimalNumber(Trimmed(*text)) : std::nullopt;
+            if (value && *value > 0) diameters[pen] = *value;
+        }
+    });
+    return diameters;
 }
 
 }  // namespace kopa::tools

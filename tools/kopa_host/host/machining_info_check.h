@@ -87,9 +87,11 @@ std::vector<std::string> DescribeMissingSections(
 // file cannot be read, which the converter says itself.
 inline constexpr int kToolDiameterText = 2;
 inline constexpr int kToolKindText = 7;
-// The diameter section n2 gives pen n's tool; nothing where it gives none, or no sound one.
-std::optional<double> PenToolDiameter(const MachiningInfoText& file, int pen);
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName);
+
+// The pens' tool diameters the file gives (sections n2 that hold a diameter above 0), by pen:
+// the offset's tool where --tool-diameter gives none.
+std::map<int, double> PenToolDiameters(const MachiningInfoText& file);
 
 }  // namespace kopa::tools

@@ -14,8 +14,8 @@ namespace kopa::tools {
 namespace {
 
 // An arc whose ends lie on one direction runs a whole turn, as the converter reads it.
-bool FullTurn(const Shape& shape) {
-    const double sweep = std::fmod(shape.endDegrees - shape.startDegrees, 360.0);
+bool FullTurn(const ArcDegrees& arc) {
+    const double sweep = std::fmod(arc.end - arc.start, 360.0);
     return std::fabs(sweep) < 1e-9 || std::fabs(std::fabs(sweep) - 360.0) < 1e-9;
 }
 
@@ -197,9 +197,11 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
         std::vector<Segment> segments;
         for (const std::size_t i : indices) segments.push_back(pieces[i]);
         FigureOutlines found = FindOutlines(segments, tolerance);
+        // A structured binding is no variable a lambda of clang 14 may capture.
+        const std::vector<std::size_t>& figureIndices = indices;
         auto traced = [&](std::vector<Piece>& list) {
             for (Piece& piece : list) {
-                piece.source = pieces[indices[static_cast<std::size_t>(piece.source)]].source;
+                piece.source = pieces[figureIndices[static_cast<std::size_t>(piece.source)]].source;
             }
         };
         for (Contour& contour : found.contours) {
@@ -220,7 +222,7 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
 
 std::size_t ToolPath::ElementCount() const {
     const auto circles = std::count_if(shapes.begin(), shapes.end(), [](const PathShape& shape) {
-        return shape.shape.kind == Shape::Kind::Circle;
+        return shape.shape.wholeCircle;
     });
     return shapes.size() - static_cast<std::size_t>(circles) + depthNotes.size();
 }
@@ -233,20 +235,23 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     std::vector<const PathShape*> figureOf;
     std::vector<PathShape> fullCircles;
     for (const PathShape& figure : drawing.shapes) {
-        const Shape& shape = figure.shape;
-        if (shape.kind == Shape::Kind::Circle) {
+        const Segment& segment = figure.shape.segment;
+        if (figure.shape.wholeCircle) {
             fullCircles.push_back(figure);
             continue;
         }
-        if (shape.kind == Shape::Kind::Arc && FullTurn(shape)) {
-            for (const Segment& half :
-                 HalfCircles(shape.centre, shape.radius, shape.startDegrees)) {
-                curves.push_back(half);
-                figureOf.push_back(&figure);
+        if (segment.kind == Segment::Kind::Arc) {
+            const ArcDegrees degrees = CounterClockwiseDegrees(segment);
+            if (FullTurn(degrees)) {
+                for (const Segment& half :
+                     HalfCircles(segment.centre, segment.radius, degrees.start)) {
+                    curves.push_back(half);
+                    figureOf.push_back(&figure);
+                }
+                continue;
             }
-            continue;
         }
-        curves.push_back(PieceOfShape(shape));
+        curves.push_back(segment);
         figureOf.push_back(&figure);
     }
 
@@ -259,7 +264,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (std::size_t i = 0; i < curves.size(); ++i) {
         if (redundancy[i].kind == PieceRedundancy::Kind::Duplicate) {
             ++path.duplicates;
-            path.duplicateLength += Length(curves[i]);
+            path.duplicateLength += Length(curves[i], EqualEnds::NoTurn);
         } else if (redundancy[i].kind == PieceRedundancy::Kind::ZeroLength) {
             ++path.zeroLength;
         } else {
@@ -292,18 +297,41 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
 
     // 3. The contours, and the likely faults of the drawing among their ends.
-    const ContourSet set = FindContours(pieces, options.tolerance);
-    const std::vector<NearMiss> nearMisses = FindNearMisses(set, options.tolerance);
-    auto penOf = [&](int contour) {
-        return figureOf[static_cast<std::size_t>(
-                            set.contours[static_cast<std::size_t>(contour)].pieces.front().source)]
+    const ContourSet drawn = FindContours(pieces, options.tolerance);
+    const std::vector<NearMiss> nearMisses = FindNearMisses(drawn, options.tolerance);
+    auto penOf = [&](const ContourSet& contours, std::size_t contour) {
+        return figureOf[static_cast<std::size_t>(contours.contours[contour].pieces.front().source)]
             ->pen;
     };
+
+    // 3a. The tool's side of each contour: the contours of its centre replace the drawn ones.
+    SidedContours sided;
+    if (options.toolSide.AnyTool()) {
+        std::vector<int> drawnPens(drawn.contours.size());
+        for (std::size_t i = 0; i < drawnPens.size(); ++i) drawnPens[i] = penOf(drawn, i);
+        sided = ContoursOfToolCentre(drawn, drawnPens, options.toolSide, options.direction);
+    } else {
+        if (options.toolSide.side != ToolSide::Auto || options.toolSide.allowance != 0) {
+            sided.warnings.push_back(
+                "no tool diameter given (--tool-diameter, or a pen's section n2): --side and "
+                "--allowance do nothing, the contours are cut on their line");
+        }
+        sided.set = drawn;
+        sided.drawnContour.resize(drawn.contours.size());
+        std::iota(sided.drawnContour.begin(), sided.drawnContour.end(), 0);
+    }
+    path.warnings = sided.warnings;
+    const ContourSet& set = sided.set;
+    // The first contour of the cut each drawn one became; -1 where the tool does not fit.
+    std::vector<int> firstCut(drawn.contours.size(), -1);
+    for (std::size_t i = sided.drawnContour.size(); i-- > 0;) {
+        firstCut[static_cast<std::size_t>(sided.drawnContour[i])] = static_cast<int>(i);
+    }
 
     // 4. The order, stage by stage.
     const std::size_t count = set.contours.size();
     std::vector<int> pens(count);
-    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(static_cast<int>(i));
+    for (std::size_t i = 0; i < count; ++i) pens[i] = penOf(set, i);
     std::vector<std::vector<int>> stages;
     if (options.order == CutOrder::Drawing) {
         stages.emplace_back(count);
@@ -328,7 +356,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             const int contour = stage[static_cast<std::size_t>(placed.contour)];
             const int pen = pens[static_cast<std::size_t>(contour)];
             for (; next < placed.firstPiece; ++next) {
-                path.shapes.push_back({ShapeOfPiece(ordered.pieces[next]), pen, PathRole::Rapid});
+                path.shapes.push_back({{ordered.pieces[next], false}, pen, PathRole::Rapid});
                 ++path.rapidLines;
             }
             // Under -Z a contour ends where a rapid move or another pen follows: the note of
@@ -347,7 +375,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
                     runEnd = piece.kind == Piece::Kind::Arc ? piece.centre : piece.end;
                     runPen = figure.pen;
                 }
-                path.shapes.push_back({ShapeOfPiece(piece), figure.pen, figure.role});
+                path.shapes.push_back({{piece, false}, figure.pen, figure.role});
             }
             if (runEnd) notePlaces[static_cast<std::size_t>(contour)].push_back(*runEnd);
             path.contours.push_back({placed.entry, Heading(ordered.pieces[placed.firstPiece]),
@@ -358,20 +386,25 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
     path.shapes.insert(path.shapes.end(), fullCircles.begin(), fullCircles.end());
 
+    auto numberOfDrawn = [&](int contour) {
+        const int cut = firstCut[static_cast<std::size_t>(contour)];
+        return cut < 0 ? 0 : numberOf[static_cast<std::size_t>(cut)];
+    };
     for (NearMiss miss : nearMisses) {
-        miss.contour = numberOf[static_cast<std::size_t>(miss.contour)];
-        miss.otherContour = numberOf[static_cast<std::size_t>(miss.otherContour)];
+        miss.contour = numberOfDrawn(miss.contour);
+        miss.otherContour = numberOfDrawn(miss.otherContour);
         (IsFault(miss) ? path.nearMisses : path.tees).push_back(miss);
     }
-    for (int contour : ContoursOpenAtTees(set, nearMisses)) {
-        path.openAtTees.push_back(numberOf[static_cast<std::size_t>(contour)]);
+    for (int contour : ContoursOpenAtTees(drawn, nearMisses)) {
+        path.openAtTees.push_back(numberOfDrawn(contour));
     }
     std::sort(path.openAtTees.begin(), path.openAtTees.end());
 
-    // 6. The depth notes, each written where the converter looks for its contour's note.
-    std::vector<int> notesOn(count, 0);
+    // 6. The depth notes, each written where the converter looks for its contour's note:
+    // a note belongs to the drawn contour, and goes to every contour of the cut it became.
+    std::vector<int> notesOn(drawn.contours.size(), 0);
     for (const DepthNote& note : drawing.depthNotes) {
-        const NoteOwner owner = FindNoteOwner(set, note.at, options.noteReach);
+        const NoteOwner owner = FindNoteOwner(drawn, note.at, options.noteReach);
         const std::string quoted =
             "the depth note \"" + note.utf8 + "\" at " + MillimetrePoint(note.at);
         if (owner.status != NoteOwner::Status::Found) {
@@ -386,18 +419,25 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         const auto contour = static_cast<std::size_t>(owner.contour);
         if (++notesOn[contour] == 2) {
             path.warnings.push_back(quoted + " is the second on contour " +
-                                    std::to_string(numberOf[contour]) + ": kopa takes the first");
+                                    std::to_string(numberOfDrawn(owner.contour)) +
+                                    ": kopa takes the first");
         }
-        for (const Point place : notePlaces[contour]) {
-            DepthNote placed = note;
-            placed.at = place;
-            path.depthNotes.push_back(placed);
+        for (std::size_t cut = 0; cut < count; ++cut) {
+            if (sided.drawnContour[cut] != owner.contour) continue;
+            for (const Point place : notePlaces[cut]) {
+                DepthNote placed = note;
+                placed.at = place;
+                path.depthNotes.push_back(placed);
+            }
         }
     }
     // After the drawn notes, which the converter then finds first where two contours' notes
     // would stand on one point (the centre of concentric circles).
     for (std::size_t contour = 0; contour < count; ++contour) {
-        if (notesOn[contour] > 0 || notePlaces[contour].empty()) continue;
+        if (notesOn[static_cast<std::size_t>(sided.drawnContour[contour])] > 0 ||
+            notePlaces[contour].empty()) {
+            continue;
+        }
         if (!options.unnotedDepth) {
             path.withoutDepth.push_back(numberOf[contour]);
             continue;

@@ -12,6 +12,7 @@
 
 #include "contours/contour_order.h"
 #include "kopa_host/dxf/drawing.h"
+#include "kopa_host/host/tool_side.h"
 #include "leads/leads.h"
 
 namespace kopa::tools {
@@ -36,6 +37,8 @@ struct ToolPathOptions {
     std::optional<DepthNote> unnotedDepth;
     // Leads, overcut and entry points of the closed contours; none: the path as drawn.
     LeadOptions leads;
+    // The tool's diameter and side: without a diameter every contour is cut on its line.
+    ToolSideOptions toolSide;
 };
 
 // A contour as the picture shows it.

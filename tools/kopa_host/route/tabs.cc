@@ -126,6 +126,56 @@ std::optional<double> NearestRoom(const std::vector<Interval>& room, double low,
     return best;
 }
 
+// Lengths along the path and along the part's wall beside it, element by element: the same
+// where the path runs on the wall.
+class WallMeasure {
+  public:
+    WallMeasure(const std::vector<TabPathElement>& path, const std::vector<double>& wallLengths) {
+        double along = 0;
+        double wall = 0;
+        for (std::size_t index = 0; index < path.size(); ++index) {
+            const double length = ElementLength(path[index]);
+            ends_.push_back(
+                {along, wall, length, wallLengths.empty() ? length : wallLengths[index]});
+            along += length;
+            wall += ends_.back().wallLength;
+        }
+        total_ = wall;
+    }
+
+    double Total() const { return total_; }
+
+    double ToWall(double along) const {
+        for (const Piece& piece : ends_) {
+            if (along <= piece.along + piece.length) {
+                const double share = piece.length > 0 ? (along - piece.along) / piece.length : 0;
+                return piece.wall + std::clamp(share, 0.0, 1.0) * piece.wallLength;
+            }
+        }
+        return total_;
+    }
+
+    double ToPath(double wall) const {
+        for (const Piece& piece : ends_) {
+            if (piece.wallLength > 0 && wall <= piece.wall + piece.wallLength) {
+                const double share = std::clamp((wall - piece.wall) / piece.wallLength, 0.0, 1.0);
+                return piece.along + share * piece.length;
+            }
+        }
+        return ends_.empty() ? 0 : ends_.back().along + ends_.back().length;
+    }
+
+  private:
+    struct Piece {
+        double along;
+        double wall;
+        double length;
+        double wallLength;
+    };
+    std::vector<Piece> ends_;
+    double total_ = 0;
+};
+
 double OnWordGrid(double value) { return std::round(value / kWordGrid) * kWordGrid; }
 
 // The contour's lines and arcs, from the point its passes start at.
@@ -280,14 +330,27 @@ std::string TabComment(Point centre, double width, float top, kopa::NumberForm f
     return comment;
 }
 
-// The point at `along` of the whole path.
-Point PointOnPath(const std::vector<TabPathElement>& path, double along) {
+// The point at `along` of the whole path, and the unit direction of travel there.
+std::pair<Point, Point> PointOnPath(const std::vector<TabPathElement>& path, double along) {
     for (const TabPathElement& element : path) {
         const double length = ElementLength(element);
-        if (along <= length) return PointAlong(element, along);
+        if (along <= length) {
+            const Point at = PointAlong(element, along);
+            TabPathElement rest = element;
+            rest.from = at;
+            return {at, Heading(element.arc ? rest : element, false)};
+        }
         along -= length;
     }
-    return path.back().to;
+    return {path.back().to, Heading(path.back(), true)};
+}
+
+double SignedArea(const std::vector<Point>& polygon) {
+    double twice = 0;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        twice += Cross(polygon[j], polygon[i]);
+    }
+    return twice / 2;
 }
 
 }  // namespace
@@ -297,10 +360,11 @@ double ElementLength(const TabPathElement& element) {
 }
 
 TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, double width,
-                       double toolDiameter, double overcut) {
+                       double toolDiameter, double overcut,
+                       const std::vector<double>& wallLengths) {
     TabPlacement placement;
-    double total = 0;
-    for (const TabPathElement& element : path) total += ElementLength(element);
+    const WallMeasure wall(path, wallLengths);
+    const double total = wall.Total();
     const double stretch = width + toolDiameter;
     if (count <= 0) return placement;
     if (total < count * 2 * stretch) {
@@ -308,7 +372,11 @@ TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, doubl
         placement.leftOut = count;
         return placement;
     }
-    const std::vector<Interval> room = RoomForTabs(path, stretch, toolDiameter, overcut);
+    // The room and the spacing measured along the wall, so that the tabs stand evenly on it.
+    std::vector<Interval> room;
+    for (const Interval& interval : RoomForTabs(path, stretch, toolDiameter, overcut)) {
+        room.push_back({wall.ToWall(interval.low), wall.ToWall(interval.high)});
+    }
     const double spacing = total / count;
     // The phases of evenly spaced tabs that every tab finds room at.
     std::vector<Interval> phases = {{0, spacing}};
@@ -320,7 +388,9 @@ TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, doubl
         phases = Intersection(phases, shifted);
     }
     if (const auto phase = NearestRoom(phases, 0, spacing, spacing / 2)) {
-        for (int tab = 0; tab < count; ++tab) placement.centres.push_back(*phase + tab * spacing);
+        for (int tab = 0; tab < count; ++tab) {
+            placement.centres.push_back(wall.ToPath(*phase + tab * spacing));
+        }
         return placement;
     }
     // Each tab in its own share of the length, as near its middle as it finds room.
@@ -329,7 +399,7 @@ TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, doubl
         const auto place = NearestRoom(room, begin + stretch / 2, begin + spacing - stretch / 2,
                                        begin + spacing / 2);
         if (place) {
-            placement.centres.push_back(*place);
+            placement.centres.push_back(wall.ToPath(*place));
         } else {
             ++placement.leftOut;
         }
@@ -365,20 +435,35 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
             {contour, number, std::move(path), *loop, std::move(loopPath), std::move(polygon)});
     }
     for (const Closed& candidate : closed) {
-        if (!settings.onHoles) {
-            // A contour inside an odd number of others is a hole.
-            const TabPathElement& first = candidate.loopPath.front();
-            const Point probe = PointAlong(first, ElementLength(first) / 2);
-            int enclosing = 0;
-            for (const Closed& other : closed) {
-                if (&other != &candidate && Inside(other.polygon, probe)) ++enclosing;
-            }
-            if (enclosing % 2 == 1) continue;
+        // A contour inside an odd number of others is a hole.
+        const TabPathElement& first = candidate.loopPath.front();
+        const Point probe = PointAlong(first, ElementLength(first) / 2);
+        int enclosing = 0;
+        for (const Closed& other : closed) {
+            if (&other != &candidate && Inside(other.polygon, probe)) ++enclosing;
         }
+        const bool hole = enclosing % 2 == 1;
+        if (hole && !settings.onHoles) continue;
+        // The part lies inside an outline and outside a hole.
+        const bool counterClockwise = SignedArea(candidate.polygon) > 0;
+        const bool partOnLeft = hole != counterClockwise;
         RouteContour& contour = *candidate.contour;
         const double diameter = toolDiameter(contour.pen);
+        // Beside the wall an arc of the path stands for one of half a diameter less radius
+        // where the part is on its centre's side, more where not; a rolled corner for none.
+        std::vector<double> wallLengths;
         double total = 0;
-        for (const TabPathElement& element : candidate.loopPath) total += ElementLength(element);
+        for (const TabPathElement& element : candidate.loopPath) {
+            double length = ElementLength(element);
+            if (settings.besideWall && element.arc) {
+                const bool centreOnPartSide = element.clockwise != partOnLeft;
+                const double wallRadius =
+                    Radius(element) + (centreOnPartSide ? -diameter / 2 : diameter / 2);
+                length = Sweep(element) * std::max(0.0, wallRadius);
+            }
+            wallLengths.push_back(length);
+            total += length;
+        }
         const int count =
             settings.count > 0
                 ? settings.count
@@ -388,8 +473,8 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
             std::min(kDefaultTabHeightLimit, cutDepth * kDefaultTabHeightShareOfDepth));
         const float top = static_cast<float>(contour.depth + height);
         // The overcut runs over the loop's beginning at the pass depth: no tab there.
-        const TabPlacement placement =
-            PlaceTabs(candidate.loopPath, count, settings.width, diameter, candidate.loop.after);
+        const TabPlacement placement = PlaceTabs(candidate.loopPath, count, settings.width,
+                                                 diameter, candidate.loop.after, wallLengths);
         const double stretch = settings.width + diameter;
         if (placement.leftOut > 0) {
             added.leftOut.push_back(
@@ -400,8 +485,11 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         for (const double centre : placement.centres) {
             const double along = candidate.loop.before + centre;
             stretches.push_back({along - stretch / 2, along + stretch / 2});
-            contour.comments.push_back(
-                TabComment(PointOnPath(candidate.loopPath, centre), settings.width, top, form));
+            const auto [onPath, heading] = PointOnPath(candidate.loopPath, centre);
+            const Point towardsPart = Scaled(LeftNormal(heading), partOnLeft ? 1.0 : -1.0);
+            const Point mark =
+                settings.besideWall ? Sum(onPath, Scaled(towardsPart, diameter / 2)) : onPath;
+            contour.comments.push_back(TabComment(mark, settings.width, top, form));
         }
         contour.moves = MovesOverTabs(contour, candidate.path, stretches, top);
         added.tabs += static_cast<int>(placement.centres.size());

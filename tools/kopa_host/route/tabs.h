@@ -28,6 +28,9 @@ struct TabSettings {
     double width = kDefaultTabWidth;
     std::optional<double> height;  // above the contour's depth
     bool onHoles = false;          // holes get tabs too, not only outlines
+    // The contours are the tool centre's path half a diameter off the part's wall: the marks
+    // of the tabs go on the wall.
+    bool besideWall = false;
 };
 
 // One line or arc of a contour's path, from the origin.
@@ -44,14 +47,16 @@ double ElementLength(const TabPathElement& element);
 // Where the tabs of a closed contour go: their centres as distances along the path from its
 // entry, spaced evenly where every tab finds room off corners, off arcs of a radius below two
 // tool diameters and clear of the entry and of the overcut that runs on past it; else each as
-// near its even place as it finds room.
+// near its even place as it finds room. With `wallLengths` (one for each element) the tabs
+// are spaced evenly along the part's wall beside the path.
 struct TabPlacement {
     std::vector<double> centres;  // ascending
     int leftOut = 0;              // tabs without room
     bool tooShort = false;        // the contour is shorter than its tabs at twice their stretch
 };
 TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, double width,
-                       double toolDiameter, double overcut = 0);
+                       double toolDiameter, double overcut = 0,
+                       const std::vector<double>& wallLengths = {});
 
 // A contour's tabs that were left out.
 struct TabsLeftOut {
