@@ -31,37 +31,37 @@ struct Interval {
     double high = 0;
 };
 
-double Sweep(const TabPathElement& arc) {
-    return ArcSweepDegrees(arc.centre, arc.from, arc.to, arc.clockwise) * kPi / 180.0;
-}
+bool IsArc(const Segment& segment) { return segment.kind == Segment::Kind::Arc; }
 
-double Radius(const TabPathElement& arc) { return Distance(arc.centre, arc.from); }
+// A route's arc with equal ends is a full circle, as the converter cuts it.
+double LengthOf(const Segment& segment) { return Length(segment, EqualEnds::FullTurn); }
+double Sweep(const Segment& arc) { return SweepRadians(arc, EqualEnds::FullTurn); }
 
-Point PointAlong(const TabPathElement& element, double along) {
-    const double length = ElementLength(element);
-    if (!element.arc) {
+Point PointAlong(const Segment& element, double along) {
+    const double length = LengthOf(element);
+    if (!IsArc(element)) {
         const double share = length > 0 ? along / length : 0;
-        return Sum(element.from, Scaled(Difference(element.to, element.from), share));
+        return Sum(element.start, Scaled(Difference(element.end, element.start), share));
     }
-    const double radius = Radius(element);
+    const double radius = element.radius;
     const double start =
-        std::atan2(element.from.y - element.centre.y, element.from.x - element.centre.x);
+        std::atan2(element.start.y - element.centre.y, element.start.x - element.centre.x);
     const double angle = start + (element.clockwise ? -1 : 1) * along / radius;
     return {element.centre.x + radius * std::cos(angle),
             element.centre.y + radius * std::sin(angle)};
 }
 
 // The unit direction of travel at the element's start or end.
-Point Heading(const TabPathElement& element, bool atEnd) {
-    if (!element.arc)
-        return Scaled(Difference(element.to, element.from),
-                      1.0 / Distance(element.to, element.from));
-    const Point radial = Difference(atEnd ? element.to : element.from, element.centre);
+Point Heading(const Segment& element, bool atEnd) {
+    if (!IsArc(element))
+        return Scaled(Difference(element.end, element.start),
+                      1.0 / Distance(element.end, element.start));
+    const Point radial = Difference(atEnd ? element.end : element.start, element.centre);
     const Point tangent = element.clockwise ? Point{radial.y, -radial.x} : LeftNormal(radial);
     return Scaled(tangent, 1.0 / Length(tangent));
 }
 
-bool IsCorner(const TabPathElement& before, const TabPathElement& after) {
+bool IsCorner(const Segment& before, const Segment& after) {
     const Point in = Heading(before, true);
     const Point out = Heading(after, false);
     const double turn = std::atan2(Cross(in, out), Dot(in, out)) * 180.0 / kPi;
@@ -69,14 +69,14 @@ bool IsCorner(const TabPathElement& before, const TabPathElement& after) {
 }
 
 // The places along the path where a tab's centre may stand.
-std::vector<Interval> RoomForTabs(const std::vector<TabPathElement>& path, double stretch,
+std::vector<Interval> RoomForTabs(const std::vector<Segment>& path, double stretch,
                                   double toolDiameter, double overcut) {
     const double entryClearance = kEntryClearanceInDiameters * toolDiameter;
     const double clearAfterEntry = entryClearance + overcut;
     const double smallArc = kSmallArcRadiusInDiameters * toolDiameter;
     std::vector<Interval> room;
     double total = 0;
-    for (const TabPathElement& element : path) total += ElementLength(element);
+    for (const Segment& element : path) total += LengthOf(element);
     auto addRun = [&](double begin, double end) {
         const double low = begin + stretch / 2 + (begin <= kSamePlace ? clearAfterEntry : 0);
         const double high = end - stretch / 2 - (end >= total - kSamePlace ? entryClearance : 0);
@@ -85,9 +85,9 @@ std::vector<Interval> RoomForTabs(const std::vector<TabPathElement>& path, doubl
     double along = 0;
     double runBegin = 0;
     for (std::size_t index = 0; index < path.size(); ++index) {
-        const TabPathElement& element = path[index];
-        const double length = ElementLength(element);
-        if (element.arc && Radius(element) < smallArc) {
+        const Segment& element = path[index];
+        const double length = LengthOf(element);
+        if (IsArc(element) && element.radius < smallArc) {
             addRun(runBegin, along);
             runBegin = along + length;
         } else if (index > 0 && IsCorner(path[index - 1], element)) {
@@ -130,11 +130,11 @@ std::optional<double> NearestRoom(const std::vector<Interval>& room, double low,
 // where the path runs on the wall.
 class WallMeasure {
   public:
-    WallMeasure(const std::vector<TabPathElement>& path, const std::vector<double>& wallLengths) {
+    WallMeasure(const std::vector<Segment>& path, const std::vector<double>& wallLengths) {
         double along = 0;
         double wall = 0;
         for (std::size_t index = 0; index < path.size(); ++index) {
-            const double length = ElementLength(path[index]);
+            const double length = LengthOf(path[index]);
             ends_.push_back(
                 {along, wall, length, wallLengths.empty() ? length : wallLengths[index]});
             along += length;
@@ -179,21 +179,22 @@ class WallMeasure {
 double OnWordGrid(double value) { return std::round(value / kWordGrid) * kWordGrid; }
 
 // The contour's lines and arcs, from the point its passes start at.
-std::vector<TabPathElement> PathOf(const RouteContour& contour) {
-    std::vector<TabPathElement> path;
+std::vector<Segment> PathOf(const RouteContour& contour) {
+    std::vector<Segment> path;
     Point at{contour.returnX, contour.returnY};
     for (const RouteMove& move : contour.moves) {
         if (move.vertical) continue;
-        TabPathElement element;
-        element.from = at;
-        element.to = {move.x, move.y};
+        Segment element;
+        element.start = at;
+        element.end = {move.x, move.y};
         if (move.motion != MotionType::CuttingLine) {
-            element.arc = true;
+            element.kind = Segment::Kind::Arc;
             element.clockwise = move.motion == MotionType::ArcCw;
             element.centre = {at.x + move.i, at.y + move.j};
+            element.radius = Distance(element.centre, at);
         }
         path.push_back(element);
-        at = element.to;
+        at = element.end;
     }
     return path;
 }
@@ -207,30 +208,30 @@ struct Loop {
     double after = 0;      // and after it
 };
 
-std::optional<Loop> ClosedLoop(const std::vector<TabPathElement>& path) {
+std::optional<Loop> ClosedLoop(const std::vector<Segment>& path) {
     double before = 0;
     for (std::size_t first = 0; first < path.size(); ++first) {
         for (std::size_t last = first + 1; last < path.size(); ++last) {
-            if (Distance(path[last].to, path[first].from) > kClosingGap) continue;
+            if (Distance(path[last].end, path[first].start) > kClosingGap) continue;
             double after = 0;
             for (std::size_t index = last + 1; index < path.size(); ++index) {
-                after += ElementLength(path[index]);
+                after += LengthOf(path[index]);
             }
             return Loop{first, last, before, after};
         }
-        before += ElementLength(path[first]);
+        before += LengthOf(path[first]);
     }
     return std::nullopt;
 }
 
-std::vector<Point> Polygon(const std::vector<TabPathElement>& path) {
+std::vector<Point> Polygon(const std::vector<Segment>& path) {
     std::vector<Point> corners;
-    for (const TabPathElement& element : path) {
-        corners.push_back(element.from);
-        if (!element.arc) continue;
+    for (const Segment& element : path) {
+        corners.push_back(element.start);
+        if (!IsArc(element)) continue;
         const double sweepDegrees = Sweep(element) * 180.0 / kPi;
         const int steps = static_cast<int>(std::ceil(sweepDegrees / kParityStepDegrees));
-        const double length = ElementLength(element);
+        const double length = LengthOf(element);
         for (int step = 1; step < steps; ++step) {
             corners.push_back(PointAlong(element, length * step / steps));
         }
@@ -251,8 +252,7 @@ bool Inside(const std::vector<Point>& polygon, Point p) {
 }
 
 // The moves of a contour with the stretches [begin, end] along it raised to `top`.
-std::vector<RouteMove> MovesOverTabs(const RouteContour& contour,
-                                     const std::vector<TabPathElement>& path,
+std::vector<RouteMove> MovesOverTabs(const RouteContour& contour, const std::vector<Segment>& path,
                                      const std::vector<Interval>& stretches, float top) {
     std::vector<RouteMove> moves;
     RouteMove rise;
@@ -272,8 +272,8 @@ std::vector<RouteMove> MovesOverTabs(const RouteContour& contour,
             moves.push_back(move);
             continue;
         }
-        const TabPathElement& element = path[elementIndex++];
-        const double length = ElementLength(element);
+        const Segment& element = path[elementIndex++];
+        const double length = LengthOf(element);
         std::vector<double> cuts;
         for (const Interval& stretch : stretches) {
             for (const double end : {stretch.low, stretch.high}) {
@@ -285,7 +285,7 @@ std::vector<RouteMove> MovesOverTabs(const RouteContour& contour,
         std::sort(cuts.begin(), cuts.end());
         cuts.push_back(length);
         double pieceBegin = 0;
-        Point pieceStart = element.from;
+        Point pieceStart = element.start;
         for (std::size_t cut = 0; cut < cuts.size(); ++cut) {
             const double pieceEnd = cuts[cut];
             const double middle = along + (pieceBegin + pieceEnd) / 2;
@@ -302,7 +302,7 @@ std::vector<RouteMove> MovesOverTabs(const RouteContour& contour,
                 piece.x = OnWordGrid(end.x);
                 piece.y = OnWordGrid(end.y);
             }
-            if (element.arc && cuts.size() > 1) {
+            if (IsArc(element) && cuts.size() > 1) {
                 piece.i = static_cast<float>(element.centre.x - pieceStart.x);
                 piece.j = static_cast<float>(element.centre.y - pieceStart.y);
             }
@@ -331,18 +331,18 @@ std::string TabComment(Point centre, double width, float top, kopa::NumberForm f
 }
 
 // The point at `along` of the whole path, and the unit direction of travel there.
-std::pair<Point, Point> PointOnPath(const std::vector<TabPathElement>& path, double along) {
-    for (const TabPathElement& element : path) {
-        const double length = ElementLength(element);
+std::pair<Point, Point> PointOnPath(const std::vector<Segment>& path, double along) {
+    for (const Segment& element : path) {
+        const double length = LengthOf(element);
         if (along <= length) {
             const Point at = PointAlong(element, along);
-            TabPathElement rest = element;
-            rest.from = at;
-            return {at, Heading(element.arc ? rest : element, false)};
+            Segment rest = element;
+            rest.start = at;
+            return {at, Heading(IsArc(element) ? rest : element, false)};
         }
         along -= length;
     }
-    return {path.back().to, Heading(path.back(), true)};
+    return {path.back().end, Heading(path.back(), true)};
 }
 
 double SignedArea(const std::vector<Point>& polygon) {
@@ -355,11 +355,7 @@ double SignedArea(const std::vector<Point>& polygon) {
 
 }  // namespace
 
-double ElementLength(const TabPathElement& element) {
-    return element.arc ? Radius(element) * Sweep(element) : Distance(element.from, element.to);
-}
-
-TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, double width,
+TabPlacement PlaceTabs(const std::vector<Segment>& path, int count, double width,
                        double toolDiameter, double overcut,
                        const std::vector<double>& wallLengths) {
     TabPlacement placement;
@@ -414,9 +410,9 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
     struct Closed {
         RouteContour* contour;
         int number;
-        std::vector<TabPathElement> path;  // the whole contour's
+        std::vector<Segment> path;  // the whole contour's
         Loop loop;
-        std::vector<TabPathElement> loopPath;
+        std::vector<Segment> loopPath;
         std::vector<Point> polygon;
     };
     std::vector<Closed> closed;
@@ -425,19 +421,19 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         auto* contour = std::get_if<RouteContour>(&step);
         if (!contour) continue;
         ++number;
-        std::vector<TabPathElement> path = PathOf(*contour);
+        std::vector<Segment> path = PathOf(*contour);
         const std::optional<Loop> loop = ClosedLoop(path);
         if (!loop) continue;
-        std::vector<TabPathElement> loopPath(path.begin() + static_cast<long>(loop->first),
-                                             path.begin() + static_cast<long>(loop->last) + 1);
+        std::vector<Segment> loopPath(path.begin() + static_cast<long>(loop->first),
+                                      path.begin() + static_cast<long>(loop->last) + 1);
         std::vector<Point> polygon = Polygon(loopPath);
         closed.push_back(
             {contour, number, std::move(path), *loop, std::move(loopPath), std::move(polygon)});
     }
     for (const Closed& candidate : closed) {
         // A contour inside an odd number of others is a hole.
-        const TabPathElement& first = candidate.loopPath.front();
-        const Point probe = PointAlong(first, ElementLength(first) / 2);
+        const Segment& first = candidate.loopPath.front();
+        const Point probe = PointAlong(first, LengthOf(first) / 2);
         int enclosing = 0;
         for (const Closed& other : closed) {
             if (&other != &candidate && Inside(other.polygon, probe)) ++enclosing;
@@ -453,12 +449,12 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         // where the part is on its centre's side, more where not; a rolled corner for none.
         std::vector<double> wallLengths;
         double total = 0;
-        for (const TabPathElement& element : candidate.loopPath) {
-            double length = ElementLength(element);
-            if (settings.besideWall && element.arc) {
+        for (const Segment& element : candidate.loopPath) {
+            double length = LengthOf(element);
+            if (settings.besideWall && IsArc(element)) {
                 const bool centreOnPartSide = element.clockwise != partOnLeft;
                 const double wallRadius =
-                    Radius(element) + (centreOnPartSide ? -diameter / 2 : diameter / 2);
+                    element.radius + (centreOnPartSide ? -diameter / 2 : diameter / 2);
                 length = Sweep(element) * std::max(0.0, wallRadius);
             }
             wallLengths.push_back(length);

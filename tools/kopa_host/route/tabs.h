@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/geometry.h"
+#include "geometry/segment.h"
 #include "kopa_host/route/route_program.h"
 #include "nc/nc_words.h"
 
@@ -33,17 +33,6 @@ struct TabSettings {
     bool besideWall = false;
 };
 
-// One line or arc of a contour's path, from the origin.
-struct TabPathElement {
-    Point from;
-    Point to;
-    bool arc = false;
-    Point centre;
-    bool clockwise = false;
-};
-
-double ElementLength(const TabPathElement& element);
-
 // Where the tabs of a closed contour go: their centres as distances along the path from its
 // entry, spaced evenly where every tab finds room off corners, off arcs of a radius below two
 // tool diameters and clear of the entry and of the overcut that runs on past it; else each as
@@ -54,7 +43,7 @@ struct TabPlacement {
     int leftOut = 0;              // tabs without room
     bool tooShort = false;        // the contour is shorter than its tabs at twice their stretch
 };
-TabPlacement PlaceTabs(const std::vector<TabPathElement>& path, int count, double width,
+TabPlacement PlaceTabs(const std::vector<Segment>& path, int count, double width,
                        double toolDiameter, double overcut = 0,
                        const std::vector<double>& wallLengths = {});
 

@@ -23,17 +23,14 @@ struct Corner {
 Corner Line(double x, double y) { return {{x, y}, std::nullopt}; }
 Corner Arc(double x, double y, Point centre) { return {{x, y}, centre}; }
 
-std::vector<TabPathElement> ClosedPath(const std::vector<Corner>& corners) {
-    std::vector<TabPathElement> path;
+std::vector<Segment> ClosedPath(const std::vector<Corner>& corners) {
+    std::vector<Segment> path;
     for (std::size_t index = 0; index < corners.size(); ++index) {
-        TabPathElement element;
-        element.from = corners[index].at;
-        element.to = corners[(index + 1) % corners.size()].at;
-        if (corners[index].centreToNext) {
-            element.arc = true;
-            element.centre = *corners[index].centreToNext;
-        }
-        path.push_back(element);
+        const Point start = corners[index].at;
+        const Point end = corners[(index + 1) % corners.size()].at;
+        const std::optional<Point> centre = corners[index].centreToNext;
+        path.push_back(centre ? ArcSegment(*centre, Distance(*centre, start), start, end, false)
+                              : LineSegment(start, end));
     }
     return path;
 }
@@ -115,9 +112,9 @@ TEST(PlaceTabs, SpacesTabsEvenlyOffCornersSmallArcsAndTheEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<TabPathElement> path = ClosedPath(c.corners);
+        const std::vector<Segment> path = ClosedPath(c.corners);
         double total = 0;
-        for (const TabPathElement& element : path) total += ElementLength(element);
+        for (const Segment& element : path) total += Length(element, EqualEnds::FullTurn);
         const TabPlacement placement = PlaceTabs(path, c.count, c.width, c.toolDiameter);
         ASSERT_EQ(static_cast<int>(placement.centres.size()), c.placed);
         EXPECT_EQ(placement.leftOut, c.count - c.placed);
