@@ -54,11 +54,13 @@ class ContourPassWriter {
     // depth, the moves with a Z end of their own at theirs.
     void CutContour(float straightDepth) {
         for (const RouteMove& move : contour_.moves) {
+            const bool overTab = move.tabTop && straightDepth < *move.tabTop;
+            if (move.tabTop && move.vertical && !overTab) continue;
             nc_.WriteNumbered("");
             if (move.vertical) {
                 stream_.Write("G01");
                 nc_.WriteZ(stream_, move.z.value_or(straightDepth));
-                stream_.Write(texts_.tail);
+                stream_.Write(move.plunge ? texts_.plunge : texts_.tail);
                 continue;
             }
             stream_.Write(move.motion == MotionType::CuttingLine ? "G01"
@@ -66,7 +68,9 @@ class ContourPassWriter {
                                                                  : "G03");
             nc_.WriteXY(stream_, move.x, move.y);
             const bool straight = move.motion == MotionType::CuttingLine;
-            if (move.z) {
+            if (overTab) {
+                nc_.WriteZ(stream_, *move.tabTop);
+            } else if (move.z) {
                 nc_.WriteZ(stream_, *move.z);
             } else if (straight) {
                 nc_.WriteZ(stream_, straightDepth);

@@ -31,6 +31,12 @@ struct RouteMove {
     std::optional<float> z;
     // A G01 in Z alone to `z`, where the tool stands.
     bool vertical = false;
+    // A vertical move down into material not yet cut: written with the plunge text's feed.
+    bool plunge = false;
+    // A move over a holding tab, whose top this is: on a pass below it the tool stays at the
+    // top (a vertical move is written on those passes alone); on the passes above, the move
+    // cuts as without the tab.
+    std::optional<float> tabTop;
 };
 
 // A contour cut in passes from its start height down to its depth.
