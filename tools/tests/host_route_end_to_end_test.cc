@@ -169,14 +169,12 @@ TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
          &square,
          {"--ramp", "3", "--depth", "1", "--", "-I", "part.nc"},
          64,
-         "kopa-host: kopa-host's own route of --ramp and --helix, like kopa's -Z, takes none of "
-         "-I, -G and -D\n"},
+         "kopa-host: --ramp, like kopa's -Z, takes none of -I, -G and -D\n"},
         {"a helix without depth passes",
          &square,
          {"--helix"},
          64,
-         "kopa-host: kopa-host's own route of --ramp and --helix writes depth passes: give "
-         "--depth, or kopa's -Z after --\n"},
+         "kopa-host: --helix writes depth passes: give --depth, or kopa's -Z after --\n"},
         {"a ramp and another converter program",
          &square,
          {"--ramp-length", "10", "--kopa", "kopa", "--depth", "1"},

@@ -391,6 +391,48 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
          {Valued("--bore", OneOf({{"mill", [&] { options.boreHelix = false; }},
                                   {"helix", [&] { options.boreHelix = true; }}},
                                  "--bore takes mill or helix"))}},
+        // Holding tabs.
+        {"--tabs N",
+         {"leave N holding tabs (1 to 99) on every closed outline, spaced",
+          "evenly along it, so the part stays in the stock (kopa-host's", "own route)"},
+         {Valued("--tabs",
+                 [&](const Value& text) -> Refusal {
+                     const std::optional<int> count = ParseWhole(text.value_or(""), 1, 99);
+                     if (!count) return "--tabs needs a number of tabs from 1 to 99";
+                     options.tabs.count = *count;
+                     return std::nullopt;
+                 })}},
+        {"--tab-spacing MM",
+         {"instead of --tabs: as many tabs as keep them at most MM apart"},
+         {Valued("--tab-spacing",
+                 NumberOption("--tab-spacing needs a distance above 0 in millimetres", true,
+                              [&](double value) { options.tabs.spacing = value; }))}},
+        {"--tab-width MM",
+         {"a tab's length along the part's wall (default 5)"},
+         {Valued("--tab-width",
+                 NumberOption("--tab-width needs a length above 0 in millimetres", true,
+                              [&](double value) {
+                                  options.tabs.width = value;
+                                  options.tabDetail = "--tab-width";
+                              }))}},
+        {"--tab-height MM",
+         {"a tab's height above the depth of its contour (default: the",
+          "smaller of 1.5 and a third of the contour's depth); the tool",
+          "stays at its top along the tab's width plus the tool's",
+          "diameter (section n2 of the pen) on every pass below it"},
+         {Valued("--tab-height",
+                 NumberOption("--tab-height needs a height above 0 in millimetres", true,
+                              [&](double value) {
+                                  options.tabs.height = value;
+                                  options.tabDetail = "--tab-height";
+                              }))}},
+        {"--tabs-on-holes",
+         {"tabs on the holes inside an outline too (default: outlines only)"},
+         {Flag("--tabs-on-holes",
+               [&] {
+                   options.tabs.onHoles = true;
+                   options.tabDetail = "--tabs-on-holes";
+               })}},
         // Safe entry: ramps and helices instead of plunges.
         {"--ramp DEGREES",
          {"every pass enters by ramping down along the contour at this angle",
@@ -661,7 +703,24 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
         return "--bore helix writes the program in kopa-host, and --kopa " + options.converter +
                " cannot take it: choose one";
     }
-    if (options.drillHoles || options.boreHelix) options.ownRoute = true;
+    if (options.drillHoles || options.boreHelix) {
+        options.ownRoute = true;
+        options.routeChosenBy = options.drillHoles ? "--drill-holes" : "--bore helix";
+    }
+    // Holding tabs take kopa-host's own route.
+    if (options.tabs.count > 0 && options.tabs.spacing) {
+        return "--tabs gives the number of tabs, --tab-spacing their distance: choose one";
+    }
+    if (options.tabs.count > 0 || options.tabs.spacing) {
+        options.routeChosenBy = options.tabs.count > 0 ? "--tabs" : "--tab-spacing";
+        if (!options.converter.empty()) {
+            return options.routeChosenBy + " is cut by kopa-host's own route, and --kopa " +
+                   options.converter + " cannot take it: choose one";
+        }
+        options.ownRoute = true;
+    } else if (!options.tabDetail.empty()) {
+        return options.tabDetail + " shapes the holding tabs: give --tabs or --tab-spacing";
+    }
     // Safe entry: written by the own route.
     if (options.entry.angleDegrees && !(*options.entry.angleDegrees < 90)) {
         return "--ramp needs an angle in degrees above 0 and below 90";
@@ -676,6 +735,11 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
         if (!options.converter.empty()) {
             return "--ramp, --ramp-length and --helix write the program in kopa-host, and --kopa " +
                    options.converter + " cannot take them: choose one";
+        }
+        if (!options.ownRoute) {
+            options.routeChosenBy = options.entry.angleDegrees    ? "--ramp"
+                                    : options.entry.lengthPerStep ? "--ramp-length"
+                                                                  : "--helix";
         }
         options.ownRoute = true;
     }

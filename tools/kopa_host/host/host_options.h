@@ -12,6 +12,7 @@
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/route/drilled_holes.h"
 #include "kopa_host/route/ramps.h"
+#include "kopa_host/route/tabs.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_program.h"
 
@@ -52,6 +53,11 @@ struct HostOptions {
     bool drillHoles = false;
     HoleOptions holes;
     bool boreHelix = false;  // --bore helix: circles not drilled are bored by a helix
+    // Holding tabs, cut by the own route: none without a count or a spacing. The option that
+    // chose the own route, for the refusals that name it.
+    TabSettings tabs;
+    std::string tabDetail;  // the last of --tab-width, --tab-height and --tabs-on-holes given
+    std::string routeChosenBy = "--route own";
     // Safe entry, on the own route: every pass ramps down or enters by a helix instead of
     // plunging, no feed move going straight down into the material by more than the rule's
     // plunge (its tool that of the tool's side, path.toolSide).

@@ -35,6 +35,7 @@
 #include "kopa_host/route/chained_route.h"
 #include "kopa_host/route/drilled_holes.h"
 #include "kopa_host/route/route_program.h"
+#include "kopa_host/route/tabs.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
@@ -1226,11 +1227,7 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
                (argument[1] == 'Z' || argument[1] == 'z');
     });
     const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
-    // The option that chose the route.
-    const std::string route = options.drillHoles  ? "--drill-holes"
-                              : options.boreHelix ? "--bore helix"
-                              : options.safeEntry ? "kopa-host's own route of --ramp and --helix"
-                                                  : "--route own";
+    const std::string& route = options.routeChosenBy;
     std::optional<std::string> refusal;
     if (others &&
         (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
@@ -1256,6 +1253,54 @@ HoleOptions HolesOfRun(const HostOptions& options, const RunFiles& files,
     }
     holes.cannedCycles = files.dialect && TraitsOf(*files.dialect).cannedCycles;
     return holes;
+}
+
+// Holding tabs on the route's closed contours, each with the diameter of its pen's tool. A pen
+// without one stops the run before anything is written: its parts would break free.
+Stop HoldingTabStage(const HostOptions& options, const RunFiles& files,
+                     const std::string& machiningInfo, kopa::NumberForm form, RouteProgram& route,
+                     HostConsole& console) {
+    if (options.tabs.count == 0 && !options.tabs.spacing) return std::nullopt;
+    const MachiningInfoText file(files.names.machiningInformation, machiningInfo);
+    ToolSideOptions tools = options.path.toolSide;
+    tools.penToolDiameters = PenToolDiameters(file);
+    std::map<std::int16_t, double> diameters;
+    for (const RouteStep& step : route.steps) {
+        const auto* contour = std::get_if<RouteContour>(&step);
+        if (!contour || diameters.contains(contour->pen)) continue;
+        const std::optional<double> diameter = tools.DiameterOf(contour->pen);
+        if (!diameter) {
+            const std::string pen = std::to_string(contour->pen);
+            console.Warn(options.routeChosenBy +
+                         " needs the tool's diameter: give --tool-diameter, " + "or pen " + pen +
+                         "'s in millimetres in section " + pen + "2 of " +
+                         files.names.shownMachiningInformation);
+            return kStatusMachiningInfo;
+        }
+        diameters[contour->pen] = *diameter;
+    }
+    TabSettings tabs = options.tabs;
+    // The offset runs the tool beside the wall, except on the line.
+    tabs.besideWall = tools.side != ToolSide::On;
+    const TabsAdded added = AddTabs(
+        route, tabs, [&](std::int16_t pen) { return diameters.at(pen); }, form);
+    for (const TabsLeftOut& left : added.leftOut) {
+        std::string line = "contour " + std::to_string(left.contour) + ": ";
+        const std::string tabs = std::to_string(left.tabs) + (left.tabs == 1 ? " tab" : " tabs");
+        if (left.tooShort) {
+            line.append("its " + Millimetres(left.contourLength) + " mm are shorter than " + tabs +
+                        " at twice " + Millimetres(left.stretch) +
+                        " mm each (the tab's width and the tool's diameter): left out");
+        } else {
+            line.append("no room for " + tabs +
+                        " off its corners, its arcs of a radius below two tool diameters and "
+                        "its entry: left out");
+        }
+        console.Warn(line);
+    }
+    console.Say("holding tabs: " + std::to_string(added.tabs) + " on " +
+                std::to_string(added.contours) + (added.contours == 1 ? " contour" : " contours"));
+    return std::nullopt;
 }
 
 // The program written by the route from the exchange file kopa would read, with kopa's own
@@ -1304,6 +1349,11 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
             drilled = DrillHoles(route, HolesOfRun(options, files, machiningInfo));
         }
         if (options.boreHelix) bored = BoreCircles(route);
+        if (const Stop stop = HoldingTabStage(options, files, machiningInfo,
+                                              routeSwitches.numberForm, route, console)) {
+            result.stop = stop;
+            return result;
+        }
         // Safe entry: ramps and helices instead of plunges.
         if (options.safeEntry) {
             const MachiningInfoText file =

@@ -57,7 +57,7 @@ Segment Stretch(const Segment& segment, double from, double to) {
     return stretch;
 }
 
-RouteMove MoveOf(const Segment& segment, std::optional<float> z, bool plungeFeed) {
+RouteMove MoveOf(const Segment& segment, std::optional<float> z, bool plunge) {
     RouteMove move;
     move.x = segment.end.x;
     move.y = segment.end.y;
@@ -67,7 +67,7 @@ RouteMove MoveOf(const Segment& segment, std::optional<float> z, bool plungeFeed
         move.j = static_cast<float>(segment.centre.y - segment.start.y);
     }
     move.z = z;
-    move.plungeFeed = plungeFeed;
+    move.plunge = plunge;
     return move;
 }
 
@@ -229,6 +229,23 @@ struct ContourGeometry {
     bool closed = false;
 };
 
+// The moves as one pass at `depth` cuts them: over a tab whose top is above the depth at the
+// tab's top, the moves in Z alone of the tabs on those passes alone; so that a descent after
+// a tab is a move in Z alone the ramp can take.
+std::vector<RouteMove> OverTabsAt(const std::vector<RouteMove>& moves, float depth) {
+    std::vector<RouteMove> pass;
+    for (RouteMove move : moves) {
+        if (move.tabTop) {
+            const bool overTab = depth < *move.tabTop;
+            if (move.vertical && !overTab) continue;
+            if (overTab && !move.vertical) move.z = *move.tabTop;
+            move.tabTop.reset();
+        }
+        pass.push_back(move);
+    }
+    return pass;
+}
+
 std::optional<double> ToolDiameterOf(const RampRule& rule, const std::map<int, double>& pens,
                                      int pen) {
     if (rule.toolDiameter) return rule.toolDiameter;
@@ -279,7 +296,7 @@ RampSplit RampDown(Point start, const std::vector<RouteMove>& path, float from, 
         // The ramp ends inside this piece: its rest keeps the piece's own Z.
         stretch.push_back(Stretch(piece.segment, 0, left));
         split.rest.push_back(MoveOf(Stretch(piece.segment, left, pieceLength), path[piece.move].z,
-                                    path[piece.move].plungeFeed));
+                                    path[piece.move].plunge));
         break;
     }
     AppendDescent(stretch, from, to, split.ramp);
@@ -490,7 +507,7 @@ std::vector<std::string> AddSafeEntries(RouteProgram& program, const RampRule& r
         PassMoves inner = contour.passMoves;
         std::vector<RouteMove> path = contour.moves;
         auto pathOf = [inner, path](const PassHeights& heights) {
-            return inner ? inner(heights).moves : path;
+            return OverTabsAt(inner ? inner(heights).moves : path, heights.depth);
         };
         if (helix) {
             contour.passMoves = [circle = *helix, start, pathOf, slope,

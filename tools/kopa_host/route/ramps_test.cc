@@ -42,7 +42,7 @@ struct Expected {
     MotionType motion;
     double x, y;
     std::optional<float> z;
-    bool plungeFeed;
+    bool plunge;
 };
 
 void ExpectMoves(const std::vector<RouteMove>& moves, const std::vector<Expected>& expected) {
@@ -56,7 +56,7 @@ void ExpectMoves(const std::vector<RouteMove>& moves, const std::vector<Expected
         if (moves[index].z) {
             EXPECT_NEAR(*moves[index].z, *expected[index].z, kExact);
         }
-        EXPECT_EQ(moves[index].plungeFeed, expected[index].plungeFeed);
+        EXPECT_EQ(moves[index].plunge, expected[index].plunge);
     }
 }
 

@@ -72,8 +72,10 @@ class ContourPassWriter {
     void CutContour(const std::vector<RouteMove>& moves, float enteredAt, float straightDepth) {
         float toolZ = enteredAt;
         for (const RouteMove& move : moves) {
+            const bool overTab = move.tabTop && straightDepth < *move.tabTop;
+            if (move.tabTop && move.vertical && !overTab) continue;
             nc_.WriteNumbered("");
-            const std::string& text = move.plungeFeed ? texts_.plunge : texts_.tail;
+            const std::string& text = move.plunge ? texts_.plunge : texts_.tail;
             if (move.vertical) {
                 const float z = move.z.value_or(straightDepth);
                 stream_.Write("G01");
@@ -88,7 +90,10 @@ class ContourPassWriter {
                                                                  : "G03");
             nc_.WriteXY(stream_, move.x, move.y);
             const bool straight = move.motion == MotionType::CuttingLine;
-            if (move.z) {
+            if (overTab) {
+                nc_.WriteZ(stream_, *move.tabTop);
+                toolZ = *move.tabTop;
+            } else if (move.z) {
                 nc_.WriteZ(stream_, *move.z);
                 toolZ = *move.z;
             } else if (straight) {

@@ -32,9 +32,13 @@ struct RouteMove {
     std::optional<float> z;
     // A G01 in Z alone to `z`, where the tool stands.
     bool vertical = false;
-    // Written with the pen's plunge text instead of its tail: a move that goes down into the
-    // material (a ramp, a helix) at the plunge's feed.
-    bool plungeFeed = false;
+    // Written with the pen's plunge text instead of its tail: a move that goes down into
+    // material not yet cut (in Z alone after a tab, or along a ramp or a helix).
+    bool plunge = false;
+    // A move over a holding tab, whose top this is: on a pass below it the tool stays at the
+    // top (a vertical move is written on those passes alone); on the passes above, the move
+    // cuts as without the tab.
+    std::optional<float> tabTop;
 };
 
 // The heights of one pass: the top of the material the passes before it left (the start
