@@ -260,6 +260,42 @@ std::string Millimetres(double value) {
     return text;
 }
 
+// How far the path runs from its start at the pass's depth before a move of a height of its
+// own (over a tab) or in Z alone: the stretch a ramp may take.
+double ClearLength(const std::vector<IndexedSegment>& segments,
+                   const std::vector<RouteMove>& path) {
+    double clear = 0;
+    std::size_t next = 0;
+    for (const IndexedSegment& piece : segments) {
+        for (; next < piece.move; ++next) {
+            if (path[next].vertical) return clear;
+        }
+        if (path[piece.move].z) return clear;
+        clear += LengthOf(piece.segment);
+        next = piece.move + 1;
+    }
+    return clear;
+}
+
+// Back and forth over the first `legLength` of the path, an even number of legs no steeper
+// than the ramp, so that the descent from `from` to `to` ends where it began.
+void AppendBackAndForth(const std::vector<IndexedSegment>& segments, double legLength, float from,
+                        float to, double rampLength, std::vector<RouteMove>& moves) {
+    legLength = std::min(legLength, rampLength / 2);
+    if (legLength < kWordResolution) return;
+    const int legs =
+        2 * static_cast<int>(std::ceil(rampLength / (2 * legLength) - kWholeCountSlack));
+    const std::vector<Segment> forward = FirstStretch(segments, legLength);
+    const std::vector<Segment> backward = ReversedStretch(forward);
+    const float descent = from - to;
+    for (int leg = 0; leg < legs; ++leg) {
+        const float legFrom = from - descent * static_cast<float>(leg) / legs;
+        const float legTo =
+            leg + 1 == legs ? to : from - descent * static_cast<float>(leg + 1) / legs;
+        AppendDescent(leg % 2 == 0 ? forward : backward, legFrom, legTo, moves);
+    }
+}
+
 }  // namespace
 
 double RampSlope(const RampRule& rule, float step) {
@@ -336,7 +372,24 @@ std::vector<RouteMove> RampDescents(Point start, const std::vector<RouteMove>& m
         }
         const std::vector<RouteMove> following(
             moves.begin() + static_cast<std::ptrdiff_t>(index) + 1, moves.end());
-        RampSplit split = RampDown(at, following, plungeTo, target, (plungeTo - target) / slope);
+        const double rampLength = (plungeTo - target) / slope;
+        const std::vector<IndexedSegment> ahead = IndexedSegmentsOf(at, following);
+        const double clear = ClearLength(ahead, following);
+        if (clear < rampLength) {
+            // The next tab comes before the ramp's end: back and forth before it.
+            const std::size_t before = ramped.size();
+            AppendBackAndForth(ahead, clear, plungeTo, target, rampLength, ramped);
+            if (ramped.size() == before) {
+                RouteMove rest = move;
+                rest.z = target;
+                ramped.push_back(rest);
+            }
+            std::vector<RouteMove> rest =
+                RampDescents(at, following, target, depth, slope, maxPlunge);
+            ramped.insert(ramped.end(), rest.begin(), rest.end());
+            return ramped;
+        }
+        RampSplit split = RampDown(at, following, plungeTo, target, rampLength);
         ramped.insert(ramped.end(), split.ramp.begin(), split.ramp.end());
         // The rest is taken as it stands; a further descent in it is ramped too.
         std::vector<RouteMove> rest =
@@ -360,7 +413,8 @@ PassEntry RampedEntry(Point start, const std::vector<RouteMove>& path, bool clos
         return entry;
     }
     const double rampLength = descent / slope;
-    if (closed && pathLength >= rampLength) {
+    const double clear = ClearLength(segments, path);
+    if (closed && clear >= rampLength) {
         RampSplit split = RampDown(start, path, entry.plungeTo, heights.depth, rampLength);
         entry.moves = std::move(split.ramp);
         entry.moves.insert(entry.moves.end(), split.rest.begin(), split.rest.end());
@@ -370,19 +424,8 @@ PassEntry RampedEntry(Point start, const std::vector<RouteMove>& path, bool clos
         }
         return entry;
     }
-    // Back and forth over the first stretch, an even number of legs, so that the descent ends
-    // at the start and the whole path follows at the depth.
-    const double legLength = std::min(pathLength, rampLength / 2);
-    const int legs =
-        2 * static_cast<int>(std::ceil(rampLength / (2 * legLength) - kWholeCountSlack));
-    const std::vector<Segment> forward = FirstStretch(segments, legLength);
-    const std::vector<Segment> backward = ReversedStretch(forward);
-    for (int leg = 0; leg < legs; ++leg) {
-        const float from = entry.plungeTo - descent * static_cast<float>(leg) / legs;
-        const float to = entry.plungeTo - descent * static_cast<float>(leg + 1) / legs;
-        AppendDescent(leg % 2 == 0 ? forward : backward, from, leg + 1 == legs ? heights.depth : to,
-                      entry.moves);
-    }
+    AppendBackAndForth(segments, std::min(pathLength, clear), entry.plungeTo, heights.depth,
+                       rampLength, entry.moves);
     entry.moves.insert(entry.moves.end(), path.begin(), path.end());
     return entry;
 }

@@ -163,6 +163,23 @@ TEST(RampedEntry, BackAndForthWhereTheContourIsShortOrOpen) {
     }
 }
 
+TEST(RampedEntry, BackAndForthBeforeATabWithinTheRampsLength) {
+    // A tab from 5 to 15 along the first side, as a pass below its top cuts it.
+    RouteMove rise;
+    rise.vertical = true;
+    rise.z = -0.5f;
+    RouteMove overTab = Line(15, 0);
+    overTab.z = -0.5f;
+    RouteMove descent;
+    descent.vertical = true;
+    const std::vector<RouteMove> path = {Line(5, 0),  rise,         overTab,     descent,
+                                         Line(20, 0), Line(20, 20), Line(0, 20), Line(0, 0)};
+    const PassEntry entry = RampedEntry({0, 0}, path, true, {0, -1}, 0.1, 0);
+    ASSERT_EQ(entry.moves.size(), 2 + path.size());
+    ExpectMoves({entry.moves.begin(), entry.moves.begin() + 2},
+                {{kLine, 5, 0, -0.5f, true}, {kLine, 0, 0, -1.0f, true}});
+}
+
 TEST(RampedEntry, OnAnArcTheRampIsAHelicalArc) {
     // Ten millimetres along a circle of radius 10: one radian, then the rest of the circle
     // level, then the ramped radian again at the depth; every piece an arc about (0, 0).
