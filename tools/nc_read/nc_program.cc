@@ -408,7 +408,8 @@ class ProgramReader {
         const double code = word.rawValue;
         // Arc centres relative to the arc's start, as the reader takes them anyway.
         if (word.hasDecimalPoint && word.number == "91.1") return true;
-        if (word.hasDecimalPoint || code != std::floor(code)) {
+        // A code beyond any controller's is not understood, and is never turned into an int.
+        if (word.hasDecimalPoint || code != std::floor(code) || code < 0 || code > kLargestCode) {
             Problem("the G code G" + FormatValue(code) + " is not understood");
             return false;
         }
