@@ -1171,6 +1171,10 @@ struct ConvertedRun {
     bool programWritten = false;
     bool ownRoute = false;  // written by kopa-host's own route: nothing was written back
     Stop stop;
+    // The route's count of feed moves in Z alone into uncut material, and what its entries
+    // report.
+    int verticalPlunges = 0;
+    std::vector<std::string> entryReport;
 };
 
 // The converter, with its console shown in the terminal's encoding: the one built in, or the
@@ -1350,11 +1354,21 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
             result.stop = stop;
             return result;
         }
+        // Safe entry: ramps and helices instead of plunges.
+        if (options.safeEntry) {
+            const MachiningInfoText file =
+                copy.bytes ? MachiningInfoText(kMachiningInfoCopyName, *copy.bytes)
+                           : MachiningInfoText(files.names.machiningInformation);
+            // The helix's tool is the offset's.
+            RampRule rule = options.entry;
+            rule.toolDiameter = options.path.toolSide.toolDiameter;
+            result.entryReport = AddSafeEntries(route, rule, info, PenToolDiameters(file));
+        }
         NcSettings settings;
         settings.firstSequenceNumber = switches.numbered ? 2 : 0;
         settings.numberForm = routeSwitches.numberForm;
         NcWriter nc(program, routeConsole, settings);
-        WriteRouteProgram(route, info, nc, program);
+        result.verticalPlunges = WriteRouteProgram(route, info, nc, program).verticalPlunges;
         result.run.status = route.broken ? kErrorPathBroken : 0;
     } catch (const RunStop& stop) {
         result.run.status = stop.status;
@@ -1381,6 +1395,7 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
         console.Say(std::string("bored by a helix: ")
                         .append(Counted(static_cast<std::size_t>(bored), "circle", "circles")));
     }
+    for (const std::string& line : result.entryReport) console.Say(line);
     return result;
 }
 
@@ -1419,6 +1434,19 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
         console.Say(programName + ": machining time " +
                     MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
+        // The plunges of depth passes: the route counts those below the floor a pass starts
+        // on; in kopa's passes every feed move down in Z alone is one.
+        if (files.switches && files.switches->depthMode) {
+            int plunges = converted.verticalPlunges;
+            if (!converted.ownRoute) {
+                plunges = static_cast<int>(
+                    std::count_if(moves.moves.begin(), moves.moves.end(), [](const NcMove& move) {
+                        return move.kind == MoveKind::Cutting && !move.movesInPlane &&
+                               move.zTo < move.zFrom;
+                    }));
+            }
+            console.Say(programName + ": vertical plunges " + std::to_string(plunges));
+        }
     }
     if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);
     if (!options.svgFile.empty() || !options.pngFile.empty()) {
