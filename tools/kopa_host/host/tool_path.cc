@@ -5,6 +5,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <set>
 
 #include "outlines/outlines.h"
 #include "text/wording.h"
@@ -178,6 +179,56 @@ OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
     return std::move(led.path);
 }
 
+// The figures the tool must go round on closed contours (a pen with a tool, a side beside
+// the line) that the chaining leaves open in part, their lines crossing or meeting in T's:
+// each piece's group for OutlinePieces, one for each such figure that encloses something, -1
+// for the rest; none at all where there is no such figure.
+std::vector<int> FiguresLeftOpen(const std::vector<Piece>& pieces,
+                                 const std::vector<const PathShape*>& figureOf,
+                                 const ContourSet& chained, const ToolPathOptions& options) {
+    if (options.toolSide.side == ToolSide::On) return {};
+    std::map<int, std::vector<std::size_t>> byPen;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const PathShape& figure = *figureOf[static_cast<std::size_t>(pieces[i].source)];
+        if (figure.role == PathRole::Cutting && options.toolSide.DiameterOf(figure.pen)) {
+            byPen[figure.pen].push_back(i);
+        }
+    }
+    std::set<int> onOpen;
+    for (const Contour& contour : chained.contours) {
+        if (contour.closed) continue;
+        for (const Piece& piece : contour.pieces) onOpen.insert(piece.source);
+    }
+    std::vector<int> groups(pieces.size(), -1);
+    int groupCount = 0;
+    for (const auto& [pen, indices] : byPen) {
+        std::vector<Segment> segments;
+        for (const std::size_t i : indices) segments.push_back(pieces[i]);
+        const FigureOutlines found = FindOutlines(segments, options.tolerance);
+        // A figure all on closed contours is cut as they are, one that encloses nothing on
+        // its lines.
+        std::set<int> leftOpen;
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            if (onOpen.count(pieces[indices[k]].source) > 0) {
+                leftOpen.insert(found.figureOfSegment[k]);
+            }
+        }
+        for (const Piece& open : found.open) {
+            leftOpen.erase(found.figureOfSegment[static_cast<std::size_t>(open.source)]);
+        }
+        std::map<int, int> groupOf;
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            const int figure = found.figureOfSegment[k];
+            if (figure < 0 || leftOpen.count(figure) == 0) continue;
+            const auto [at, added] = groupOf.try_emplace(figure, groupCount);
+            if (added) ++groupCount;
+            groups[indices[k]] = at->second;
+        }
+    }
+    if (groupCount == 0) return {};
+    return groups;
+}
+
 }  // namespace
 
 OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector<int>& groups,
@@ -269,6 +320,14 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         }
     }
 
+    auto outline = [&](const std::vector<int>& groups) {
+        OutlinedPieces outlined = OutlinePieces(pieces, groups, options.tolerance);
+        pieces = std::move(outlined.pieces);
+        path.outlinePieces = std::move(outlined.outlines);
+        path.leftOutOfOutlines = std::move(outlined.leftOut);
+        path.outlineCount = outlined.outlineCount;
+        path.holeCount = outlined.holeCount;
+    };
     // 2a. Under --outlines, each pen's figures by their outlines.
     if (options.outlines) {
         std::vector<int> groups;
@@ -276,12 +335,22 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             const PathShape& figure = *figureOf[static_cast<std::size_t>(piece.source)];
             groups.push_back(figure.role == PathRole::Cutting ? figure.pen : -1);
         }
-        OutlinedPieces outlined = OutlinePieces(pieces, groups, options.tolerance);
-        pieces = std::move(outlined.pieces);
-        path.outlinePieces = std::move(outlined.outlines);
-        path.leftOutOfOutlines = std::move(outlined.leftOut);
-        path.outlineCount = outlined.outlineCount;
-        path.holeCount = outlined.holeCount;
+        outline(groups);
+    }
+
+    // 2b. A tool cut beside the line goes round closed contours: a figure of crossing lines
+    // that the chaining leaves open is cut by its outline. The chaining is kept where none is.
+    std::optional<ContourSet> chained;
+    if (!options.outlines && options.toolSide.AnyTool() &&
+        pieces.size() + drawing.depthNotes.size() <= options.elementLimit) {
+        chained = FindContours(pieces, options.tolerance);
+        const std::vector<int> groups = FiguresLeftOpen(pieces, figureOf, *chained, options);
+        if (!groups.empty()) {
+            path.figuresOutlined =
+                static_cast<std::size_t>(*std::max_element(groups.begin(), groups.end()) + 1);
+            outline(groups);
+            chained.reset();
+        }
     }
 
     if (pieces.size() + drawing.depthNotes.size() > options.elementLimit) {
@@ -294,7 +363,8 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
 
     // 3. The contours, and the likely faults of the drawing among their ends.
-    const ContourSet drawn = FindContours(pieces, options.tolerance);
+    const ContourSet drawn =
+        chained ? std::move(*chained) : FindContours(pieces, options.tolerance);
     const std::vector<NearMiss> nearMisses = FindNearMisses(drawn, options.tolerance);
     auto penOf = [&](const ContourSet& contours, std::size_t contour) {
         return figureOf[static_cast<std::size_t>(contours.contours[contour].pieces.front().source)]
