@@ -145,7 +145,8 @@ OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
         target.contour = contour;
         target.leads = drawn.closed && cutAlike;
         // The waste lies on the tool's side: climb milling keeps the wall on the tool's right,
-        // whatever the nesting; as drawn, the nesting tells.
+        // whatever the nesting; as drawn, the depth tells, which for the tool's path beside a
+        // wall is the side it was put on (even outside, odd inside), not the drawn nesting.
         if (target.leads) {
             target.wasteOnLeft = options.direction == CutDirection::Drawing
                                      ? WasteOnLeft(pieces, drawn.depth)
