@@ -25,6 +25,7 @@ import os
 import pathlib
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -315,12 +316,22 @@ GLIB_LOG_PREFIX = re.compile(rb"^\(([^():\n]+):\d+\): ([\w-]+) \*\*: \d\d:\d\d:\
                              re.MULTILINE)
 
 
+# No file of a run grows beyond this: a drawing of thousands of elements cut in thousands of
+# passes writes programs of gigabytes, which the comparison would read into memory. Such a
+# run ends on SIGXFSZ in both builds, a status like any other.
+LARGEST_FILE = 256 * 1024 * 1024
+
+
+def limit_file_size():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (LARGEST_FILE, LARGEST_FILE))
+
+
 def run(folder, environment, program, arguments):
     """One run: its status, stdout and stderr; a timeout is a status of its own."""
     try:
         result = subprocess.run([program] + arguments, cwd=folder, env=environment,
                                 stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=RUN_SECONDS)
+                                timeout=RUN_SECONDS, preexec_fn=limit_file_size)
         stderr = GLIB_LOG_PREFIX.sub(rb"(\1:PID): \2 **: TIME: ", result.stderr)
         return (result.returncode, result.stdout, stderr)
     except subprocess.TimeoutExpired:

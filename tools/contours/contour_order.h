@@ -22,8 +22,6 @@ struct Piece : Segment {
 
 // The same piece run the other way, its flags kept.
 Piece Reversed(const Piece& piece);
-// Its length, equal arc ends a full circle.
-double PieceLength(const Piece& piece);
 
 // Two points meet as the converter joins them: both offsets strictly below the tolerance.
 bool MeetWithin(Point a, Point b, double tolerance);

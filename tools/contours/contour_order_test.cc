@@ -594,7 +594,7 @@ TEST(OrderContours, WritesACircleInsideTheWindowAsChords) {
         ASSERT_GE(path.pieces.size(), 2u);
         for (const Piece& piece : path.pieces) {
             EXPECT_EQ(piece.kind, Piece::Kind::Line);
-            EXPECT_LE(PieceLength(piece), 2 * radius);
+            EXPECT_LE(Length(piece, EqualEnds::FullTurn), 2 * radius);
         }
     }
 }
@@ -695,7 +695,7 @@ std::vector<NearMiss> EveryPairNearMisses(const ContourSet& set, double toleranc
                      [](const FreeEnd& a, const FreeEnd& b) { return a.at.x < b.at.x; });
     auto length = [](const Contour& contour) {
         double total = 0;
-        for (const Piece& piece : contour.pieces) total += PieceLength(piece);
+        for (const Piece& piece : contour.pieces) total += Length(piece, EqualEnds::FullTurn);
         return total;
     };
     std::vector<NearMiss> misses;
@@ -723,7 +723,7 @@ std::vector<NearMiss> EveryPairNearMisses(const ContourSet& set, double toleranc
             for (std::size_t k = 0; k < pieces.size(); ++k) {
                 const Piece& piece = pieces[ends[i].atStart ? k : pieces.size() - 1 - k];
                 const bool leadsAway = along < reach;
-                along += PieceLength(piece);
+                along += Length(piece, EqualEnds::FullTurn);
                 if (leadsAway) continue;
                 // The nearest point by sampling finely enough for lines, the only pieces here.
                 const Point d = {piece.end.x - piece.start.x, piece.end.y - piece.start.y};

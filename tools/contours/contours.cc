@@ -152,7 +152,7 @@ double SignedArea(const Contour& contour) {
         area += (piece.start.x * piece.end.y - piece.end.x * piece.start.y) / 2;
         if (piece.kind == Piece::Kind::Arc) {
             // The circular segment between the chord and the arc.
-            const double angle = SweepDegrees(piece) * kRadiansPerDegree;
+            const double angle = SweepRadians(piece, EqualEnds::FullTurn);
             const double segment = piece.radius * piece.radius / 2 * (angle - std::sin(angle));
             area += piece.clockwise ? -segment : segment;
         }
@@ -179,7 +179,7 @@ bool ContainsPoint(const Contour& contour, Point p) {
         const Point start = piece.clockwise ? piece.end : piece.start;
         const Point end = piece.clockwise ? piece.start : piece.end;
         const double from = DirectionDegrees(piece.centre, start);
-        const double to = from + SweepDegrees(piece);
+        const double to = from + SweepRadians(piece, EqualEnds::FullTurn) / kRadiansPerDegree;
         const double halfWidth = std::sqrt(std::fmax(
             0.0, piece.radius * piece.radius - (p.y - piece.centre.y) * (p.y - piece.centre.y)));
         double low = from;

@@ -109,7 +109,7 @@ class MeetingPoints {
             const auto [point, length] = open.back();
             open.pop_back();
             for (int end : members_[point]) {
-                const double further = length + PieceLength(pieces_[end / 2]);
+                const double further = length + Length(pieces_[end / 2], EqualEnds::FullTurn);
                 if (!(further < limit)) continue;
                 const int next = Root(end ^ 1);
                 if (next == to) return true;

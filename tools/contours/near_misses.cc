@@ -90,7 +90,7 @@ std::vector<NearMiss> FindNearMisses(const ContourSet& set, double tolerance, st
         for (std::size_t k = 0; k < own.size() && along < reach; ++k) {
             const std::size_t index = end.atStart ? k : own.size() - 1 - k;
             leadingAway.push_back(index);
-            along += PieceLength(own[index]);
+            along += Length(own[index], EqualEnds::FullTurn);
         }
         // The nearest piece within the reach; of equals the first by contour, then from the
         // end's side of its contour.

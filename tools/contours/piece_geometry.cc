@@ -13,11 +13,6 @@ Piece Reversed(const Piece& piece) {
     return reversed;
 }
 
-double PieceLength(const Piece& piece) {
-    if (piece.kind == Piece::Kind::Line) return Distance(piece.start, piece.end);
-    return piece.radius * SweepDegrees(piece) * kRadiansPerDegree;
-}
-
 bool MeetWithin(Point a, Point b, double tolerance) {
     // As the converter sees them: single-precision coordinates and tolerance, the window's
     // bounds formed in double precision and not rounded back.
@@ -59,7 +54,10 @@ std::pair<Piece, Piece> SplitAt(const Piece& piece, Point at) {
 }
 
 Point Midpoint(const Piece& piece) {
-    if (piece.kind == Piece::Kind::Arc) return ArcPointAfter(piece, SweepDegrees(piece) / 2);
+    if (piece.kind == Piece::Kind::Arc) {
+        return ArcPointAfter(piece,
+                             SweepRadians(piece, EqualEnds::FullTurn) / kRadiansPerDegree / 2);
+    }
     return {(piece.start.x + piece.end.x) / 2, (piece.start.y + piece.end.y) / 2};
 }
 
@@ -82,7 +80,8 @@ NearestPoint NearestOnPiece(const Piece& piece, Point p) {
         best = {piece.end, toEnd};
     }
     if (Distance(p, piece.centre) > 0 &&
-        ArcSweepDegrees(piece.centre, piece.start, p, piece.clockwise) < SweepDegrees(piece)) {
+        SweepRadians(ArcSegment(piece.centre, piece.radius, piece.start, p, piece.clockwise),
+                     EqualEnds::FullTurn) < SweepRadians(piece, EqualEnds::FullTurn)) {
         const Point at = Along(piece.centre, piece.radius, DirectionDegrees(piece.centre, p));
         if (const double radial = Distance(at, p); radial < best.distance) best = {at, radial};
     }
@@ -116,7 +115,8 @@ Bounds PieceBounds(const Piece& piece) {
     if (piece.kind == Piece::Kind::Arc) {
         const Point counterClockwiseStart = piece.clockwise ? piece.end : piece.start;
         bounds.AddArc(piece.centre, piece.radius,
-                      DirectionDegrees(piece.centre, counterClockwiseStart), SweepDegrees(piece));
+                      DirectionDegrees(piece.centre, counterClockwiseStart),
+                      SweepRadians(piece, EqualEnds::FullTurn) / kRadiansPerDegree);
     }
     return bounds;
 }
@@ -137,12 +137,12 @@ bool Encloses(const Bounds& outer, const Bounds& inner, double tolerance) {
 }
 
 bool IsLoop(const Piece& piece) {
-    return piece.kind == Piece::Kind::Arc && SweepDegrees(piece) > 180.0;
+    return piece.kind == Piece::Kind::Arc && SweepRadians(piece, EqualEnds::FullTurn) > kPi;
 }
 
 double ContourLength(const Contour& contour) {
     double length = 0;
-    for (const Piece& piece : contour.pieces) length += PieceLength(piece);
+    for (const Piece& piece : contour.pieces) length += Length(piece, EqualEnds::FullTurn);
     return length;
 }
 

@@ -228,7 +228,7 @@ class TourSearch {
         }
         stop.in = c.pieces.front().start;
         stop.out = c.pieces.back().end;
-        if (Separation(tool, stop.out) < Separation(tool, stop.in)) Flip(stop);
+        if (Distance(tool, stop.out) < Distance(tool, stop.in)) Flip(stop);
         return stop;
     }
 
@@ -257,7 +257,7 @@ class TourSearch {
                     ++neighbourLooks_;
                     if (SquaredSpanToBounds(bounds_[contour], tool) > bestSpan * bestSpan) return;
                     const Stop candidate = Place(contour, tool);
-                    const double span = Separation(tool, candidate.in);
+                    const double span = Distance(tool, candidate.in);
                     if (!best || span < bestSpan ||
                         (span == bestSpan && waitingSince[contour] < waitingSince[best->contour])) {
                         best = candidate;
@@ -353,7 +353,7 @@ class TourSearch {
             Stop& stop = stops_[i];
             if (contours_[stop.contour].closed) {
                 const Stop placed = Place(stop.contour, tool);
-                if (Separation(placed.in, stop.in) > kEntryShift) WakeAround(i, i);
+                if (Distance(placed.in, stop.in) > kEntryShift) WakeAround(i, i);
                 stop = placed;
             }
             tool = stop.out;
@@ -364,7 +364,7 @@ class TourSearch {
 
     double Cost() const {
         double cost = 0;
-        for (std::size_t i = 0; i < stops_.size(); ++i) cost += Separation(Before(i), stops_[i].in);
+        for (std::size_t i = 0; i < stops_.size(); ++i) cost += Distance(Before(i), stops_[i].in);
         return cost;
     }
 
@@ -478,10 +478,10 @@ class TourSearch {
         if (i > j || j >= stops_.size()) return false;
         CountMove();
         const Point before = Before(i);
-        double gain = Separation(before, stops_[i].in) - Separation(before, stops_[j].out);
+        double gain = Distance(before, stops_[i].in) - Distance(before, stops_[j].out);
         if (j + 1 < stops_.size()) {
-            gain += Separation(stops_[j].out, stops_[j + 1].in) -
-                    Separation(stops_[i].in, stops_[j + 1].in);
+            gain += Distance(stops_[j].out, stops_[j + 1].in) -
+                    Distance(stops_[i].in, stops_[j + 1].in);
         }
         if (!(gain > smallestGain_) || HoldsChildAndParent(i, j)) return false;
         std::reverse(stops_.begin() + Offset(i), stops_.begin() + Offset(j) + 1);
@@ -556,10 +556,10 @@ class TourSearch {
     bool TryMoving(std::size_t first, std::size_t last) {
         const std::size_t n = stops_.size();
         const Point before = Before(first);
-        double removed = Separation(before, stops_[first].in);
+        double removed = Distance(before, stops_[first].in);
         if (last + 1 < n) {
-            removed += Separation(stops_[last].out, stops_[last + 1].in) -
-                       Separation(before, stops_[last + 1].in);
+            removed += Distance(stops_[last].out, stops_[last + 1].in) -
+                       Distance(before, stops_[last + 1].in);
         }
         double bestGain = smallestGain_;
         std::size_t bestGap = 0;
@@ -574,10 +574,9 @@ class TourSearch {
                     for (const bool turned : {false, true}) {
                         const Point in = turned ? stops_[last].out : stops_[first].in;
                         const Point out = turned ? stops_[first].in : stops_[last].out;
-                        double added = Separation(from, in);
+                        double added = Distance(from, in);
                         if (gap < n)
-                            added +=
-                                Separation(out, stops_[gap].in) - Separation(from, stops_[gap].in);
+                            added += Distance(out, stops_[gap].in) - Distance(from, stops_[gap].in);
                         if (removed - added > bestGain && MayMove(first, last, gap, turned)) {
                             bestGain = removed - added;
                             bestGap = gap;

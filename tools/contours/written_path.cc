@@ -36,7 +36,7 @@ void AppendWritable(std::vector<Piece>& path, const Piece& piece, Point tool, do
     if (piece.kind == Piece::Kind::Arc &&
         (MightMeet(piece.start, piece.end, tolerance) ||
          (piece.clockwise && MightMeet(piece.end, tool, tolerance)))) {
-        const double sweep = SweepDegrees(piece);
+        const double sweep = SweepRadians(piece, EqualEnds::FullTurn) / kRadiansPerDegree;
         // Two halvings leave quarter turns; a circle too small for them is a point.
         if (sweep > 180.0 && halvings < 2) {
             const auto [first, second] = SplitAt(piece, ArcPointAfter(piece, sweep / 2));

@@ -82,7 +82,7 @@ class BiarcFitter {
         double farthest = Magnitude(previous);
         for (int i = 1; i <= 16; ++i) {
             const Point next = curve_.At(a + (b - a) * i / 16, i == 16);
-            travelled += Separation(previous, next);
+            travelled += Distance(previous, next);
             farthest = std::fmax(farthest, Magnitude(next));
             previous = next;
         }
@@ -208,7 +208,7 @@ class BiarcFitter {
         const double uu = Dot(u, u), ww = Dot(w, w);
         const Point centre{a.p.x + (w.y * uu - u.y * ww) / (2 * twiceArea),
                            a.p.y + (u.x * ww - w.x * uu) / (2 * twiceArea)};
-        const double radius = Separation(centre, a.p);
+        const double radius = Distance(centre, a.p);
         const Point middle = curve_.At((a.t + b.t) / 2, false);
         const Point toMiddle = Difference(middle, centre);
         const double reach = Length(toMiddle);
@@ -259,12 +259,12 @@ class BiarcFitter {
                 const Point q = PointAlong(piece, fraction);
                 std::size_t nearest = 0;
                 for (std::size_t i = 1; i <= samples; ++i) {
-                    if (Separation(points[i], q) < Separation(points[nearest], q)) nearest = i;
+                    if (Distance(points[i], q) < Distance(points[nearest], q)) nearest = i;
                 }
                 const double low = parameter(nearest == 0 ? 0 : nearest - 1);
                 const double high = parameter(std::min(nearest + 1, samples));
                 const double distance = DistanceToCurve(q, parameter(nearest), low, high);
-                largest = std::fmax(largest, std::fmin(distance, Separation(points[nearest], q)));
+                largest = std::fmax(largest, std::fmin(distance, Distance(points[nearest], q)));
             }
         }
         return largest;
@@ -294,7 +294,7 @@ class BiarcFitter {
         for (int i = 0; i < kProjectionSteps; ++i) {
             Point point, derivative;
             curve_.Evaluate(t, false, point, derivative);
-            nearest = std::fmin(nearest, Separation(point, q));
+            nearest = std::fmin(nearest, Distance(point, q));
             const double speed = Dot(derivative, derivative);
             if (!(speed > 0)) break;
             const double next =
@@ -321,7 +321,7 @@ class BiarcFitter {
                 // A step whose ends the numbers round to one point fits trivially and gets
                 // nowhere: taken, it would creep on by steps that give no piece until
                 // kMaxBiarcs, each after all the halvings.
-                const bool getsSomewhere = Separation(from.p, trial.end.p) > kZeroLength;
+                const bool getsSomewhere = Distance(from.p, trial.end.p) > kZeroLength;
                 if (trial.deviation <= fitTolerance_ && getsSomewhere) {
                     fits = t;
                     best = std::move(trial);
@@ -362,7 +362,7 @@ class BiarcFitter {
     // starts where the path has got to.
     void Append(Segment piece) {
         if (!pieces_.empty()) piece.start = pieces_.back().end;
-        if (Length(piece) <= kZeroLength) return;
+        if (Length(piece, EqualEnds::NoTurn) <= kZeroLength) return;
         pieces_.push_back(piece);
     }
 
@@ -384,9 +384,11 @@ class BiarcFitter {
                     Dot(Difference(last.end, last.start), Difference(piece.end, piece.start)) > 0;
             } else {
                 same = last.clockwise == piece.clockwise &&
-                       Separation(last.centre, piece.centre) <= kZeroLength &&
+                       Distance(last.centre, piece.centre) <= kZeroLength &&
                        std::fabs(last.radius - piece.radius) <= kZeroLength &&
-                       SweepRadians(last) + SweepRadians(piece) <= kPi + 1e-9;
+                       SweepRadians(last, EqualEnds::NoTurn) +
+                               SweepRadians(piece, EqualEnds::NoTurn) <=
+                           kPi + 1e-9;
             }
             if (same) {
                 last = joined;

@@ -48,7 +48,7 @@ FittedCurve FitNurbs(const Spline& spline, double tolerance) {
 
     const Point start = curve.At(a, false);
     Point end = curve.At(b, true);
-    if (Separation(start, end) <= kZeroLength) end = start;
+    if (Distance(start, end) <= kZeroLength) end = start;
     std::vector<Stretch> toFit;
     double from = a;
     for (const auto& [to, inside] : stretches) {
@@ -101,7 +101,7 @@ FittedCurve FitSpline(const Spline& spline, double tolerance) {
     }
     std::vector<Point> points;
     for (Point p : spline.fitPoints) {
-        if (points.empty() || Separation(points.back(), p) > kZeroLength) points.push_back(p);
+        if (points.empty() || Distance(points.back(), p) > kZeroLength) points.push_back(p);
     }
     if (spline.fitPoints.size() < 2) {
         fitted.fault = CurveFault::TooFewPoints;

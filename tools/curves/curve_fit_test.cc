@@ -158,7 +158,7 @@ double ExpectFollows(const FittedCurve& fitted, const TrueCurve& curve, double t
 
 double PathLength(const FittedCurve& fitted) {
     double length = 0;
-    for (const Segment& piece : fitted.pieces) length += Length(piece);
+    for (const Segment& piece : fitted.pieces) length += Length(piece, EqualEnds::NoTurn);
     return length;
 }
 

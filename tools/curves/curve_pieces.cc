@@ -23,8 +23,8 @@ Point PointAlong(const Segment& piece, double fraction) {
                 piece.start.y + (piece.end.y - piece.start.y) * fraction};
     }
     const Point u = Difference(piece.start, piece.centre);
-    const double angle =
-        std::atan2(u.y, u.x) + (piece.clockwise ? -1.0 : 1.0) * fraction * SweepRadians(piece);
+    const double angle = std::atan2(u.y, u.x) + (piece.clockwise ? -1.0 : 1.0) * fraction *
+                                                    SweepRadians(piece, EqualEnds::NoTurn);
     return {piece.centre.x + piece.radius * std::cos(angle),
             piece.centre.y + piece.radius * std::sin(angle)};
 }
@@ -38,7 +38,7 @@ double DistanceToPiece(Point p, const Segment& piece) {
             const Point offset = Difference(p, piece.start);
             t = std::clamp((offset.x * along.x + offset.y * along.y) / lengthSquared, 0.0, 1.0);
         }
-        return Separation(p, {piece.start.x + along.x * t, piece.start.y + along.y * t});
+        return Distance(p, {piece.start.x + along.x * t, piece.start.y + along.y * t});
     }
     // Whether p lies in the arc's wedge, by the sides it lies on: no angles needed.
     const double way = piece.clockwise ? -1 : 1;
@@ -50,7 +50,7 @@ double DistanceToPiece(Point p, const Segment& piece) {
     const bool within = belowHalfTurn ? ahead(u, w) >= 0 && ahead(w, v) >= 0
                                       : !(ahead(v, w) > 0 && ahead(w, u) > 0);
     if (within) return std::fabs(Length(w) - piece.radius);
-    return std::fmin(Separation(p, piece.start), Separation(p, piece.end));
+    return std::fmin(Distance(p, piece.start), Distance(p, piece.end));
 }
 
 const char* CurveFaultText(CurveFault fault) {
@@ -171,7 +171,7 @@ std::vector<PieceRedundancy> FindRedundantPieces(const std::vector<Segment>& pie
         if (!std::all_of(keys[i].begin(), keys[i].end(), [](double v) { return !std::isnan(v); })) {
             continue;
         }
-        if (Length(piece) <= kZeroLength) {
+        if (Length(piece, EqualEnds::NoTurn) <= kZeroLength) {
             found[i].kind = PieceRedundancy::Kind::ZeroLength;
             continue;
         }

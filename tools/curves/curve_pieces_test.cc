@@ -20,7 +20,7 @@ TEST(HalfCircles, MeetExactlyAndRunCounterClockwise) {
         for (const Segment& half : halves) {
             EXPECT_EQ(half.kind, Segment::Kind::Arc);
             EXPECT_FALSE(half.clockwise);
-            EXPECT_NEAR(SweepRadians(half), kPi, 1e-12);
+            EXPECT_NEAR(SweepRadians(half, EqualEnds::NoTurn), kPi, 1e-12);
             EXPECT_NEAR(Distance(half.start, centre), 40, 1e-12);
         }
         const double radians = startDegrees * kPi / 180;
@@ -61,11 +61,14 @@ TEST(Segment, MeasuresDistanceLengthAndPoints) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(DistanceToPiece(c.p, c.piece), c.distance, 1e-12);
     }
-    EXPECT_NEAR(SweepRadians(arc), kPi / 2, 1e-15);
-    EXPECT_NEAR(SweepRadians(back), kPi / 2, 1e-15);
-    EXPECT_NEAR(SweepRadians(ArcSegment({0, 0}, 10, {0, 10}, {10, 0}, false)), 1.5 * kPi, 1e-15);
-    EXPECT_EQ(SweepRadians(ArcSegment({0, 0}, 10, {0, 10}, {0, 10}, false)), 0);
-    EXPECT_NEAR(Length(arc), 5 * kPi, 1e-12);
+    EXPECT_NEAR(SweepRadians(arc, EqualEnds::NoTurn), kPi / 2, 1e-15);
+    EXPECT_NEAR(SweepRadians(back, EqualEnds::NoTurn), kPi / 2, 1e-15);
+    EXPECT_NEAR(SweepRadians(ArcSegment({0, 0}, 10, {0, 10}, {10, 0}, false), EqualEnds::NoTurn),
+                1.5 * kPi, 1e-15);
+    EXPECT_EQ(SweepRadians(ArcSegment({0, 0}, 10, {0, 10}, {0, 10}, false), EqualEnds::NoTurn), 0);
+    EXPECT_EQ(SweepRadians(ArcSegment({0, 0}, 10, {0, 10}, {0, 10}, true), EqualEnds::FullTurn),
+              2 * kPi);
+    EXPECT_NEAR(Length(arc, EqualEnds::NoTurn), 5 * kPi, 1e-12);
     EXPECT_NEAR(PointAlong(back, 1.0 / 3).x, 10 * std::cos(kPi / 3), 1e-12);
     EXPECT_NEAR(PointAlong(back, 1.0 / 3).y, 10 * std::sin(kPi / 3), 1e-12);
     EXPECT_TRUE(Same(PointAlong(arc, 1), arc.end));
@@ -129,7 +132,8 @@ TEST(BulgeSegment, FollowsTheArcAsLinesWhenItIsTooFlat) {
                 EXPECT_EQ(piece.clockwise, c.bulge < 0);
                 EXPECT_NEAR(piece.radius, truth.radius, 1e-12 * truth.radius);
                 EXPECT_NEAR(Distance(piece.centre, truth.centre), 0, 1e-12 * truth.radius);
-                EXPECT_NEAR(SweepRadians(piece), 4 * std::atan(std::fabs(c.bulge)), 1e-12);
+                EXPECT_NEAR(SweepRadians(piece, EqualEnds::NoTurn),
+                            4 * std::atan(std::fabs(c.bulge)), 1e-12);
             } else {
                 const Point middle = PointAlong(piece, 0.5);
                 deviation = std::fmax(deviation, truth.radius - Distance(middle, truth.centre));

@@ -2,6 +2,11 @@
 
 namespace kopa::tools {
 
+Point PointOnCircle(Point centre, double radius, double degrees) {
+    const double radians = degrees * kPi / 180.0;
+    return {centre.x + radius * std::cos(radians), centre.y + radius * std::sin(radians)};
+}
+
 double DirectionDegrees(Point centre, Point p) {
     double degrees = std::atan2(p.y - centre.y, p.x - centre.x) * 180.0 / kPi;
     if (degrees < 0) degrees += 360.0;
@@ -31,10 +36,7 @@ void Bounds::Add(Point p) {
 }
 
 void Bounds::AddArc(Point centre, double radius, double startDegrees, double sweepDegrees) {
-    auto at = [&](double degrees) {
-        const double radians = degrees * kPi / 180.0;
-        return Point{centre.x + radius * std::cos(radians), centre.y + radius * std::sin(radians)};
-    };
+    auto at = [&](double degrees) { return PointOnCircle(centre, radius, degrees); };
     Add(at(startDegrees));
     Add(at(startDegrees + sweepDegrees));
     const double low = std::fmin(startDegrees, startDegrees + sweepDegrees);

@@ -14,13 +14,26 @@ struct Point {
     double y = 0;
 };
 
-inline double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// Without hypot's care for overflow, which numbers below 1e100 do not need (see Computable):
+// the fit and the tour measure millions of distances.
+inline double Distance(Point a, Point b) {
+    const double x = a.x - b.x;
+    const double y = a.y - b.y;
+    return std::sqrt(x * x + y * y);
+}
+
+// The point of the circle around `centre` in the direction `degrees`, counter-clockwise from
+// the x axis.
+Point PointOnCircle(Point centre, double radius, double degrees);
 
 // Direction of `p` seen from `centre`, in degrees from 0 up to (not including) 360.
 double DirectionDegrees(Point centre, Point p);
 
 // Sweep of an arc around `centre` from `from` to `to`, in degrees, 0 < sweep <= 360:
 // counter-clockwise, or clockwise when `clockwise`. Equal directions are a full turn.
+// Kept beside SweepRadians for the pictures and kopa-view's lengths: a half circle's two
+// directions differ by exactly 180 here, where the products' sweep lands a step either side
+// and would turn the pictures' large-arc flag.
 double ArcSweepDegrees(Point centre, Point from, Point to, bool clockwise);
 
 struct Bounds {

@@ -12,10 +12,8 @@ inline Point Difference(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 inline Point Scaled(Point a, double s) { return {a.x * s, a.y * s}; }
 inline double Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 inline double Cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-// Without hypot's care for overflow, which numbers below 1e100 do not need (see Computable):
-// the fit measures millions of distances.
+// Without hypot's care for overflow, as Distance.
 inline double Length(Point a) { return std::sqrt(Dot(a, a)); }
-inline double Separation(Point a, Point b) { return Length(Difference(a, b)); }
 inline Point LeftNormal(Point a) { return {-a.y, a.x}; }
 
 // A number the geometry can compute with: finite, and small enough that its products and

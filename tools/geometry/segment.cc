@@ -32,22 +32,25 @@ Segment Reversed(const Segment& segment) {
     return reversed;
 }
 
-double SweepRadians(const Segment& arc) {
+ArcDegrees CounterClockwiseDegrees(const Segment& arc) {
+    const Point first = arc.clockwise ? arc.end : arc.start;
+    const Point last = arc.clockwise ? arc.start : arc.end;
+    return {DirectionDegrees(arc.centre, first), DirectionDegrees(arc.centre, last)};
+}
+
+double SweepRadians(const Segment& arc, EqualEnds equalEnds) {
     const Point u = Difference(arc.start, arc.centre);
     const Point v = Difference(arc.end, arc.centre);
     double angle = std::atan2(Cross(u, v), Dot(u, v));
     if (arc.clockwise) angle = -angle;
     if (angle < 0) angle += 2 * kPi;
-    return angle >= 2 * kPi ? 0 : angle;
+    if (angle > 0 && angle < 2 * kPi) return angle;
+    return equalEnds == EqualEnds::FullTurn ? 2 * kPi : 0;
 }
 
-double SweepDegrees(const Segment& arc) {
-    return ArcSweepDegrees(arc.centre, arc.start, arc.end, arc.clockwise);
-}
-
-double Length(const Segment& segment) {
-    if (segment.kind == Segment::Kind::Line) return Separation(segment.start, segment.end);
-    return segment.radius * SweepRadians(segment);
+double Length(const Segment& segment, EqualEnds equalEnds) {
+    if (segment.kind == Segment::Kind::Line) return Distance(segment.start, segment.end);
+    return segment.radius * SweepRadians(segment, equalEnds);
 }
 
 std::vector<Point> CarrierCrossings(const Segment& a, const Segment& b, double tolerance) {
@@ -72,7 +75,7 @@ std::vector<Point> CarrierCrossings(const Segment& a, const Segment& b, double t
         const Point direction = Scaled(run, 1 / length);
         const Point foot =
             Sum(line.start, Scaled(direction, Dot(Difference(arc.centre, line.start), direction)));
-        const double height = Separation(foot, arc.centre);
+        const double height = Distance(foot, arc.centre);
         if (height > arc.radius + tolerance) return points;
         const double half = std::sqrt(std::fmax(0.0, arc.radius * arc.radius - height * height));
         if (half <= tolerance / 2) {
@@ -83,7 +86,7 @@ std::vector<Point> CarrierCrossings(const Segment& a, const Segment& b, double t
         }
         return points;
     }
-    const double apart = Separation(a.centre, b.centre);
+    const double apart = Distance(a.centre, b.centre);
     if (!(apart > 0) || apart > a.radius + b.radius + tolerance ||
         apart < std::fabs(a.radius - b.radius) - tolerance) {
         return points;

@@ -22,15 +22,28 @@ Segment ArcSegment(Point centre, double radius, Point start, Point end, bool clo
 // The same segment run the other way.
 Segment Reversed(const Segment& segment);
 
-// The angle an arc turns through from its start to its end, in its own direction. Two
-// readings of equal ends: a fitted curve never holds a full turn, so there they turn
-// through nothing (radians, 0 up to 2π); the converter reads an arc whose ends meet as a
-// full circle, and so do the contours (degrees, above 0 up to 360).
-double SweepRadians(const Segment& arc);
-double SweepDegrees(const Segment& arc);
+// An arc's ends as directions from its centre, in degrees from 0 up to 360, the arc running
+// counter-clockwise from the first to the second (a clockwise arc read from its end back to
+// its start): the way DXF and the host's exchange file give an arc.
+struct ArcDegrees {
+    double start = 0;
+    double end = 0;
+};
+ArcDegrees CounterClockwiseDegrees(const Segment& arc);
 
-// Its length with equal arc ends turning through nothing.
-double Length(const Segment& segment);
+// How an arc whose ends lie in one direction from its centre is read. The converter takes
+// it for a full circle, and so do the drawing and the contours; a fitted curve never holds a
+// full turn, so there it turns through nothing and is a piece of no length.
+enum class EqualEnds { FullTurn, NoTurn };
+
+// The angle an arc turns through from its start to its end, in its own direction, in radians:
+// above 0 up to 2π, or 0 for equal ends that turn through nothing. From the ends' cross and
+// dot products, not from their two directions, whose difference loses the small sweeps'
+// last digits.
+double SweepRadians(const Segment& arc, EqualEnds equalEnds);
+
+// Its length: along the line, or along the arc's circle.
+double Length(const Segment& segment, EqualEnds equalEnds);
 
 // The points where the lines or circles the two segments lie on cross, or touch within the
 // tolerance (then one point); none for parallel lines and concentric circles.

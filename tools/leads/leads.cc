@@ -53,7 +53,7 @@ Point PointAtLength(const Piece& piece, double length) {
 }
 
 Point PointAtShare(const Piece& piece, double share) {
-    return PointAtLength(piece, share * PieceLength(piece));
+    return PointAtLength(piece, share * Length(piece, EqualEnds::FullTurn));
 }
 
 // The normal of the wall pointing into the waste.
@@ -98,7 +98,7 @@ bool Overlap(const Bounds& a, const Bounds& b, double reach) {
 // where it meets it, and neither crossing nor touching another contour.
 bool HasRoom(const Piece& lead, bool in, const Contour& own, bool wasteInside,
              const std::vector<Obstacle>& others) {
-    const double length = PieceLength(lead);
+    const double length = Length(lead, EqualEnds::FullTurn);
     const double spacing = length / kLeadSamples;
     const Bounds bounds = PieceBounds(lead);
     std::vector<const Obstacle*> near;
@@ -160,7 +160,7 @@ std::vector<Piece> OvercutPieces(const std::vector<Piece>& loop, double length, 
     double left = length;
     for (const Piece& piece : loop) {
         if (!(left > 0)) break;
-        const double pieceLength = PieceLength(piece);
+        const double pieceLength = Length(piece, EqualEnds::FullTurn);
         if (left < pieceLength) {
             const Point at = PointAtLength(piece, left);
             if (MightMeet(at, piece.start, tolerance)) break;
@@ -177,7 +177,7 @@ std::vector<Piece> OvercutPieces(const std::vector<Piece>& loop, double length, 
 
 double LoopLength(const std::vector<Piece>& loop) {
     double length = 0;
-    for (const Piece& piece : loop) length += PieceLength(piece);
+    for (const Piece& piece : loop) length += Length(piece, EqualEnds::FullTurn);
     return length;
 }
 
@@ -196,7 +196,7 @@ Point OffWedge(const std::vector<Piece>& loop, bool wasteOnLeft, double distance
     const double turn = TurnDegrees(Arriving(loop.back()), Leaving(first, true));
     const bool wedge = wasteOnLeft ? turn > kCornerDegrees : turn < -kCornerDegrees;
     if (!wedge) return first.start;
-    return PointAtLength(first, std::min(distance, PieceLength(first) / 2));
+    return PointAtLength(first, std::min(distance, Length(first, EqualEnds::FullTurn) / 2));
 }
 
 // A contour entered inside a piece holds that piece in two, its last and its first: one
@@ -293,7 +293,9 @@ std::optional<Point> ChooseEntry(const std::vector<Piece>& loop, bool wasteOnLef
             // A rounded one: an arc bending away from the waste, joined on without a corner.
             const Piece& after = loop[(i + 1) % count];
             if (piece.kind == Piece::Kind::Arc && piece.clockwise == wasteOnLeft &&
-                SweepDegrees(piece) < 180.0 - kCornerDegrees && std::fabs(turn) <= kCornerDegrees &&
+                ArcSweepDegrees(piece.centre, piece.start, piece.end, piece.clockwise) <
+                    180.0 - kCornerDegrees &&
+                std::fabs(turn) <= kCornerDegrees &&
                 std::fabs(TurnDegrees(Arriving(piece), Leaving(after, true))) <= kCornerDegrees) {
                 candidates.push_back(Midpoint(piece));
             }
@@ -301,11 +303,12 @@ std::optional<Point> ChooseEntry(const std::vector<Piece>& loop, bool wasteOnLef
     } else if (rule == EntryRule::Edge) {
         double longest = 0;
         for (const Piece& piece : loop) {
-            if (piece.kind == Piece::Kind::Line) longest = std::max(longest, PieceLength(piece));
+            if (piece.kind == Piece::Kind::Line)
+                longest = std::max(longest, Length(piece, EqualEnds::FullTurn));
         }
         for (const Piece& piece : loop) {
             if (piece.kind == Piece::Kind::Line && longest > 0 &&
-                PieceLength(piece) >= longest - kSameLength) {
+                Length(piece, EqualEnds::FullTurn) >= longest - kSameLength) {
                 candidates.push_back(Midpoint(piece));
             }
         }

@@ -231,7 +231,7 @@ TEST(Overcut, RunsOnPastTheEntryAndTheLeadOutLeavesFromItsEnd) {
         for (std::size_t i = kOutline.size(); i + 1 < led.pieces.size(); ++i) {
             const Piece& piece = led.pieces[i];
             EXPECT_LT(NearestOn(Closed(kOutline), Midpoint(piece)).point.distance, kExact);
-            length += PieceLength(piece);
+            length += Length(piece, EqualEnds::FullTurn);
         }
         EXPECT_NEAR(length, c.cut, kExact);
         ExpectPoint(led.pieces[kOutline.size()].start, kOutline.front().start, "overcut start");
@@ -331,7 +331,8 @@ TEST(LeadPath, LeadsEveryTargetAndDrawsTheRapidLinesAnew) {
     ASSERT_EQ(led.reports.size(), 2u);
     ExpectUnbroken(led.path, start);
     double rapid = 0;
-    for (const Piece& piece : led.path.pieces) rapid += piece.rapid ? PieceLength(piece) : 0;
+    for (const Piece& piece : led.path.pieces)
+        rapid += piece.rapid ? Length(piece, EqualEnds::FullTurn) : 0;
     EXPECT_NEAR(led.path.rapidLength, rapid, kExact);
     for (const LeadReport& report : led.reports) {
         SCOPED_TRACE("contour " + std::to_string(report.placed));

@@ -76,7 +76,7 @@ std::optional<double> ShareAlong(const Segment& segment, Point p) {
         if (along < -kSamePoint || along > length + kSamePoint) return std::nullopt;
         return std::clamp(along / length, 0.0, 1.0);
     }
-    const double sweep = SweepRadians(segment);
+    const double sweep = SweepRadians(segment, EqualEnds::NoTurn);
     const Point u = Difference(segment.start, segment.centre);
     const Point v = Difference(p, segment.centre);
     double angle = std::atan2(Cross(u, v), Dot(u, v));
@@ -216,7 +216,8 @@ Point PointAt(const Segment& segment, double share) {
         return Sum(segment.start, Scaled(Difference(segment.end, segment.start), share));
     }
     const Point u = Difference(segment.start, segment.centre);
-    const double turn = SweepRadians(segment) * share * (segment.clockwise ? -1 : 1);
+    const double turn =
+        SweepRadians(segment, EqualEnds::NoTurn) * share * (segment.clockwise ? -1 : 1);
     const double c = std::cos(turn);
     const double s = std::sin(turn);
     return Sum(segment.centre, Point{u.x * c - u.y * s, u.x * s + u.y * c});
@@ -230,7 +231,7 @@ std::vector<Segment> WithoutFullCircles(const std::vector<Segment>& contour,
     for (std::size_t i = 0; i < contour.size(); ++i) {
         const Segment& segment = contour[i];
         if (segment.kind == Segment::Kind::Arc &&
-            Separation(segment.start, segment.end) < kSamePoint) {
+            Distance(segment.start, segment.end) < kSamePoint) {
             const Point opposite = Difference(Scaled(segment.centre, 2), segment.start);
             segments.push_back(ArcSegment(segment.centre, segment.radius, segment.start, opposite,
                                           segment.clockwise));
@@ -272,7 +273,7 @@ std::vector<RawPiece> RawOffset(const std::vector<Segment>& contour, bool closed
         Segment& before = *moved[i];
         Segment& after = *moved[next];
         const Point corner = contour[next].start;
-        if (Separation(before.end, after.start) < kSamePoint) {
+        if (Distance(before.end, after.start) < kSamePoint) {
             after.start = before.end;
             continue;
         }
@@ -292,7 +293,7 @@ std::vector<RawPiece> RawOffset(const std::vector<Segment>& contour, bool closed
         // The crossing nearest the corner, on both as they stand.
         std::optional<Point> trim;
         for (const Crossing& crossing : Crossings(before, after)) {
-            if (!trim || Separation(crossing.at, corner) < Separation(*trim, corner)) {
+            if (!trim || Distance(crossing.at, corner) < Distance(*trim, corner)) {
                 trim = crossing.at;
             }
         }
@@ -364,8 +365,8 @@ SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw,
             for (const Crossing& crossing : Crossings(raw[i].segment, raw[j].segment)) {
                 // Where both end (neighbours at their shared end) the pieces part anyway.
                 auto atAnEnd = [&](const Segment& segment) {
-                    return Separation(crossing.at, segment.start) < kSameEnd ||
-                           Separation(crossing.at, segment.end) < kSameEnd;
+                    return Distance(crossing.at, segment.start) < kSameEnd ||
+                           Distance(crossing.at, segment.end) < kSameEnd;
                 };
                 if (atAnEnd(raw[i].segment) && atAnEnd(raw[j].segment)) continue;
                 cuts[i].push_back(crossing.shareA);
@@ -386,7 +387,7 @@ SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw,
         for (std::size_t k = 1; k < shares.size(); ++k) {
             const Point to =
                 shares[k] >= 1.0 ? raw[i].segment.end : PointAt(raw[i].segment, shares[k]);
-            if (Separation(from, to) < kSamePoint) continue;
+            if (Distance(from, to) < kSamePoint) continue;
             RawPiece piece = raw[i];
             piece.segment.start = from;
             piece.segment.end = to;
@@ -402,7 +403,7 @@ Point MidpointOf(const Segment& segment) { return PointAt(segment, 0.5); }
 // Two pieces of one moved segment, one after the other: one move again.
 bool Continues(const OffsetPiece& first, const OffsetPiece& second) {
     if (first.source != second.source || first.corner != second.corner ||
-        first.kind != second.kind || Separation(first.end, second.start) >= kSamePoint) {
+        first.kind != second.kind || Distance(first.end, second.start) >= kSamePoint) {
         return false;
     }
     if (first.kind == Segment::Kind::Line) {
@@ -410,7 +411,7 @@ bool Continues(const OffsetPiece& first, const OffsetPiece& second) {
                                Unit(Difference(second.end, second.start)))) < kParallelSine * 1e3;
     }
     return first.clockwise == second.clockwise &&
-           Separation(first.centre, second.centre) < kSamePoint &&
+           Distance(first.centre, second.centre) < kSamePoint &&
            std::fabs(first.radius - second.radius) < kSamePoint;
 }
 
@@ -419,8 +420,9 @@ void AppendMerged(std::vector<OffsetPiece>& pieces, const OffsetPiece& piece) {
         // Never into a whole turn: its ends would meet as one.
         OffsetPiece joined = pieces.back();
         joined.end = piece.end;
-        if (joined.kind == Segment::Kind::Line ||
-            SweepRadians(pieces.back()) + SweepRadians(piece) < 2 * kPi - 1e-6) {
+        if (joined.kind == Segment::Kind::Line || SweepRadians(pieces.back(), EqualEnds::NoTurn) +
+                                                          SweepRadians(piece, EqualEnds::NoTurn) <
+                                                      2 * kPi - 1e-6) {
             pieces.back() = joined;
             return;
         }
@@ -444,7 +446,7 @@ std::vector<OffsetPath> Stitched(const std::vector<RawPiece>& kept) {
         const Point end = kept[i].segment.end;
         const std::size_t following = (i + 1) % count;
         if (!hasPrevious[following] && following != i &&
-            Separation(kept[following].segment.start, end) < kSamePoint * 10) {
+            Distance(kept[following].segment.start, end) < kSamePoint * 10) {
             next[i] = following;
             hasPrevious[following] = true;
             continue;
@@ -455,7 +457,7 @@ std::vector<OffsetPath> Stitched(const std::vector<RawPiece>& kept) {
         for (auto it = first; it != byStart.end(); ++it) {
             if (kept[*it].segment.start.x > end.x + kSamePoint * 10) break;
             if (*it != i && !hasPrevious[*it] &&
-                Separation(kept[*it].segment.start, end) < kSamePoint * 10) {
+                Distance(kept[*it].segment.start, end) < kSamePoint * 10) {
                 next[i] = *it;
                 hasPrevious[*it] = true;
                 break;
@@ -480,7 +482,8 @@ std::vector<OffsetPath> Stitched(const std::vector<RawPiece>& kept) {
             OffsetPiece joined = path.pieces.back();
             joined.end = path.pieces.front().end;
             if (joined.kind == Segment::Kind::Line ||
-                SweepRadians(path.pieces.back()) + SweepRadians(path.pieces.front()) <
+                SweepRadians(path.pieces.back(), EqualEnds::NoTurn) +
+                        SweepRadians(path.pieces.front(), EqualEnds::NoTurn) <
                     2 * kPi - 1e-6) {
                 path.pieces.front() = joined;
                 path.pieces.pop_back();
@@ -590,7 +593,7 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
             continue;
         }
         if (!result.unreached.empty() && i > 0 && !reached[i - 1] &&
-            Separation(result.unreached.back().to, contour[i].start) < kSamePoint) {
+            Distance(result.unreached.back().to, contour[i].start) < kSamePoint) {
             result.unreached.back().to = contour[i].end;
         } else {
             result.unreached.push_back({contour[i].start, contour[i].end});
@@ -612,7 +615,7 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
             bool onPath = false;
             for (const OffsetPath& path : result.paths) {
                 for (const OffsetPiece& piece : path.pieces) {
-                    onPath = onPath || Separation(piece.start, at) < kSamePoint * 10;
+                    onPath = onPath || Distance(piece.start, at) < kSamePoint * 10;
                 }
             }
             if (onPath) result.splits.push_back(at);

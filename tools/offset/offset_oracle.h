@@ -39,7 +39,7 @@ inline std::vector<Point> Flattened(const std::vector<Segment>& segments, double
         points.push_back(segment.start);
         if (segment.kind == Segment::Kind::Line) continue;
         const double step = 2 * std::acos(1 - flattening / segment.radius);
-        double sweep = SweepRadians(segment);
+        double sweep = SweepRadians(segment, EqualEnds::NoTurn);
         if (sweep == 0) sweep = 2 * kPi;
         const int steps = static_cast<int>(std::ceil(sweep / step));
         const Point u = Difference(segment.start, segment.centre);
@@ -56,7 +56,7 @@ inline std::vector<Point> Flattened(const std::vector<Segment>& segments, double
 inline std::vector<Point> Sampled(const std::vector<Segment>& segments, double spacing) {
     std::vector<Point> points;
     for (const Segment& segment : segments) {
-        double length = Length(segment);
+        double length = Length(segment, EqualEnds::NoTurn);
         if (segment.kind == Segment::Kind::Arc && length == 0) length = 2 * kPi * segment.radius;
         const int steps = std::max(1, static_cast<int>(std::ceil(length / spacing)));
         for (int k = 0; k <= steps; ++k) {
@@ -138,7 +138,7 @@ class NearestSegments {
             if (s.kind == Segment::Kind::Arc) {
                 const Point counterClockwiseStart = s.clockwise ? s.end : s.start;
                 bounds.AddArc(s.centre, s.radius, DirectionDegrees(s.centre, counterClockwiseStart),
-                              SweepDegrees(s));
+                              ArcSweepDegrees(s.centre, s.start, s.end, s.clockwise));
             }
             for (long x = Cell(bounds.minX); x <= Cell(bounds.maxX); ++x) {
                 for (long y = Cell(bounds.minY); y <= Cell(bounds.maxY); ++y) {

@@ -35,8 +35,8 @@ std::vector<Segment> RoundedPolygon(const std::vector<Point>& corners,
         const Point before = corners[(i + count - 1) % count];
         const Point at = corners[i];
         const Point after = corners[(i + 1) % count];
-        const Point u = Scaled(Difference(at, before), 1 / Separation(at, before));
-        const Point w = Scaled(Difference(after, at), 1 / Separation(after, at));
+        const Point u = Scaled(Difference(at, before), 1 / Distance(at, before));
+        const Point w = Scaled(Difference(after, at), 1 / Distance(after, at));
         const double turn = std::atan2(Cross(u, w), Dot(u, w));
         const double radius = radii[i];
         const double reach = radius * std::tan(std::fabs(turn) / 2);
@@ -313,7 +313,7 @@ TEST(Offset, ExactPathsWorkedByHand) {
                 bool found = false;
                 for (const OffsetPiece& piece : path.pieces) {
                     if (piece.kind == Segment::Kind::Arc &&
-                        Separation(piece.centre, {5, 5}) < kExact) {
+                        Distance(piece.centre, {5, 5}) < kExact) {
                         ExpectSegment(piece, ::kopa::tools::Reversed(c.expected[p][0]));
                         found = true;
                     }
@@ -326,7 +326,7 @@ TEST(Offset, ExactPathsWorkedByHand) {
             // Closed paths may begin at another piece: find the expected first one.
             std::size_t first = 0;
             while (c.closed && first < path.pieces.size() &&
-                   Separation(path.pieces[first].start, c.expected[p][0].start) > kExact) {
+                   Distance(path.pieces[first].start, c.expected[p][0].start) > kExact) {
                 ++first;
             }
             ASSERT_LT(first, path.pieces.size());

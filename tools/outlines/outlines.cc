@@ -33,9 +33,10 @@ double Along(const Segment& segment, Point p) {
         if (!(length > 0)) return 0;
         return std::clamp(Dot(Difference(p, segment.start), run) / length, 0.0, length);
     }
-    const double whole = SweepRadians(segment);
+    const double whole = SweepRadians(segment, EqualEnds::NoTurn);
     double turned = SweepRadians(
-        ArcSegment(segment.centre, segment.radius, segment.start, p, segment.clockwise));
+        ArcSegment(segment.centre, segment.radius, segment.start, p, segment.clockwise),
+        EqualEnds::NoTurn);
     // A point a little before the start reads as almost a whole turn on.
     if (turned > whole) turned = turned - whole < 2 * kPi - turned ? whole : 0;
     return segment.radius * turned;
@@ -81,7 +82,7 @@ void NoteMeetings(const Segment& a, const Segment& b, double tolerance, std::vec
 // taken as one.
 void CutAtSplits(const Segment& segment, int source, std::vector<Split> splits, double tolerance,
                  std::vector<Piece>& pieces) {
-    const double length = Length(segment);
+    const double length = Length(segment, EqualEnds::NoTurn);
     std::sort(splits.begin(), splits.end(),
               [](const Split& x, const Split& y) { return x.along < y.along; });
     Split from{0, segment.start};
@@ -240,11 +241,11 @@ std::vector<Piece> Joined(const std::vector<Piece>& loop) {
     std::size_t parted = count;
     if (begin == count) {
         double whole = 0;
-        for (const Piece& piece : loop) whole += PieceLength(piece);
+        for (const Piece& piece : loop) whole += Length(piece, EqualEnds::FullTurn);
         begin = 0;
         double along = 0;
         for (parted = 1; parted + 1 < count; ++parted) {
-            along += PieceLength(loop[parted - 1]);
+            along += Length(loop[parted - 1], EqualEnds::FullTurn);
             if (along >= whole / 2) break;
         }
     }

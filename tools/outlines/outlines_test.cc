@@ -207,7 +207,7 @@ TEST(FindOutlines, FindsEachFigureOuterBoundaryHolesAndWhatIsLeftOut) {
             EXPECT_EQ(areas[i].second, test.depths[i]) << "contour " << i;
         }
         double leftOut = 0;
-        for (const Piece& piece : found.leftOut) leftOut += PieceLength(piece);
+        for (const Piece& piece : found.leftOut) leftOut += Length(piece, EqualEnds::FullTurn);
         EXPECT_NEAR(leftOut, test.leftOutLength, 1e-6);
         EXPECT_EQ(found.open.size(), test.openCount);
         EXPECT_EQ(pieces, test.pieceCount);

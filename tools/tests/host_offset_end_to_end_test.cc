@@ -61,14 +61,15 @@ double DistanceToWalls(const std::vector<Segment>& walls, Point p) {
             const Point run = Difference(wall.end, wall.start);
             const double share =
                 std::clamp(Dot(Difference(p, wall.start), run) / Dot(run, run), 0.0, 1.0);
-            nearest = std::min(nearest, Separation(p, Sum(wall.start, Scaled(run, share))));
+            nearest = std::min(nearest, Distance(p, Sum(wall.start, Scaled(run, share))));
             continue;
         }
         // Within the arc's sweep the radial distance, else the nearer end.
-        const double toEnds = std::min(Separation(p, wall.start), Separation(p, wall.end));
+        const double toEnds = std::min(Distance(p, wall.start), Distance(p, wall.end));
         const double swept = ArcSweepDegrees(wall.centre, wall.start, p, wall.clockwise);
-        const double radial = std::fabs(Separation(p, wall.centre) - wall.radius);
-        nearest = std::min(nearest, swept <= SweepDegrees(wall) ? radial : toEnds);
+        const double radial = std::fabs(Distance(p, wall.centre) - wall.radius);
+        const double sweep = ArcSweepDegrees(wall.centre, wall.start, wall.end, wall.clockwise);
+        nearest = std::min(nearest, swept <= sweep ? radial : toEnds);
     }
     return nearest;
 }

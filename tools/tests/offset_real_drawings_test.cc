@@ -31,17 +31,17 @@ std::vector<Piece> CuttingPieces(const Drawing& drawing) {
     for (const PathShape& figure : drawing.shapes) {
         if (figure.role != PathRole::Cutting) continue;
         const Shape& shape = figure.shape;
+        const Segment& drawn = shape.segment;
         std::vector<Segment> segments;
-        if (shape.kind == Shape::Kind::Circle ||
-            (shape.kind == Shape::Kind::Arc &&
-             std::fabs(std::remainder(shape.endDegrees - shape.startDegrees, 360.0)) < 1e-9)) {
-            const auto halves = HalfCircles(shape.centre, shape.radius, shape.startDegrees);
+        if (drawn.kind == Segment::Kind::Arc && Distance(drawn.start, drawn.end) < 1e-9) {
+            const auto halves = HalfCircles(drawn.centre, drawn.radius,
+                                            DirectionDegrees(drawn.centre, drawn.start));
             segments.assign(halves.begin(), halves.end());
         } else {
-            segments.push_back(PieceOfShape(shape));
+            segments.push_back(drawn);
         }
         for (const Segment& segment : segments) {
-            if (Length(segment) <= kJoinTolerance) continue;
+            if (Length(segment, EqualEnds::NoTurn) <= kJoinTolerance) continue;
             Piece piece;
             static_cast<Segment&>(piece) = segment;
             piece.source = static_cast<int>(pieces.size());

@@ -33,30 +33,24 @@ std::vector<Transform> InsertTransforms(const Insertion& insertion, Point basePo
     return cells;
 }
 
+Shape ShapeOfArc(const WrittenArc& arc) {
+    return ArcShape(arc.centre, arc.radius, arc.degrees.start, arc.degrees.end);
+}
+
 std::optional<Shape> PlaceShape(const Shape& shape, const Transform& transform) {
-    Shape placed = shape;
-    if (shape.kind == Shape::Kind::Line) {
-        placed.from = transform.Apply(shape.from);
-        placed.to = transform.Apply(shape.to);
-        return placed;
+    const Segment& segment = shape.segment;
+    if (segment.kind == Segment::Kind::Line) {
+        return LineShape(transform.Apply(segment.start), transform.Apply(segment.end));
     }
     const auto scale = transform.UniformScale();
     if (!scale) return std::nullopt;
-    placed.centre = transform.Apply(shape.centre);
-    placed.radius = shape.radius * *scale;
-    if (shape.kind == Shape::Kind::Arc) {
-        auto at = [&](double degrees) {
-            const double r = degrees * kPi / 180.0;
-            return transform.Apply({shape.centre.x + shape.radius * std::cos(r),
-                                    shape.centre.y + shape.radius * std::sin(r)});
-        };
-        double start = DirectionDegrees(placed.centre, at(shape.startDegrees));
-        double end = DirectionDegrees(placed.centre, at(shape.endDegrees));
-        if (transform.Determinant() < 0) std::swap(start, end);
-        placed.startDegrees = start;
-        placed.endDegrees = end;
-    }
-    return placed;
+    const Point centre = transform.Apply(segment.centre);
+    const double radius = segment.radius * *scale;
+    if (shape.wholeCircle) return CircleShape(centre, radius);
+    Segment placed = ArcSegment(centre, radius, transform.Apply(segment.start),
+                                transform.Apply(segment.end), false);
+    if (transform.Determinant() < 0) std::swap(placed.start, placed.end);
+    return ShapeOfPiece(placed);
 }
 
 namespace {
@@ -93,13 +87,14 @@ Ellipse PlaceEllipse(const Ellipse& ellipse, const Transform& transform) {
     return placed;
 }
 
-Ellipse StretchedArc(const Shape& shape, const Transform& transform) {
+Ellipse StretchedArc(Point centre, double radius, std::optional<ArcDegrees> arc,
+                     const Transform& transform) {
     Ellipse circle;
-    circle.centre = shape.centre;
-    circle.majorAxis = {shape.radius, 0};
-    if (shape.kind == Shape::Kind::Arc) {
-        circle.startParameter = shape.startDegrees * kPi / 180.0;
-        circle.endParameter = shape.endDegrees * kPi / 180.0;
+    circle.centre = centre;
+    circle.majorAxis = {radius, 0};
+    if (arc) {
+        circle.startParameter = arc->start * kPi / 180.0;
+        circle.endParameter = arc->end * kPi / 180.0;
         // The arc runs counter-clockwise from start to end, past 360 degrees if it must.
         if (circle.endParameter <= circle.startParameter) circle.endParameter += 2 * kPi;
     }

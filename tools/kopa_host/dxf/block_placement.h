@@ -30,6 +30,18 @@ std::size_t CellCount(const Insertion& insertion);
 // by row. The spacing runs along the insert's turned axes.
 std::vector<Transform> InsertTransforms(const Insertion& insertion, Point basePoint);
 
+// An arc as a DXF file writes it, counter-clockwise from one direction to the other. Its
+// directions are kept as written: a map that stretches it unevenly makes them the
+// parameters of the ellipse it becomes.
+struct WrittenArc {
+    Point centre;
+    double radius = 0;
+    ArcDegrees degrees;
+};
+
+// The arc as a figure, its ends in its directions.
+Shape ShapeOfArc(const WrittenArc& arc);
+
 // The figure under the map; nothing for an arc or circle that it would make an ellipse. A
 // mirroring map keeps arcs counter-clockwise by running them from their other end.
 std::optional<Shape> PlaceShape(const Shape& shape, const Transform& transform);
@@ -39,8 +51,10 @@ std::optional<Shape> PlaceShape(const Shape& shape, const Transform& transform);
 // place (an arc stays the same stretch of the curve).
 Ellipse PlaceEllipse(const Ellipse& ellipse, const Transform& transform);
 
-// An arc or circle that the map stretches unevenly, as the ellipse it becomes.
-Ellipse StretchedArc(const Shape& shape, const Transform& transform);
+// An arc or circle that the map stretches unevenly, as the ellipse it becomes: an arc by its
+// directions, a circle (no directions) whole.
+Ellipse StretchedArc(Point centre, double radius, std::optional<ArcDegrees> arc,
+                     const Transform& transform);
 
 // The spline under the map: its control points, fit points and tangents moved.
 Spline PlaceSpline(const Spline& spline, const Transform& transform);

@@ -46,18 +46,16 @@ TEST(PlaceShape, MovesTurnsScalesAndMirrorsFiguresButRefusesEllipses) {
         const std::optional<Shape> placed = PlaceShape(c.shape, c.transform);
         ASSERT_EQ(placed.has_value(), c.expected.has_value());
         if (!placed) continue;
-        EXPECT_EQ(placed->kind, c.expected->kind);
-        if (placed->kind == Shape::Kind::Line) {
-            ExpectPoint(placed->from, c.expected->from);
-            ExpectPoint(placed->to, c.expected->to);
-            continue;
-        }
-        ExpectPoint(placed->centre, c.expected->centre);
-        EXPECT_NEAR(placed->radius, c.expected->radius, 1e-9);
-        if (placed->kind == Shape::Kind::Arc) {
-            EXPECT_NEAR(placed->startDegrees, c.expected->startDegrees, 1e-9);
-            EXPECT_NEAR(placed->endDegrees, c.expected->endDegrees, 1e-9);
-        }
+        const Segment& got = placed->segment;
+        const Segment& expected = c.expected->segment;
+        EXPECT_EQ(placed->wholeCircle, c.expected->wholeCircle);
+        EXPECT_EQ(got.kind, expected.kind);
+        EXPECT_EQ(got.clockwise, expected.clockwise);
+        ExpectPoint(got.start, expected.start);
+        ExpectPoint(got.end, expected.end);
+        if (got.kind == Segment::Kind::Line) continue;
+        ExpectPoint(got.centre, expected.centre);
+        EXPECT_NEAR(got.radius, expected.radius, 1e-9);
     }
 }
 
@@ -190,10 +188,11 @@ TEST(PlaceEllipse, KeepsEveryPointOnItsParameterUnderAnyMap) {
 
 TEST(StretchedArc, IsTheEllipseTheArcBecomes) {
     const Transform stretch = Rotation(30).Then(Scaling(2, 1));
-    for (const Shape& shape : {ArcShape({1, 2}, 3, 300, 45), CircleShape({1, 2}, 3)}) {
-        const Ellipse placed = StretchedArc(shape, stretch);
-        const double start = shape.kind == Shape::Kind::Arc ? 300 : 0;
-        const double sweep = shape.kind == Shape::Kind::Arc ? 105 : 360;
+    for (const std::optional<ArcDegrees> arc :
+         {std::optional<ArcDegrees>({300, 45}), std::optional<ArcDegrees>()}) {
+        const Ellipse placed = StretchedArc({1, 2}, 3, arc, stretch);
+        const double start = arc ? 300 : 0;
+        const double sweep = arc ? 105 : 360;
         EXPECT_NEAR(placed.endParameter - placed.startParameter, sweep * kPi / 180, 1e-12);
         for (double degrees = 0; degrees <= sweep; degrees += 15) {
             const double radians = (start + degrees) * kPi / 180;

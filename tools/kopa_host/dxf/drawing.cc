@@ -40,30 +40,17 @@ std::optional<PathRole> RoleOf(const std::string& lineType, const DxfContent& co
 
 }  // namespace
 
-Shape LineShape(Point from, Point to) {
-    Shape shape;
-    shape.kind = Shape::Kind::Line;
-    shape.from = from;
-    shape.to = to;
-    return shape;
-}
+Shape LineShape(Point from, Point to) { return {LineSegment(from, to), false}; }
 
 Shape ArcShape(Point centre, double radius, double startDegrees, double endDegrees) {
-    Shape shape;
-    shape.kind = Shape::Kind::Arc;
-    shape.centre = centre;
-    shape.radius = radius;
-    shape.startDegrees = startDegrees;
-    shape.endDegrees = endDegrees;
-    return shape;
+    return {ArcSegment(centre, radius, PointOnCircle(centre, radius, startDegrees),
+                       PointOnCircle(centre, radius, endDegrees), false),
+            false};
 }
 
 Shape CircleShape(Point centre, double radius) {
-    Shape shape;
-    shape.kind = Shape::Kind::Circle;
-    shape.centre = centre;
-    shape.radius = radius;
-    return shape;
+    const Point start = PointOnCircle(centre, radius, 0);
+    return {ArcSegment(centre, radius, start, start, false), true};
 }
 
 std::string MillimetrePoint(Point p) { return tools::PointText(p.x, p.y); }
@@ -85,37 +72,25 @@ FittedCurve SplitPolyline(const std::vector<PolylineVertex>& vertices, bool clos
 }
 
 Shape ShapeOfPiece(const Segment& piece) {
-    if (piece.kind == Segment::Kind::Line) return LineShape(piece.start, piece.end);
-    const Point first = piece.clockwise ? piece.end : piece.start;
-    const Point last = piece.clockwise ? piece.start : piece.end;
-    return ArcShape(piece.centre, piece.radius, DirectionDegrees(piece.centre, first),
-                    DirectionDegrees(piece.centre, last));
-}
-
-Segment PieceOfShape(const Shape& shape) {
-    if (shape.kind == Shape::Kind::Line) return LineSegment(shape.from, shape.to);
-    auto at = [&](double degrees) {
-        const double radians = degrees * kPi / 180.0;
-        return Point{shape.centre.x + shape.radius * std::cos(radians),
-                     shape.centre.y + shape.radius * std::sin(radians)};
-    };
-    return ArcSegment(shape.centre, shape.radius, at(shape.startDegrees), at(shape.endDegrees),
-                      false);
+    if (piece.kind == Segment::Kind::Line) return {piece, false};
+    const ArcDegrees degrees = CounterClockwiseDegrees(piece);
+    return ArcShape(piece.centre, piece.radius, degrees.start, degrees.end);
 }
 
 Bounds ShapeBounds(const std::vector<PathShape>& shapes) {
     Bounds bounds;
     for (const PathShape& path : shapes) {
-        const Shape& shape = path.shape;
-        if (shape.kind == Shape::Kind::Line) {
-            bounds.Add(shape.from);
-            bounds.Add(shape.to);
-        } else if (shape.kind == Shape::Kind::Arc) {
-            double sweep = shape.endDegrees - shape.startDegrees;
-            if (sweep <= 0) sweep += 360;
-            bounds.AddArc(shape.centre, shape.radius, shape.startDegrees, sweep);
+        const Segment& segment = path.shape.segment;
+        if (path.shape.wholeCircle) {
+            bounds.AddArc(segment.centre, segment.radius, 0, 360);
+        } else if (segment.kind == Segment::Kind::Line) {
+            bounds.Add(segment.start);
+            bounds.Add(segment.end);
         } else {
-            bounds.AddArc(shape.centre, shape.radius, 0, 360);
+            const ArcDegrees degrees = CounterClockwiseDegrees(segment);
+            double sweep = degrees.end - degrees.start;
+            if (sweep <= 0) sweep += 360;
+            bounds.AddArc(segment.centre, segment.radius, degrees.start, sweep);
         }
     }
     return bounds;
@@ -178,11 +153,12 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
             unknownLineTypes.insert(figure.attributes.lineType);
             usable = false;
         }
-        if (figure.shape.kind != Shape::Kind::Circle) {
+        if (!figure.shape.wholeCircle) {
             if (usable) drawing.shapes.push_back(path);
         } else if (options.cutCircles) {
             if (!usable) continue;
-            for (const Segment& half : HalfCircles(figure.shape.centre, figure.shape.radius)) {
+            const Segment& circle = figure.shape.segment;
+            for (const Segment& half : HalfCircles(circle.centre, circle.radius)) {
                 path.shape = ShapeOfPiece(half);
                 drawing.shapes.push_back(path);
             }

@@ -16,15 +16,13 @@
 
 namespace kopa::tools {
 
-// A figure in drawing millimetres, before pens and roles are given to it.
+// A figure in drawing millimetres, before pens and roles are given to it: its segment, or a
+// whole circle.
 struct Shape {
-    enum class Kind { Line, Arc, Circle } kind = Kind::Line;
-    Point from;               // lines
-    Point to;                 // lines
-    Point centre;             // arcs and circles
-    double radius = 0;        // arcs and circles
-    double startDegrees = 0;  // arcs, counter-clockwise from start to end
-    double endDegrees = 0;
+    Segment segment;
+    // Handed over as the host's own full-circle record unless it is cut; its segment is the
+    // arc from 0 degrees round to 0 degrees.
+    bool wholeCircle = false;
 };
 
 Shape LineShape(Point from, Point to);
@@ -42,10 +40,10 @@ struct PolylineVertex {
 FittedCurve SplitPolyline(const std::vector<PolylineVertex>& vertices, bool closed,
                           double tolerance = kDefaultCurveTolerance);
 
-// A piece as a figure: arcs counter-clockwise, a clockwise one from its end back to its
-// start. And a line or arc as a piece, in the direction it is drawn.
+// A piece as the drawing holds its figures: an arc counter-clockwise (a clockwise one from its
+// end back to its start) with its ends put on its circle at their directions from the centre,
+// where the host's records, which give an arc by its directions, put them.
 Shape ShapeOfPiece(const Segment& piece);
-Segment PieceOfShape(const Shape& shape);
 
 // How a figure's DXF attributes look once blocks and layers are resolved.
 struct Attributes {

@@ -11,6 +11,7 @@
 
 #include "geometry/plane_vector.h"
 #include "kopa_host/dxf/block_placement.h"
+#include "text/wording.h"
 
 namespace kopa::tools {
 
@@ -41,12 +42,10 @@ std::size_t CappedProduct(std::size_t a, std::size_t b) {
 }
 
 std::string LinesText(const std::vector<std::size_t>& lines) {
-    std::string text = lines.size() == 1 ? "line " : "lines ";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
-        text += std::to_string(lines[i]);
-    }
-    return text;
+    std::vector<std::string> numbers;
+    for (const std::size_t line : lines) numbers.push_back(std::to_string(line));
+    std::string text(NounFor(lines.size(), "line", "lines"));
+    return text.append(" ").append(JoinedInWords(numbers));
 }
 
 // Curves are refused before they are fitted where they reach farther from the origin than
@@ -251,6 +250,8 @@ class DrawingExpander {
         if (item.mirrored) transform = Scaling(-1, 1).Then(transform);
         if (const auto* shape = std::get_if<Shape>(&item.what)) {
             EmitShape(*shape, transform, resolved, item, context);
+        } else if (const auto* arc = std::get_if<WrittenArc>(&item.what)) {
+            EmitArc(*arc, transform, resolved, item, context);
         } else if (const auto* polyline = std::get_if<PolylineItem>(&item.what)) {
             EmitPolyline(*polyline, transform, resolved, item, context);
         } else if (const auto* ellipse = std::get_if<Ellipse>(&item.what)) {
@@ -285,14 +286,28 @@ class DrawingExpander {
         return true;
     }
 
+    // Lines, and circles, which a map that stretches unevenly makes ellipses.
     void EmitShape(const Shape& shape, const Transform& transform, const Attributes& resolved,
                    const Item& item, const Context& context) {
         if (const std::optional<Shape> placed = PlaceShape(shape, transform)) {
             content_.shapes.push_back({*placed, resolved});
             return;
         }
-        // Stretched unevenly, an arc or circle becomes an ellipse.
-        EmitFitted(FitPlacedEllipse(StretchedArc(shape, transform), options_.curveTolerance),
+        const Segment& circle = shape.segment;
+        EmitFitted(
+            FitPlacedEllipse(StretchedArc(circle.centre, circle.radius, std::nullopt, transform),
+                             options_.curveTolerance),
+            resolved, item, context);
+    }
+
+    void EmitArc(const WrittenArc& arc, const Transform& transform, const Attributes& resolved,
+                 const Item& item, const Context& context) {
+        if (const std::optional<Shape> placed = PlaceShape(ShapeOfArc(arc), transform)) {
+            content_.shapes.push_back({*placed, resolved});
+            return;
+        }
+        EmitFitted(FitPlacedEllipse(StretchedArc(arc.centre, arc.radius, arc.degrees, transform),
+                                    options_.curveTolerance),
                    resolved, item, context);
     }
 
@@ -327,8 +342,9 @@ class DrawingExpander {
                     LineSegment(transform.Apply(piece.start), transform.Apply(piece.end)));
                 continue;
             }
-            FittedCurve arc = FitPlacedEllipse(StretchedArc(ShapeOfPiece(piece), transform),
-                                               options_.curveTolerance);
+            FittedCurve arc = FitPlacedEllipse(
+                StretchedArc(piece.centre, piece.radius, CounterClockwiseDegrees(piece), transform),
+                options_.curveTolerance);
             if (arc.fault != CurveFault::None) {
                 EmitFitted(arc, resolved, item, context);
                 return;

@@ -8,11 +8,11 @@
 namespace kopa::tools {
 namespace {
 
-Item Figure(Shape shape, std::string layer, int colour, bool mirrored = false) {
+Item Figure(WrittenArc arc, std::string layer, int colour, bool mirrored = false) {
     Item item;
     item.attributes.layer = std::move(layer);
     item.attributes.colour = colour;
-    item.what = shape;
+    item.what = arc;
     item.mirrored = mirrored;
     item.entity = "ARC";
     return item;
@@ -38,7 +38,7 @@ RawDrawing InsertedOnce(const Item& figure) {
 // The expansion from the drawing as written, no DXF file in between: a block's entities
 // take what the insert hands down, and their own mirror comes before the insert's map.
 TEST(ExpandDrawing, BlockEntitiesTakeTheInsertsAttributesAndPlacement) {
-    const Shape arc = ArcShape({10, 0}, 1, 0, 90);
+    const WrittenArc arc{{10, 0}, 1, {0, 90}};
     struct Case {
         const char* name;
         Item figure;
@@ -72,12 +72,17 @@ TEST(ExpandDrawing, BlockEntitiesTakeTheInsertsAttributesAndPlacement) {
         EXPECT_EQ(got.attributes.layer, c.expected.layer);
         EXPECT_EQ(got.attributes.colour, c.expected.colour);
         EXPECT_EQ(got.attributes.lineType, c.expected.lineType);
-        EXPECT_EQ(got.shape.kind, Shape::Kind::Arc);
-        EXPECT_NEAR(got.shape.centre.x, c.placed.centre.x, 1e-9);
-        EXPECT_NEAR(got.shape.centre.y, c.placed.centre.y, 1e-9);
-        EXPECT_NEAR(got.shape.radius, c.placed.radius, 1e-9);
-        EXPECT_NEAR(got.shape.startDegrees, c.placed.startDegrees, 1e-9);
-        EXPECT_NEAR(got.shape.endDegrees, c.placed.endDegrees, 1e-9);
+        const Segment& arc = got.shape.segment;
+        const Segment& placed = c.placed.segment;
+        EXPECT_EQ(arc.kind, Segment::Kind::Arc);
+        EXPECT_FALSE(arc.clockwise);
+        EXPECT_NEAR(arc.centre.x, placed.centre.x, 1e-9);
+        EXPECT_NEAR(arc.centre.y, placed.centre.y, 1e-9);
+        EXPECT_NEAR(arc.radius, placed.radius, 1e-9);
+        const ArcDegrees degrees = CounterClockwiseDegrees(arc);
+        const ArcDegrees expected = CounterClockwiseDegrees(placed);
+        EXPECT_NEAR(degrees.start, expected.start, 1e-9);
+        EXPECT_NEAR(degrees.end, expected.end, 1e-9);
     }
 }
 

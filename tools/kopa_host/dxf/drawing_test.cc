@@ -33,13 +33,14 @@ TEST(SplitPolyline, TurnsBulgesIntoArcsHandedOverCounterClockwise) {
         const FittedCurve split = SplitPolyline({{{10, 0}, c.bulge}, {{0, 10}, 0}}, false);
         ASSERT_EQ(split.pieces.size(), 1u) << c.name;
         EXPECT_EQ(split.pieces[0].clockwise, c.bulge < 0) << c.name;
-        const Shape arc = ShapeOfPiece(split.pieces[0]);
-        ASSERT_EQ(arc.kind, Shape::Kind::Arc) << c.name;
+        const Segment& arc = split.pieces[0];
+        ASSERT_EQ(arc.kind, Segment::Kind::Arc) << c.name;
         EXPECT_NEAR(arc.centre.x, c.centre.x, 1e-9) << c.name;
         EXPECT_NEAR(arc.centre.y, c.centre.y, 1e-9) << c.name;
         EXPECT_NEAR(arc.radius, c.radius, 1e-9) << c.name;
-        EXPECT_NEAR(arc.startDegrees, c.startDegrees, 1e-9) << c.name;
-        EXPECT_NEAR(arc.endDegrees, c.endDegrees, 1e-9) << c.name;
+        const ArcDegrees degrees = CounterClockwiseDegrees(arc);
+        EXPECT_NEAR(degrees.start, c.startDegrees, 1e-9) << c.name;
+        EXPECT_NEAR(degrees.end, c.endDegrees, 1e-9) << c.name;
     }
 }
 
@@ -64,9 +65,7 @@ TEST(ParseDepthNote, TakesTwoNumbers) {
 
 DrawingShape LineOn(const std::string& layer, int colour, const std::string& lineType) {
     DrawingShape figure;
-    figure.shape.kind = Shape::Kind::Line;
-    figure.shape.from = {0, 0};
-    figure.shape.to = {10, 0};
+    figure.shape = LineShape({0, 0}, {10, 0});
     figure.attributes = {layer, colour, lineType};
     return figure;
 }

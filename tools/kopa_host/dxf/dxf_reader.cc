@@ -152,8 +152,8 @@ class DxfCollector : public DL_CreationAdapter {
     void addArc(const DL_ArcData& data) override {
         FinishPending();
         if (PlanarEntity("ARC")) {
-            Store(ArcShape({data.cx, data.cy}, data.radius, data.angle1, data.angle2), Mirrored(),
-                  "ARC");
+            Store(WrittenArc{{data.cx, data.cy}, data.radius, {data.angle1, data.angle2}},
+                  Mirrored(), "ARC");
         }
     }
 
@@ -372,10 +372,11 @@ class DxfCollector : public DL_CreationAdapter {
         return true;
     }
 
-    void Store(const Shape& shape, bool mirrored, const char* entity) {
+    template <typename Figure>
+    void Store(const Figure& figure, bool mirrored, const char* entity) {
         Item item;
         item.attributes = Written();
-        item.what = shape;
+        item.what = figure;
         item.mirrored = mirrored;
         item.entity = entity;
         StoreItem(std::move(item));

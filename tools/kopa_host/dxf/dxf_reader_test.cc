@@ -172,14 +172,14 @@ TEST(ReadDxfFile, StopsPlacingAtTheLimitWhenFittedCurvesPassIt) {
 std::string Describe(const std::vector<DrawingShape>& shapes) {
     std::string text;
     for (const DrawingShape& figure : shapes) {
-        const Shape& shape = figure.shape;
+        const Segment& shape = figure.shape.segment;
         char line[160];
-        if (shape.kind == Shape::Kind::Line) {
-            std::snprintf(line, sizeof line, "line (%g, %g)-(%g, %g)", shape.from.x, shape.from.y,
-                          shape.to.x, shape.to.y);
+        if (shape.kind == Segment::Kind::Line) {
+            std::snprintf(line, sizeof line, "line (%g, %g)-(%g, %g)", shape.start.x, shape.start.y,
+                          shape.end.x, shape.end.y);
         } else {
             std::snprintf(line, sizeof line, "%s (%g, %g) radius %g",
-                          shape.kind == Shape::Kind::Arc ? "arc" : "circle", shape.centre.x,
+                          figure.shape.wholeCircle ? "circle" : "arc", shape.centre.x,
                           shape.centre.y, shape.radius);
         }
         text += figure.attributes.layer + " colour " + std::to_string(figure.attributes.colour) +

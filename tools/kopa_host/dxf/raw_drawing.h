@@ -38,7 +38,8 @@ struct PolylineItem {
 
 struct Item {
     WrittenAttributes attributes;
-    std::variant<Shape, DrawingText, InsertItem, PolylineItem, Ellipse, Spline> what;
+    // Lines and circles as figures already; an arc by its directions (WrittenArc).
+    std::variant<Shape, WrittenArc, DrawingText, InsertItem, PolylineItem, Ellipse, Spline> what;
     // Entities in object coordinates with the extrusion (0, 0, -1) are mirrored in x.
     bool mirrored = false;
     const char* entity = "";  // the curves' entity name, for their faults

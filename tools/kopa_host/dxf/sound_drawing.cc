@@ -21,10 +21,14 @@ bool Fits(double value) { return std::fabs(value) <= kLargestDrawingNumber; }
 
 bool PointFits(Point p) { return Fits(p.x) && Fits(p.y); }
 
+// An arc as the exchange file gives it: its centre, radius and directions.
 bool ShapeFits(const Shape& shape) {
-    if (shape.kind == Shape::Kind::Line) return PointFits(shape.from) && PointFits(shape.to);
-    return PointFits(shape.centre) && Fits(shape.radius) && Fits(shape.startDegrees) &&
-           Fits(shape.endDegrees);
+    const Segment& segment = shape.segment;
+    if (segment.kind == Segment::Kind::Line)
+        return PointFits(segment.start) && PointFits(segment.end);
+    const ArcDegrees degrees = CounterClockwiseDegrees(segment);
+    return PointFits(segment.centre) && Fits(segment.radius) && Fits(degrees.start) &&
+           Fits(degrees.end);
 }
 
 }  // namespace
@@ -54,14 +58,11 @@ std::optional<std::string> NumberBeyondRange(const Drawing& drawing) {
     const std::string beyond = std::string(" beyond \xC2\xB1") + limit + ", which kopa cannot take";
     for (const PathShape& path : drawing.shapes) {
         if (ShapeFits(path.shape)) continue;
-        switch (path.shape.kind) {
-            case Shape::Kind::Line:
-                return "a line has a coordinate" + beyond;
-            case Shape::Kind::Arc:
-                return "an arc has a number" + beyond;
-            case Shape::Kind::Circle:
-                return "a circle has a number" + beyond;
+        if (path.shape.wholeCircle) return "a circle has a number" + beyond;
+        if (path.shape.segment.kind == Segment::Kind::Line) {
+            return "a line has a coordinate" + beyond;
         }
+        return "an arc has a number" + beyond;
     }
     for (const DrawingText& text : drawing.texts) {
         if (!PointFits(text.at) || !PointFits(text.anchor) || !Fits(text.height) ||

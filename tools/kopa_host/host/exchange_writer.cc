@@ -208,24 +208,22 @@ ExchangeFile WriteExchangeFile(const Drawing& drawing, const IndicatedPoints& po
             lineType = wanted;
             out.Line(std::string(kLineTypeRecord) + wanted);
         }
-        const Shape& shape = path.shape;
-        switch (shape.kind) {
-            case Shape::Kind::Line:
-                out.Line(Padded(kLineRecord, kLineFieldStart) +
-                         out.Numbers({shape.from.x, shape.from.y, shape.to.x, shape.to.y}, "line"));
-                break;
-            case Shape::Kind::Arc:
-                // Flatness 1 (a circular arc) and no tilt.
-                out.Line(Padded(kArcRecord, kArcFieldStart) +
-                         out.Numbers({shape.centre.x, shape.centre.y, shape.radius,
-                                      shape.startDegrees, shape.endDegrees},
-                                     "arc") +
-                         " 1 0");
-                break;
-            case Shape::Kind::Circle:
-                out.Line(Padded(kArcRecord, kArcFieldStart) +
-                         out.Numbers({shape.centre.x, shape.centre.y, shape.radius}, "circle"));
-                break;
+        const Segment& segment = path.shape.segment;
+        if (path.shape.wholeCircle) {
+            out.Line(Padded(kArcRecord, kArcFieldStart) +
+                     out.Numbers({segment.centre.x, segment.centre.y, segment.radius}, "circle"));
+        } else if (segment.kind == Segment::Kind::Line) {
+            out.Line(Padded(kLineRecord, kLineFieldStart) +
+                     out.Numbers({segment.start.x, segment.start.y, segment.end.x, segment.end.y},
+                                 "line"));
+        } else {
+            const ArcDegrees degrees = CounterClockwiseDegrees(segment);
+            // Flatness 1 (a circular arc) and no tilt.
+            out.Line(Padded(kArcRecord, kArcFieldStart) +
+                     out.Numbers({segment.centre.x, segment.centre.y, segment.radius, degrees.start,
+                                  degrees.end},
+                                 "arc") +
+                     " 1 0");
         }
     }
 

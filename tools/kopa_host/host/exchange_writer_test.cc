@@ -197,7 +197,7 @@ TEST(ExchangeFile, EveryTextFitsOneOfTheConvertersLines) {
 TEST(ExchangeFile, NumbersBeyondTheConvertersFloatsAreRefused) {
     Drawing drawing;
     drawing.shapes = {Path(LineShape({0, 0}, {1e39, 0}), 1), Path(LineShape({0, NAN}, {1, 1}), 1),
-                      Path(ArcShape({0, 0}, -INFINITY, 0, 90), 1),
+                      Path({ArcSegment({0, 0}, -INFINITY, {1, 0}, {0, 1}, false), false}, 1),
                       Path(LineShape({0, 0}, {3.4e38, -3.4e38}), 1)};
     DepthNote note;
     note.depth = -1e300;

@@ -171,7 +171,7 @@ std::optional<std::string> NothingToCut(const DxfContent& content, const Drawing
                "part would be cut without them";
     }
     const bool cuts = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const auto& s) {
-        return s.role == PathRole::Cutting && s.shape.kind != Shape::Kind::Circle;
+        return s.role == PathRole::Cutting && !s.shape.wholeCircle;
     });
     // Figures without a pen are for the machining information's advice, which says which to give.
     if (cuts || !drawing.withoutPen.empty()) return std::nullopt;
@@ -245,7 +245,7 @@ std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
     std::vector<std::string> named;
     for (const Piece& piece : leftOut) {
         lines += piece.kind == Piece::Kind::Line ? 1 : 0;
-        length += PieceLength(piece);
+        length += Length(piece, EqualEnds::FullTurn);
         if (named.size() < kPiecesNamed) {
             named.push_back("from " + MillimetrePoint(piece.start) + " to " +
                             MillimetrePoint(piece.end));
@@ -269,19 +269,13 @@ void DrawDrawing(const Drawing& drawing, Picture& picture) {
     const Style rapid{"#9ca3af", 1.0, "3 3", "none"};
     for (const PathShape& path : drawing.shapes) {
         const Style& style = path.role == PathRole::Cutting ? cutting : rapid;
-        const Shape& shape = path.shape;
-        if (shape.kind == Shape::Kind::Line) {
-            picture.AddLine(shape.from, shape.to, style);
-        } else if (shape.kind == Shape::Kind::Circle) {
-            picture.AddCircle(shape.centre, shape.radius, style);
+        const Segment& segment = path.shape.segment;
+        if (path.shape.wholeCircle) {
+            picture.AddCircle(segment.centre, segment.radius, style);
+        } else if (segment.kind == Segment::Kind::Line) {
+            picture.AddLine(segment.start, segment.end, style);
         } else {
-            auto at = [&](double degrees) {
-                const double r = degrees * kPi / 180.0;
-                return Point{shape.centre.x + shape.radius * std::cos(r),
-                             shape.centre.y + shape.radius * std::sin(r)};
-            };
-            picture.AddArc(shape.centre, at(shape.startDegrees), at(shape.endDegrees), false,
-                           style);
+            picture.AddArc(segment.centre, segment.start, segment.end, segment.clockwise, style);
         }
     }
     for (const DrawingText& text : drawing.texts) {
@@ -723,7 +717,7 @@ std::optional<std::string> PenOfRapidMoves(const RunFiles& files, PlannedPath& p
                    "--colour-pen";
         }
         for (PathShape& shape : shapes) {
-            if (shape.role == PathRole::Rapid && shape.shape.kind != Shape::Kind::Circle) {
+            if (shape.role == PathRole::Rapid && !shape.shape.wholeCircle) {
                 shape.pen = *planned.travelPen;
             }
         }

@@ -173,7 +173,7 @@ std::optional<std::string> PenNineNotLast(const std::vector<PathShape>& path,
                                           std::optional<int> travelPen) {
     bool onPenNine = false;
     for (const PathShape& shape : path) {
-        if (shape.shape.kind == Shape::Kind::Circle) continue;
+        if (shape.shape.wholeCircle) continue;
         if (shape.pen == kPenNine) {
             onPenNine = true;
             continue;

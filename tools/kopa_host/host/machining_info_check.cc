@@ -43,7 +43,7 @@ RunNeeds NeedsOfPath(const std::vector<PathShape>& path, bool depthPasses) {
     RunNeeds needs;
     needs.depthPasses = depthPasses;
     for (const PathShape& element : path) {
-        if (element.shape.kind == Shape::Kind::Circle) continue;
+        if (element.shape.wholeCircle) continue;
         bool& cuts = needs.pens[element.pen];
         cuts = cuts || element.role == PathRole::Cutting;
     }

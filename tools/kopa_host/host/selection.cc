@@ -45,19 +45,9 @@ bool Selected(const Selection& selection, const Attributes& attributes) {
 }  // namespace
 
 double ShapeLength(const Shape& shape) {
-    switch (shape.kind) {
-        case Shape::Kind::Line:
-            return Distance(shape.from, shape.to);
-        case Shape::Kind::Arc: {
-            double sweep = shape.endDegrees - shape.startDegrees;
-            while (sweep <= 0) sweep += 360;
-            while (sweep > 360) sweep -= 360;
-            return shape.radius * sweep * kPi / 180.0;
-        }
-        case Shape::Kind::Circle:
-            return 2 * kPi * shape.radius;
-    }
-    return 0;
+    const Segment& segment = shape.segment;
+    if (shape.wholeCircle) return 2 * kPi * segment.radius;
+    return Length(segment, EqualEnds::FullTurn);
 }
 
 std::optional<std::string> ApplySelection(const Selection& selection, const std::string& depthLayer,
@@ -140,16 +130,18 @@ std::string LeftOutEntities(const DxfContent& content) {
 }
 
 std::string HiddenEntities(const DxfContent& content) {
-    std::string list;
+    std::vector<std::string> items;
     for (const auto& [where, count] : content.hidden) {
         const auto& [layer, why] = where;
         const bool invisible = why == "invisible";
-        list += (list.empty() ? "" : ", ") + std::to_string(count) +
-                (invisible ? " invisible" : "") +
-                std::string(NounFor(count, " entity", " entities")) + " on layer " + layer +
-                (invisible ? "" : " (" + why + ")");
+        const auto entities = static_cast<std::size_t>(count);
+        std::string item = invisible ? Counted(entities, "invisible entity", "invisible entities")
+                                     : Counted(entities, "entity", "entities");
+        item.append(" on layer ").append(layer);
+        if (!invisible) item.append(" (").append(why).append(")");
+        items.push_back(std::move(item));
     }
-    return list;
+    return JoinedWithCommas(items);
 }
 
 std::vector<std::string> ListDrawing(const Listing& listing) {

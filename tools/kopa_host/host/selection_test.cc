@@ -58,7 +58,8 @@ TEST(ApplySelection, KeepsTheSelectedLayersAndColoursAndTheDepthNotes) {
         LeftOutBySelection leftOut;
         ASSERT_EQ(ApplySelection(c.selection, "DEPTH", content, leftOut), std::nullopt) << c.name;
         std::vector<double> lengths;
-        for (const DrawingShape& figure : content.shapes) lengths.push_back(figure.shape.to.x);
+        for (const DrawingShape& figure : content.shapes)
+            lengths.push_back(figure.shape.segment.end.x);
         EXPECT_EQ(lengths, c.keptLengths) << c.name;
         std::vector<std::string> texts;
         for (const DrawingText& text : content.texts) texts.push_back(text.utf8);
@@ -82,8 +83,10 @@ TEST(ApplySelection, RefusesALayerOrColourTheDrawingDoesNotHave) {
 
 TEST(ShapeLength, AlongTheCurve) {
     EXPECT_DOUBLE_EQ(ShapeLength(LineShape({1, 1}, {4, 5})), 5);
-    // Counter-clockwise from start to end, across 0 degrees too.
-    EXPECT_DOUBLE_EQ(ShapeLength(ArcShape({0, 0}, 10, 350, 10)), 10 * kPi / 9);
+    // Counter-clockwise from start to end, across 0 degrees too. An arc holds its ends as
+    // points, found from its directions in radians: 350 degrees as radians is a few steps of
+    // a double off, which the sweep between the points keeps.
+    EXPECT_NEAR(ShapeLength(ArcShape({0, 0}, 10, 350, 10)), 10 * kPi / 9, 1e-13);
     EXPECT_DOUBLE_EQ(ShapeLength(ArcShape({0, 0}, 10, 90, 0)), 15 * kPi);
     EXPECT_DOUBLE_EQ(ShapeLength(CircleShape({0, 0}, 2)), 4 * kPi);
 }

@@ -15,8 +15,8 @@ namespace kopa::tools {
 namespace {
 
 // An arc whose ends lie on one direction runs a whole turn, as the converter reads it.
-bool FullTurn(const Shape& shape) {
-    const double sweep = std::fmod(shape.endDegrees - shape.startDegrees, 360.0);
+bool FullTurn(const ArcDegrees& arc) {
+    const double sweep = std::fmod(arc.end - arc.start, 360.0);
     return std::fabs(sweep) < 1e-9 || std::fabs(std::fabs(sweep) - 360.0) < 1e-9;
 }
 
@@ -274,7 +274,7 @@ OutlinedPieces OutlinePieces(const std::vector<Piece>& pieces, const std::vector
 
 std::size_t ToolPath::ElementCount() const {
     const auto circles = std::count_if(shapes.begin(), shapes.end(), [](const PathShape& shape) {
-        return shape.shape.kind == Shape::Kind::Circle;
+        return shape.shape.wholeCircle;
     });
     return shapes.size() - static_cast<std::size_t>(circles) + depthNotes.size();
 }
@@ -287,20 +287,23 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     std::vector<const PathShape*> figureOf;
     std::vector<PathShape> fullCircles;
     for (const PathShape& figure : drawing.shapes) {
-        const Shape& shape = figure.shape;
-        if (shape.kind == Shape::Kind::Circle) {
+        const Segment& segment = figure.shape.segment;
+        if (figure.shape.wholeCircle) {
             fullCircles.push_back(figure);
             continue;
         }
-        if (shape.kind == Shape::Kind::Arc && FullTurn(shape)) {
-            for (const Segment& half :
-                 HalfCircles(shape.centre, shape.radius, shape.startDegrees)) {
-                curves.push_back(half);
-                figureOf.push_back(&figure);
+        if (segment.kind == Segment::Kind::Arc) {
+            const ArcDegrees degrees = CounterClockwiseDegrees(segment);
+            if (FullTurn(degrees)) {
+                for (const Segment& half :
+                     HalfCircles(segment.centre, segment.radius, degrees.start)) {
+                    curves.push_back(half);
+                    figureOf.push_back(&figure);
+                }
+                continue;
             }
-            continue;
         }
-        curves.push_back(PieceOfShape(shape));
+        curves.push_back(segment);
         figureOf.push_back(&figure);
     }
 
@@ -313,7 +316,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     for (std::size_t i = 0; i < curves.size(); ++i) {
         if (redundancy[i].kind == PieceRedundancy::Kind::Duplicate) {
             ++path.duplicates;
-            path.duplicateLength += Length(curves[i]);
+            path.duplicateLength += Length(curves[i], EqualEnds::NoTurn);
         } else if (redundancy[i].kind == PieceRedundancy::Kind::ZeroLength) {
             ++path.zeroLength;
         } else {
@@ -424,7 +427,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             const int contour = stage[static_cast<std::size_t>(placed.contour)];
             const int pen = pens[static_cast<std::size_t>(contour)];
             for (; next < placed.firstPiece; ++next) {
-                path.shapes.push_back({ShapeOfPiece(ordered.pieces[next]), pen, PathRole::Rapid});
+                path.shapes.push_back({{ordered.pieces[next], false}, pen, PathRole::Rapid});
                 ++path.rapidLines;
             }
             // Under -Z a contour ends where a rapid move or another pen follows: the note of
@@ -443,7 +446,7 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
                     runEnd = piece.kind == Piece::Kind::Arc ? piece.centre : piece.end;
                     runPen = figure.pen;
                 }
-                path.shapes.push_back({ShapeOfPiece(piece), figure.pen, figure.role});
+                path.shapes.push_back({{piece, false}, figure.pen, figure.role});
             }
             if (runEnd) notePlaces[static_cast<std::size_t>(contour)].push_back(*runEnd);
             path.contours.push_back({placed.entry, Heading(ordered.pieces[placed.firstPiece]),

@@ -92,7 +92,7 @@ TEST(PlanToolPath, KeepsFullCirclesOutOfThePathAndTheCount) {
     drawing.shapes = {Cut({0, 0}, {10, 0}), {CircleShape({5, 5}, 2), 1}};
     const ToolPath path = PlanToolPath(drawing, {});
     ASSERT_EQ(path.shapes.size(), 2u);
-    EXPECT_EQ(path.shapes.back().shape.kind, Shape::Kind::Circle);
+    EXPECT_TRUE(path.shapes.back().shape.wholeCircle);
     EXPECT_EQ(path.ElementCount(), 1u);
     EXPECT_EQ(path.rapidLines, 0u);
 }
@@ -108,8 +108,9 @@ TEST(PlanToolPath, CutsAnArcOfAWholeTurnAsTwoHalves) {
         double sweep = 0;
         for (const PathShape& shape : path.shapes) {
             if (shape.role == PathRole::Rapid) continue;
-            EXPECT_EQ(shape.shape.kind, Shape::Kind::Arc);
-            sweep += std::fmod(shape.shape.endDegrees - shape.shape.startDegrees + 360, 360);
+            EXPECT_EQ(shape.shape.segment.kind, Segment::Kind::Arc);
+            const ArcDegrees degrees = CounterClockwiseDegrees(shape.shape.segment);
+            sweep += std::fmod(degrees.end - degrees.start + 360, 360);
         }
         EXPECT_NEAR(sweep, 360, 1e-9);
     }
@@ -206,8 +207,8 @@ TEST(PlanToolPath, CutsOutlinesOutsideAndHolesInsideTheWayTheSideAsks) {
                 continue;
             }
             Piece piece;
-            static_cast<Segment&>(piece) = PieceOfShape(path.shapes[i].shape);
-            if (path.shapes[i].shape.kind == Shape::Kind::Arc) {
+            static_cast<Segment&>(piece) = path.shapes[i].shape.segment;
+            if (path.shapes[i].shape.segment.kind == Segment::Kind::Arc) {
                 // The host's arcs run counter-clockwise: which way the path runs is in its ends.
                 const Point a = contours.back().empty() ? path.contours[contours.size() - 1].entry
                                                         : contours.back().back().end;
@@ -254,7 +255,8 @@ TEST(PlanToolPath, PutsTheDrawnNotesOnTheToolsPathAndSaysWhatItCannotCut) {
     // the hole's note has no path to go to.
     ASSERT_EQ(path.depthNotes.size(), 1u);
     const Shape& last = path.shapes.back().shape;
-    const Point expected = last.kind == Shape::Kind::Arc ? last.centre : last.to;
+    const Point expected =
+        last.segment.kind == Segment::Kind::Arc ? last.segment.centre : last.segment.end;
     EXPECT_EQ(Text(path.depthNotes[0].at), Text(expected));
     EXPECT_EQ(path.depthNotes[0].depth, -3);
 }
@@ -270,7 +272,7 @@ TEST(PlanToolPath, SaysThatTheSideNeedsATool) {
     EXPECT_EQ(path.warnings[0],
               "no tool diameter given (--tool-diameter, or a pen's section n2): --side and "
               "--allowance do nothing, the contours are cut on their line");
-    EXPECT_EQ(Text(path.shapes[0].shape.from), "(0, 0)");
+    EXPECT_EQ(Text(path.shapes[0].shape.segment.start), "(0, 0)");
 }
 
 // An island 3 mm from its hole's wall, a tool of 4 mm: the paths round the hole and round the
@@ -299,13 +301,13 @@ TEST(PlanToolPath, CutsThePiecesOfAPathThatComesApartWithTheWallOnTheToolsRight)
               "12.000) and (25.298, -12.000): cut as an open path");
     // Every cutting move but the outline's: the wall 2 mm to the right of the tool.
     const std::vector<Segment> walls = {
-        PieceOfShape(ArcShape({0, 0}, 30, 0, 180)), PieceOfShape(ArcShape({0, 0}, 30, 180, 360)),
-        LineSegment({-10, -10}, {27, -10}),         LineSegment({27, -10}, {27, 10}),
-        LineSegment({27, 10}, {-10, 10}),           LineSegment({-10, 10}, {-10, -10})};
+        ArcShape({0, 0}, 30, 0, 180).segment, ArcShape({0, 0}, 30, 180, 360).segment,
+        LineSegment({-10, -10}, {27, -10}),   LineSegment({27, -10}, {27, 10}),
+        LineSegment({27, 10}, {-10, 10}),     LineSegment({-10, 10}, {-10, -10})};
     std::size_t looked = 0;
     Point tool = options.start;
     for (const PathShape& shape : path.shapes) {
-        Segment move = PieceOfShape(shape.shape);
+        Segment move = shape.shape.segment;
         if (Distance(move.start, tool) > Distance(move.end, tool)) move = Reversed(move);
         tool = move.end;
         if (shape.role == PathRole::Rapid ||
@@ -318,7 +320,8 @@ TEST(PlanToolPath, CutsThePiecesOfAPathThatComesApartWithTheWallOnTheToolsRight)
         if (move.kind == Segment::Kind::Arc) {
             const Point u = Unit(Difference(Sum(move.start, move.end), Scaled(move.centre, 2)));
             middle = Sum(move.centre, Scaled(u, move.radius));
-            if (SweepDegrees(move) > 180) middle = Difference(Scaled(move.centre, 2), middle);
+            if (ArcSweepDegrees(move.centre, move.start, move.end, move.clockwise) > 180)
+                middle = Difference(Scaled(move.centre, 2), middle);
             const Point radial = Difference(middle, move.centre);
             along = move.clockwise ? Point{radial.y, -radial.x} : LeftNormal(radial);
         }

@@ -55,12 +55,6 @@ class WordMeasure {
     std::string wide_;
 };
 
-Point OnArc(const Shape& arc, double degrees) {
-    const double radians = degrees * kPi / 180.0;
-    return {arc.centre.x + arc.radius * std::cos(radians),
-            arc.centre.y + arc.radius * std::sin(radians)};
-}
-
 }  // namespace
 
 std::optional<std::string> WordLongerThan(const std::vector<PathShape>& shapes,
@@ -72,24 +66,27 @@ std::optional<std::string> WordLongerThan(const std::vector<PathShape>& shapes,
                std::to_string(maxDigits) + " a controller takes (--max-digits gives another limit)";
     };
     for (const PathShape& path : shapes) {
-        const Shape& shape = path.shape;
-        if (shape.kind == Shape::Kind::Line) {
-            if (!measure.PointFits(shape.from) || !measure.PointFits(shape.to)) {
-                return refusal("the line from " + MillimetrePoint(shape.from) + " to " +
-                               MillimetrePoint(shape.to));
-            }
-        } else if (shape.kind == Shape::Kind::Arc) {
-            // Cut either way, from either end.
-            const Point first = OnArc(shape, shape.startDegrees);
-            const Point last = OnArc(shape, shape.endDegrees);
-            if (!measure.PointFits(first) || !measure.PointFits(last) ||
-                !measure.CentreFits(shape.centre, first) ||
-                !measure.CentreFits(shape.centre, last)) {
-                return refusal("the arc around " + MillimetrePoint(shape.centre) + " from " +
-                               MillimetrePoint(first) + " to " + MillimetrePoint(last));
-            }
-        }
+        const Segment& segment = path.shape.segment;
         // Full circles that are not cut give no words.
+        if (path.shape.wholeCircle) continue;
+        if (segment.kind == Segment::Kind::Line) {
+            if (!measure.PointFits(segment.start) || !measure.PointFits(segment.end)) {
+                return refusal("the line from " + MillimetrePoint(segment.start) + " to " +
+                               MillimetrePoint(segment.end));
+            }
+            continue;
+        }
+        // Cut either way, from either end, at the points the converter finds from the arc's
+        // directions.
+        const ArcDegrees degrees = CounterClockwiseDegrees(segment);
+        const Point first = PointOnCircle(segment.centre, segment.radius, degrees.start);
+        const Point last = PointOnCircle(segment.centre, segment.radius, degrees.end);
+        if (!measure.PointFits(first) || !measure.PointFits(last) ||
+            !measure.CentreFits(segment.centre, first) ||
+            !measure.CentreFits(segment.centre, last)) {
+            return refusal("the arc around " + MillimetrePoint(segment.centre) + " from " +
+                           MillimetrePoint(first) + " to " + MillimetrePoint(last));
+        }
     }
     for (const DepthNote& note : depthNotes) {
         if (!measure.Fits('Z', static_cast<float>(note.startHeight)) ||
