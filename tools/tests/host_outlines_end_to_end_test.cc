@@ -78,8 +78,8 @@ TEST_F(HostOutlines, CutsAFigureTheChainingLeavesOpenByItsOutlineWhereTheToolGoe
               "sticking out of them: from (40.000, 10.000) to (20.000, 10.000), from (20.000, "
               "0.000) to (20.000, 10.000), from (40.000, 0.000) to (40.000, 10.000)\n");
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
-              "kopa-host: 1 figure of lines that cross or meet in T's does not chain into closed "
-              "contours for the tool to go round: cut by 1 outline\n");
+              "kopa-host: 1 figure of lines that cross, touch or meet in T's, cut by 1 outline "
+              "for the tool to go round\n");
     EXPECT_EQ(run.out.find("contours, joined by"), std::string::npos) << run.out;
     // Outside, clockwise: the six convex corners rolled round at the radius, the sides of
     // the stem trimmed by it where they meet the flange.

@@ -57,7 +57,7 @@ def check(host, view):
         if run.returncode != 0:
             return ["kopa-host ended with %d: %s" % (run.returncode, run.stderr.decode())]
         said = run.stdout.decode("utf-8", "replace")
-        if "cut by 1 outline" not in said:
+        if "cut by 1 outline for the tool to go round" not in said:
             failures.append("kopa-host does not say that it cuts the outline: " + said)
         checked = subprocess.run([view, "part.nc", "--check", "--machine", "linuxcnc"],
                                  cwd=folder, capture_output=True)

@@ -230,11 +230,9 @@ std::string OutlinesFoundText(const ToolPath& path) {
 // The figures cut by their outlines without --outlines, because the tool goes round closed
 // contours.
 std::string FiguresOutlinedText(const ToolPath& path) {
-    const bool one = path.figuresOutlined == 1;
     return Counted(path.figuresOutlined, "figure", "figures") +
-           " of lines that cross or meet in T's " + (one ? "does" : "do") +
-           " not chain into closed contours for the tool to go round: cut by " +
-           Counted(path.outlineCount, "outline", "outlines");
+           " of lines that cross, touch or meet in T's, cut by " +
+           Counted(path.outlineCount, "outline", "outlines") + " for the tool to go round";
 }
 
 // Every piece left out with its ends, the first ten of them.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "offset/offset.h"
 #include "outlines/outlines.h"
 #include "text/wording.h"
 
@@ -181,12 +182,13 @@ OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
 }
 
 // The figures the tool must go round on closed contours (a pen with a tool, a side beside
-// the line) that the chaining leaves open in part, their lines crossing or meeting in T's:
-// each piece's group for OutlinePieces, one for each such figure that encloses something, -1
-// for the rest; none at all where there is no such figure.
-std::vector<int> FiguresLeftOpen(const std::vector<Piece>& pieces,
-                                 const std::vector<const PathShape*>& figureOf,
-                                 const ContourSet& chained, const ToolPathOptions& options) {
+// the line) whose lines cross, touch or meet in T's, so that the chaining leaves them open or
+// gives contours that cross: each piece's group for OutlinePieces, one for each such figure
+// that encloses something, -1 for the rest; none at all where there is no such figure. A
+// figure that is one closed contour clear of itself is cut as it is.
+std::vector<int> FiguresToOutline(const std::vector<Piece>& pieces,
+                                  const std::vector<const PathShape*>& figureOf,
+                                  const ContourSet& chained, const ToolPathOptions& options) {
     if (options.toolSide.side == ToolSide::On) return {};
     std::map<int, std::vector<std::size_t>> byPen;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -195,10 +197,9 @@ std::vector<int> FiguresLeftOpen(const std::vector<Piece>& pieces,
             byPen[figure.pen].push_back(i);
         }
     }
-    std::set<int> onOpen;
-    for (const Contour& contour : chained.contours) {
-        if (contour.closed) continue;
-        for (const Piece& piece : contour.pieces) onOpen.insert(piece.source);
+    std::map<int, std::size_t> contourOf;  // by the piece's source
+    for (std::size_t c = 0; c < chained.contours.size(); ++c) {
+        for (const Piece& piece : chained.contours[c].pieces) contourOf[piece.source] = c;
     }
     std::vector<int> groups(pieces.size(), -1);
     int groupCount = 0;
@@ -206,21 +207,24 @@ std::vector<int> FiguresLeftOpen(const std::vector<Piece>& pieces,
         std::vector<Segment> segments;
         for (const std::size_t i : indices) segments.push_back(pieces[i]);
         const FigureOutlines found = FindOutlines(segments, options.tolerance);
-        // A figure all on closed contours is cut as they are, one that encloses nothing on
-        // its lines.
-        std::set<int> leftOpen;
+        std::map<int, std::set<std::size_t>> contoursOf;  // by figure
         for (std::size_t k = 0; k < indices.size(); ++k) {
-            if (onOpen.count(pieces[indices[k]].source) > 0) {
-                leftOpen.insert(found.figureOfSegment[k]);
-            }
+            const int figure = found.figureOfSegment[k];
+            if (figure >= 0) contoursOf[figure].insert(contourOf.at(pieces[indices[k]].source));
         }
         for (const Piece& open : found.open) {
-            leftOpen.erase(found.figureOfSegment[static_cast<std::size_t>(open.source)]);
+            contoursOf.erase(found.figureOfSegment[static_cast<std::size_t>(open.source)]);
         }
+        std::erase_if(contoursOf, [&](const auto& figure) {
+            if (figure.second.size() != 1) return false;
+            const Contour& contour = chained.contours[*figure.second.begin()];
+            return contour.closed && !CrossesItself(std::vector<Segment>(contour.pieces.begin(),
+                                                                         contour.pieces.end()));
+        });
         std::map<int, int> groupOf;
         for (std::size_t k = 0; k < indices.size(); ++k) {
             const int figure = found.figureOfSegment[k];
-            if (figure < 0 || leftOpen.count(figure) == 0) continue;
+            if (contoursOf.count(figure) == 0) continue;
             const auto [at, added] = groupOf.try_emplace(figure, groupCount);
             if (added) ++groupCount;
             groups[indices[k]] = at->second;
@@ -342,13 +346,13 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         outline(groups);
     }
 
-    // 2b. A tool cut beside the line goes round closed contours: a figure of crossing lines
-    // that the chaining leaves open is cut by its outline. The chaining is kept where none is.
+    // 2b. A tool cut beside the line goes round closed contours: a figure of lines that cross
+    // or meet in T's is cut by its outline. The chaining is kept where none is.
     std::optional<ContourSet> chained;
     if (!options.outlines && options.toolSide.AnyTool() &&
         pieces.size() + drawing.depthNotes.size() <= options.elementLimit) {
         chained = FindContours(pieces, options.tolerance);
-        const std::vector<int> groups = FiguresLeftOpen(pieces, figureOf, *chained, options);
+        const std::vector<int> groups = FiguresToOutline(pieces, figureOf, *chained, options);
         if (!groups.empty()) {
             path.figuresOutlined =
                 static_cast<std::size_t>(*std::max_element(groups.begin(), groups.end()) + 1);
