@@ -30,6 +30,12 @@ DxfBuilder TFlange() {
 
 constexpr double kTFlangePerimeter = 60 + 10 + 20 + 40 + 20 + 40 + 20 + 10;
 
+// What its outline leaves out: the flange's top under the stem and the stem's sides in it.
+constexpr const char* kTFlangeLeftOut =
+    "kopa-host: left out of the outlines: 3 lines (40.000 mm) inside their figures or sticking "
+    "out of them: from (40.000, 10.000) to (20.000, 10.000), from (20.000, 0.000) to (20.000, "
+    "10.000), from (40.000, 0.000) to (40.000, 10.000)\n";
+
 TEST_F(HostOutlines, CutsATFlangeOfCrossingLinesByItsOutline) {
     // As drawn, the stem's sides end on the bottom line: open paths, cut as drawn.
     const ProcessResult drawn = Host(TFlange(), {"--", "part.nc"});
@@ -38,10 +44,7 @@ TEST_F(HostOutlines, CutsATFlangeOfCrossingLinesByItsOutline) {
 
     const ProcessResult run = Host(TFlange(), {"--outlines", "--", "part.nc"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err,
-              "kopa-host: left out of the outlines: 3 lines (40.000 mm) inside their figures or "
-              "sticking out of them: from (40.000, 10.000) to (20.000, 10.000), from (20.000, "
-              "0.000) to (20.000, 10.000), from (40.000, 0.000) to (40.000, 10.000)\n");
+    EXPECT_EQ(run.err, kTFlangeLeftOut);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
               "kopa-host: cut by the outlines of the figures: 1 outline and 0 holes\n");
     EXPECT_EQ(run.out.find("contours, joined by"), std::string::npos) << run.out;
@@ -73,10 +76,7 @@ TEST_F(HostOutlines, CutsAFigureTheChainingLeavesOpenByItsOutlineWhereTheToolGoe
 
     const ProcessResult run = Host(TFlange(), {"--tool-diameter", "3", "--", "part.nc"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err,
-              "kopa-host: left out of the outlines: 3 lines (40.000 mm) inside their figures or "
-              "sticking out of them: from (40.000, 10.000) to (20.000, 10.000), from (20.000, "
-              "0.000) to (20.000, 10.000), from (40.000, 0.000) to (40.000, 10.000)\n");
+    EXPECT_EQ(run.err, kTFlangeLeftOut);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
               "kopa-host: 1 figure of lines that cross, touch or meet in T's, cut by 1 outline "
               "for the tool to go round\n");
