@@ -210,7 +210,10 @@ std::vector<int> FiguresToOutline(const std::vector<Piece>& pieces,
         std::map<int, std::set<std::size_t>> contoursOf;  // by figure
         for (std::size_t k = 0; k < indices.size(); ++k) {
             const int figure = found.figureOfSegment[k];
-            if (figure >= 0) contoursOf[figure].insert(contourOf.at(pieces[indices[k]].source));
+            const auto contour = contourOf.find(pieces[indices[k]].source);
+            if (figure >= 0 && contour != contourOf.end()) {
+                contoursOf[figure].insert(contour->second);
+            }
         }
         for (const Piece& open : found.open) {
             contoursOf.erase(found.figureOfSegment[static_cast<std::size_t>(open.source)]);
