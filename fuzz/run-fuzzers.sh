@@ -21,7 +21,8 @@ artifacts=$build/fuzz-artifacts
 # limit to find hangs, not a timing. Measured on this build, slowest idle / pinned to 2 cores
 # beside 4 busy loops, the process's start included: converter harnesses 2 / 13 ms (20 times
 # is 0.26 s; libFuzzer counts whole seconds); dxf 12 / 160 ms (openscad-polygon-many-holes.dxf),
-# so 3 s. A kept input slower than these asks for a new measurement.
+# so 3 s; nc_program 43 ms under the sanitizers (a thousandths program read as millimetres,
+# checked for plunges), within 1 s. A kept input slower than these asks for a new measurement.
 replay_hang_limit() {
     case "$1" in
     dxf) echo 3 ;;
@@ -74,7 +75,7 @@ case_input() {
 make_seeds() {
     rm -rf "$seeds"
     mkdir -p "$seeds/drawing" "$seeds/machining_info" "$seeds/depth_passes" "$seeds/rewrite" \
-        "$seeds/dxf"
+        "$seeds/dxf" "$seeds/nc_program"
     for case_folder in "$cases"/*/; do
         [ -f "$case_folder/args" ] || continue
         name=$(basename "$case_folder")
@@ -99,10 +100,24 @@ make_seeds() {
                 { printf '\001'; fixture "$intermediate"; } > "$seeds/rewrite/$name"
             fi
         done
+        # The programs the cases write, read as kopa writes them and by each controller.
+        for program in "$case_folder"/out/*.nc; do
+            [ -f "$program" ] || continue
+            for choice in 0 1 2 3 4 5 6 7; do
+                { printf "\\00$choice"; fixture "$program"; } \
+                    > "$seeds/nc_program/$name-$(basename "$program" .nc)-$choice"
+            done
+        done
         if [ -f "$case_folder/out/out.nc" ]; then
             { printf '\003'; fixture "$case_folder/out/out.nc"; } > "$seeds/rewrite/$name-lathe-d1"
             { printf '\004'; fixture "$case_folder/out/out.nc"; } > "$seeds/rewrite/$name-d2"
         fi
+    done
+    for program in "$root"/fuzz/nc-seeds/*.nc; do
+        for choice in 0 1 2 3 4 5 6 7; do
+            { printf "\\00$choice"; cat "$program"; } \
+                > "$seeds/nc_program/$(basename "$program" .nc)-$choice"
+        done
     done
     # The test drawings, and the DXF test files of openscad-testing-data where installed.
     cp "$root"/fuzz/dxf-seeds/*.dxf "$seeds/dxf/"

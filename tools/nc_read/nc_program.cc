@@ -183,7 +183,9 @@ class ProgramReader {
         for (const Word& word : words) {
             const std::string text = word.letter + word.number;
             const bool wholeNumber = !word.hasDecimalPoint;
-            const int code = word.rawValue <= kLargestCode ? static_cast<int>(word.rawValue) : -1;
+            const int code = word.rawValue >= 0 && word.rawValue <= kLargestCode
+                                 ? static_cast<int>(word.rawValue)
+                                 : -1;
             // G and M words of different groups may share a block. For the controllers that
             // want N first, a second N is reported as a misplaced sequence number.
             const bool mayRepeat = word.letter == 'G' || word.letter == 'M' ||
@@ -406,7 +408,8 @@ class ProgramReader {
         const double code = word.rawValue;
         // Arc centres relative to the arc's start, as the reader takes them anyway.
         if (word.hasDecimalPoint && word.number == "91.1") return true;
-        if (word.hasDecimalPoint || code != std::floor(code)) {
+        // A code beyond any controller's is not understood, and is never turned into an int.
+        if (word.hasDecimalPoint || code != std::floor(code) || code < 0 || code > kLargestCode) {
             Problem("the G code G" + FormatValue(code) + " is not understood");
             return false;
         }

@@ -109,6 +109,9 @@ TEST(NcProgram, ReportsWhatItDoesNotUnderstand) {
         {"G20\n", "G20 switches to inches, which is not drawn"},
         {"G00X0Y0\nG33X5\n", "the G code G33 is not understood"},
         {"G90.1\nG00X0Y0\n", "the G code G90.1 is not understood"},
+        // Codes beyond any controller's, far beyond an int.
+        {"G00X0Y0\nG92413800000000000000\n", "the G code G9.24138e+19 is not understood"},
+        {"G00X0Y0\nG-5\n", "the G code G-5 is not understood"},
         {"G00X0Y0\nG01X\n", "the word X has no number"},
         {"G00X0Y0\nG01X - Y5\n", "the word X- has no number"},
         {"G00X0Y0\nG01X1X2\n", "the letter X stands twice in the block"},

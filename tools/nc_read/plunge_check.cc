@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "nc_read/move_path.h"
@@ -16,6 +17,15 @@ namespace {
 constexpr double kCellsPerDiameter = 10.0;
 // Samples along a move per cell of travel.
 constexpr double kSamplesPerCell = 2.0;
+// More than a move across the largest map needs; a bound for the int the count is kept in.
+constexpr double kMostSamplesPerMove = 1e9;
+
+// A count of cells too large for any integer, as a whole number.
+std::string CellCount(double cells) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", cells);
+    return text;
+}
 // The steepest descent the cutter's side takes on, as dz per unit of XY travel: 45°.
 constexpr double kSteepestSideEntry = 1.0;
 // Half a thousandth, the rounding of the words: descents and heights closer than this are
@@ -103,9 +113,8 @@ PlungeCheckResult CheckPlunges(const NcProgram& program, const PlungeCheckSettin
             {firstBelowTop->lineNumber, firstBelowTop->block,
              "the plunges are not checked: the stock of " + Millimetres(extent.Width()) + " x " +
                  Millimetres(extent.Height()) + " mm in cells of " + Millimetres(cell) +
-                 " mm (a tenth of the tool) " + "would take " +
-                 std::to_string(static_cast<long long>(columns * rows)) + " cells, more than the " +
-                 std::to_string(kMostMapCells) + " the check keeps"});
+                 " mm (a tenth of the tool) " + "would take " + CellCount(columns * rows) +
+                 " cells, more than the " + std::to_string(kMostMapCells) + " the check keeps"});
         return result;
     }
     result.mapCells = static_cast<long long>(columns * rows);
@@ -118,10 +127,18 @@ PlungeCheckResult CheckPlunges(const NcProgram& program, const PlungeCheckSettin
     double plunged = 0;  // the descent into material since the last step that was no plunge
     for (const NcMove& move : program.moves) {
         if (!ZKnown(move)) continue;
+        // Above the stock top nothing is cut, and the map need not be sampled there: such a
+        // move may run far beyond it.
+        if (std::min(move.zFrom, move.zTo) >= settings.stockTop) {
+            plunged = 0;
+            continue;
+        }
         const double length = MoveLength(move);
         if (length == 0 && move.zFrom == move.zTo) continue;
         const bool judged = move.kind != MoveKind::Rapid && !move.cannedCycle;
-        const int steps = std::max(1, static_cast<int>(std::ceil(length / cell * kSamplesPerCell)));
+        // A move below the top lies on the map, so its samples are bounded by the map's size.
+        const int steps = static_cast<int>(
+            std::clamp(std::ceil(length / cell * kSamplesPerCell), 1.0, kMostSamplesPerMove));
         const double stepLength = length / steps;
         PathPoint previous = PointAlongMove(move, 0);
         map.Lower(previous.at, radius, previous.z);

@@ -23,7 +23,6 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import linuxcnc_reading  # noqa: E402
 
-SKIPPED = 77
 SAFE_Z = 5.0
 DEPTH = 3.0
 STEP = 1.0
@@ -170,23 +169,6 @@ def check_leads(host):
     return failures
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write(__doc__)
-        return 2
-    try:
-        import ezdxf  # noqa: F401
-    except ImportError:
-        print("python3-ezdxf is not installed: skipped")
-        return SKIPPED
-    if not linuxcnc_reading.available():
-        print("rs274 (linuxcnc-uspace) is not installed: skipped")
-        return SKIPPED
-    failures = check(sys.argv[1]) + check_leads(sys.argv[1])
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(linuxcnc_reading.run_drawing_check(lambda host: check(host) + check_leads(host),
+                                                __doc__, sys.argv[1:]))

@@ -93,6 +93,20 @@ TEST_F(HostRoute, WritesWhatKopasDepthPassesWriteOnTheTestDrawings) {
     }
 }
 
+// A profile puts every rapid move on a travel pen of empty texts, given to kopa in its copy
+// of the file; the route takes the same copy.
+TEST_F(HostRoute, WritesWhatKopasDepthPassesWriteForTheMachineProfiles) {
+    DxfBuilder plate;
+    plate.LwPolyline({{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true, kPen1);
+    plate.Circle(5, 5, 1.5, kPen1);
+    plate.Circle(20, 15, 5, kPen1);
+    for (const char* machine : {"grbl", "linuxcnc", "mach3", "fanuc"}) {
+        SCOPED_TRACE(machine);
+        ExpectSameProgram(plate.Build(), {"--machine", machine, "--depth", "3"}, {});
+        ExpectSameProgram(plate.Build(), {"--machine", machine, "--depth", "3"}, {"-N"});
+    }
+}
+
 TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
     DxfBuilder square;
     square.LwPolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, kPen1);
@@ -119,6 +133,37 @@ TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
          {"--route", "own", "--depth", "1", "--", "-D1", "part.nc"},
          64,
          "kopa-host: --route own, like kopa's -Z, takes none of -I, -G and -D\n"},
+        // Drilled holes take the route.
+        {"drilled holes by another converter program",
+         &square,
+         {"--drill", "3=2", "--kopa", "kopa", "--depth", "1"},
+         64,
+         "kopa-host: --drill-holes and its options write the program in kopa-host, and --kopa "
+         "kopa cannot take them: choose one\n\n" +
+             HostUsage()},
+        {"drilled holes without depth passes",
+         &square,
+         {"--peck", "1"},
+         64,
+         "kopa-host: --drill-holes writes depth passes: give --depth, or kopa's -Z after --\n"},
+        {"drilled holes in incremental words",
+         &square,
+         {"--drill-holes", "--depth", "1", "--", "-I", "part.nc"},
+         64,
+         "kopa-host: --drill-holes, like kopa's -Z, takes none of -I, -G and -D\n"},
+        {"a drill pen without its texts",
+         &square,
+         {"--drill", "3=3", "--depth", "1"},
+         78,
+         "kopa-host: the drill pen 3 lacks sections 31, 34, 35, 36 and 38 of kopa.cfg: a drill "
+         "needs the start, tail, end, plunge, retract and step texts of a pen that cuts\n"},
+        {"a drill on pen 9",
+         &square,
+         {"--drill", "3=9", "--depth", "1"},
+         64,
+         "kopa-host: --drill needs D=PEN, a diameter above 0 in millimetres and a pen from 1 to "
+         "8\n\n" +
+             HostUsage()},
     };
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -186,6 +186,14 @@ std::optional<std::pair<std::string, std::string>> NamedValue(const Value& text)
 OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
     MappingOptions& mapping = options.mapping;
     ToolPathOptions& path = options.path;
+    // Drilled holes: a length of theirs chooses them.
+    auto holeLength = [&](const std::string& spelling, double& target) {
+        return LengthOption(spelling, [&](double length) -> Refusal {
+            target = length;
+            options.drillHoles = true;
+            return std::nullopt;
+        });
+    };
     OptionTable table;
     table.helpColumn = kHelpColumn;
     table.rows = {
@@ -331,6 +339,100 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
          {Valued("--route", OneOf({{"kopa", [&] { options.ownRoute = false; }},
                                    {"own", [&] { options.ownRoute = true; }}},
                                   "--route takes kopa or own"))}},
+        // Drilled holes.
+        {"--drill-holes",
+         {"drill every circle whose diameter is a drill's at its centre",
+          "(kopa-host's own route): the pens whose section n7 says drill,",
+          "their diameter in n2, and those of --drill; the holes first,",
+          "by drill, each to the depth, the drill's point (0.3 D) and",
+          "--breakthrough; G81 (G83 with --peck) where the machine has",
+          "canned cycles, else the same G00 and G01 moves"},
+         {Flag("--drill-holes", [&] { options.drillHoles = true; })}},
+        {"--drill D=PEN",
+         {"a drill of diameter D mm on pen 1 to 8 (may be repeated;", "implies --drill-holes)"},
+         {Valued("--drill",
+                 [&](const Value& text) -> Refusal {
+                     const std::size_t equals = text ? text->find('=') : std::string::npos;
+                     const auto diameter =
+                         equals == std::string::npos
+                             ? std::nullopt
+                             : ParseDecimalNumber(std::string_view(*text).substr(0, equals));
+                     const std::optional<int> pen =
+                         equals == std::string::npos ? std::nullopt
+                                                     : ParseWhole(text->substr(equals + 1), 1, 8);
+                     if (!diameter || !(*diameter > 0) || !pen) {
+                         return "--drill needs D=PEN, a diameter above 0 in millimetres and a pen "
+                                "from 1 to 8";
+                     }
+                     options.holes.drills.push_back({*diameter, static_cast<std::int16_t>(*pen)});
+                     options.drillHoles = true;
+                     return std::nullopt;
+                 })}},
+        {"--drill-tolerance MM",
+         {"how far a circle's diameter may lie from a drill's (default", "0.05)"},
+         {Valued("--drill-tolerance", holeLength("--drill-tolerance", options.holes.tolerance))}},
+        {"--breakthrough MM",
+         {"how far below the depth the drill's full diameter goes", "(default 0.5)"},
+         {Valued("--breakthrough", holeLength("--breakthrough", options.holes.breakthrough))}},
+        {"--peck Q",
+         {"drill in pecks of Q mm, back to the approach height after each", "(G83)"},
+         {Valued("--peck", NumberOption("--peck needs the depth of one peck, a length above 0 in "
+                                        "millimetres",
+                                        true,
+                                        [&](double value) {
+                                            options.holes.peck = value;
+                                            options.drillHoles = true;
+                                        }))}},
+        {"--bore mill|helix",
+         {"circles no drill drills: milled in passes as any contour",
+          "(default), or bored by a helix down to the depth, no turn deeper",
+          "than the pen's step, and a level turn there (kopa-host's own",
+          "route): the way of boring a hole, where --helix is the way a", "contour's cut enters"},
+         {Valued("--bore", OneOf({{"mill", [&] { options.boreHelix = false; }},
+                                  {"helix", [&] { options.boreHelix = true; }}},
+                                 "--bore takes mill or helix"))}},
+        // Holding tabs.
+        {"--tabs N",
+         {"leave N holding tabs (1 to 99) on every closed outline, spaced",
+          "evenly along it, so the part stays in the stock (kopa-host's", "own route)"},
+         {Valued("--tabs",
+                 [&](const Value& text) -> Refusal {
+                     const std::optional<int> count = ParseWhole(text.value_or(""), 1, 99);
+                     if (!count) return "--tabs needs a number of tabs from 1 to 99";
+                     options.tabs.count = *count;
+                     return std::nullopt;
+                 })}},
+        {"--tab-spacing MM",
+         {"instead of --tabs: as many tabs as keep them at most MM apart"},
+         {Valued("--tab-spacing",
+                 NumberOption("--tab-spacing needs a distance above 0 in millimetres", true,
+                              [&](double value) { options.tabs.spacing = value; }))}},
+        {"--tab-width MM",
+         {"a tab's length along the part's wall (default 5)"},
+         {Valued("--tab-width",
+                 NumberOption("--tab-width needs a length above 0 in millimetres", true,
+                              [&](double value) {
+                                  options.tabs.width = value;
+                                  options.tabDetail = "--tab-width";
+                              }))}},
+        {"--tab-height MM",
+         {"a tab's height above the depth of its contour (default: the",
+          "smaller of 1.5 and a third of the contour's depth); the tool",
+          "stays at its top along the tab's width plus the tool's",
+          "diameter (section n2 of the pen) on every pass below it"},
+         {Valued("--tab-height",
+                 NumberOption("--tab-height needs a height above 0 in millimetres", true,
+                              [&](double value) {
+                                  options.tabs.height = value;
+                                  options.tabDetail = "--tab-height";
+                              }))}},
+        {"--tabs-on-holes",
+         {"tabs on the holes inside an outline too (default: outlines only)"},
+         {Flag("--tabs-on-holes",
+               [&] {
+                   options.tabs.onHoles = true;
+                   options.tabDetail = "--tabs-on-holes";
+               })}},
         {"--note-size MM",
          {"character size of kopa's notes (default: from the drawing)"},
          {Valued("--note-size", LengthOption("--note-size",
@@ -554,6 +656,33 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     if (!options.standard.help && !options.standard.version && !options.listMachines &&
         options.drawing.empty())
         return "no drawing named";
+    // Drilled holes are written by kopa-host's own route, which another converter cannot take.
+    if (options.drillHoles && !options.converter.empty()) {
+        return "--drill-holes and its options write the program in kopa-host, and --kopa " +
+               options.converter + " cannot take them: choose one";
+    }
+    if (options.boreHelix && !options.converter.empty()) {
+        return "--bore helix writes the program in kopa-host, and --kopa " + options.converter +
+               " cannot take it: choose one";
+    }
+    if (options.drillHoles || options.boreHelix) {
+        options.ownRoute = true;
+        options.routeChosenBy = options.drillHoles ? "--drill-holes" : "--bore helix";
+    }
+    // Holding tabs take kopa-host's own route.
+    if (options.tabs.count > 0 && options.tabs.spacing) {
+        return "--tabs gives the number of tabs, --tab-spacing their distance: choose one";
+    }
+    if (options.tabs.count > 0 || options.tabs.spacing) {
+        options.routeChosenBy = options.tabs.count > 0 ? "--tabs" : "--tab-spacing";
+        if (!options.converter.empty()) {
+            return options.routeChosenBy + " is cut by kopa-host's own route, and --kopa " +
+                   options.converter + " cannot take it: choose one";
+        }
+        options.ownRoute = true;
+    } else if (!options.tabDetail.empty()) {
+        return options.tabDetail + " shapes the holding tabs: give --tabs or --tab-spacing";
+    }
     // kopa-host's own route writes the program itself: another converter program cannot.
     if (options.ownRoute && !options.converter.empty()) {
         return "--route own writes the program in kopa-host, and --kopa " + options.converter +

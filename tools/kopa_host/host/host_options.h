@@ -10,6 +10,8 @@
 #include "kopa_host/host/machining_info_edit.h"
 #include "kopa_host/host/selection.h"
 #include "kopa_host/host/tool_path.h"
+#include "kopa_host/route/drilled_holes.h"
+#include "kopa_host/route/tabs.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_program.h"
 
@@ -44,6 +46,17 @@ struct HostOptions {
     // The route of depth programs: kopa's -Z, or (--route own, for testing it until tabs, ramps
     // and holes take it) kopa-host's own, which writes the same program itself.
     bool ownRoute = false;
+    // Drilled holes: circles of a drill's diameter drilled at their centre, by kopa-host's own
+    // route, which any of their options chooses. The drills of the machining information file
+    // are added to those of --drill at the run, and the dialect says whether cycles are written.
+    bool drillHoles = false;
+    HoleOptions holes;
+    bool boreHelix = false;  // --bore helix: circles not drilled are bored by a helix
+    // Holding tabs, cut by the own route: none without a count or a spacing. The option that
+    // chose the own route, for the refusals that name it.
+    TabSettings tabs;
+    std::string tabDetail;  // the last of --tab-width, --tab-height and --tabs-on-holes given
+    std::string routeChosenBy = "--route own";
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;

@@ -33,7 +33,9 @@
 #include "kopa_host/host/word_digits.h"
 #include "kopa_host/host/write_back.h"
 #include "kopa_host/route/chained_route.h"
+#include "kopa_host/route/drilled_holes.h"
 #include "kopa_host/route/route_program.h"
+#include "kopa_host/route/tabs.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_check.h"
 #include "nc_read/nc_program.h"
@@ -763,6 +765,18 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     }
     // The pens' tools from sections n2, under the one --tool-diameter gives every pen.
     pathOptions.toolSide.penToolDiameters = PenToolDiameters(files.names.machiningInformation);
+    // Drilled holes: the circles of a drill's diameter keep their line, for the route to find.
+    if (options.drillHoles) {
+        std::vector<Drill> drills = options.holes.drills;
+        for (const DrillPen& pen : DrillPens(files.names.machiningInformation)) {
+            drills.push_back({pen.diameter, static_cast<std::int16_t>(pen.pen)});
+        }
+        pathOptions.toolSide.keptAsDrawn =
+            [drills, tolerance = options.holes.tolerance](const Contour& contour) {
+                const std::optional<double> diameter = DiameterOfCircle(contour);
+                return diameter && DrillFor(*diameter, drills, tolerance).has_value();
+            };
+    }
     if (options.depth) {
         const double bottom = options.top - *options.depth;
         std::string note = ExchangeNumber(options.top);
@@ -1012,6 +1026,38 @@ int ListStage(const HostOptions& options, const SelectedDrawing& selected, const
     return 0;
 }
 
+// Drilled holes: the drill pens the file lacks texts of, before anything is written.
+Stop CheckDrillPens(const HostOptions& options, const RunFiles& files, const MachiningCopy& copy,
+                    HostConsole& console) {
+    const MachiningInfoText file =
+        copy.bytes ? MachiningInfoText(files.names.machiningInformation, *copy.bytes)
+                   : MachiningInfoText(files.names.machiningInformation);
+    RunNeeds needs;
+    needs.depthPasses = true;
+    for (const Drill& drill : options.holes.drills) needs.pens[drill.pen] = true;
+    for (const DrillPen& drill : DrillPens(file)) needs.pens[drill.pen] = true;
+    const auto missing = MissingSections(file, SectionsOfRun(needs));
+    if (!missing) return std::nullopt;
+    std::map<int, std::vector<std::string>> codesOfPen;
+    for (const NeededSection& section : *missing) {
+        if (section.pen != 0) codesOfPen[section.pen].push_back(std::to_string(section.code));
+    }
+    for (const auto& [pen, codes] : codesOfPen) {
+        std::string warning = "the drill pen ";
+        warning.append(std::to_string(pen))
+            .append(" lacks ")
+            .append(NounFor(codes.size(), "section ", "sections "))
+            .append(JoinedInWords(codes))
+            .append(" of ")
+            .append(files.names.shownMachiningInformation)
+            .append(
+                ": a drill needs the start, tail, end, plunge, retract and step texts of a "
+                "pen that cuts");
+        console.Warn(warning);
+    }
+    return codesOfPen.empty() ? Stop{} : Stop{kStatusMachiningInfo};
+}
+
 // What the converter cannot take, told before it runs: more elements than its table holds,
 // pens without their texts.
 Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, const RunFiles& files,
@@ -1044,6 +1090,10 @@ Stop CheckStage(const HostOptions& options, const SelectedDrawing& selected, con
                 files.names.machiningInformation, needs, files.names.shownMachiningInformation);
             for (const std::string& problem : problems) console.Warn(problem);
             if (!problems.empty()) return kStatusMachiningInfo;
+        }
+        // Drilled holes: every drill pen needs the texts of a pen that cuts in passes.
+        if (options.drillHoles && files.switches) {
+            if (const Stop stop = CheckDrillPens(options, files, copy, console)) return stop;
         }
     }
     return std::nullopt;
@@ -1183,35 +1233,105 @@ Stop RouteRefusal(const HostOptions& options, const RunFiles& files, HostConsole
                (argument[1] == 'Z' || argument[1] == 'z');
     });
     const std::optional<RunOptions> others = ConverterSwitches(withoutDepth);
+    const std::string& route = options.routeChosenBy;
     std::optional<std::string> refusal;
     if (others &&
         (others->incremental || others->lathe || others->delimiter != BlockDelimiter::LineEnd)) {
-        refusal = "--route own, like kopa's -Z, takes none of -I, -G and -D";
+        refusal = route + ", like kopa's -Z, takes none of -I, -G and -D";
     } else if (!files.switches) {
-        refusal = "--route own takes kopa's switches as kopa does, and kopa refuses these";
+        refusal = route + " takes kopa's switches as kopa does, and kopa refuses these";
     } else if (!files.switches->depthMode) {
-        refusal = "--route own writes depth passes: give --depth, or kopa's -Z after --";
+        refusal = route + " writes depth passes: give --depth, or kopa's -Z after --";
     }
     if (!refusal) return std::nullopt;
     console.Warn(*refusal);
     return kStatusUsage;
 }
 
+// Drilled holes: the drills of --drill and of the machining information file, and canned
+// cycles where the profile's controller has them (plain moves for a file without a profile).
+HoleOptions HolesOfRun(const HostOptions& options, const RunFiles& files,
+                       const std::string& machiningInfo) {
+    HoleOptions holes = options.holes;
+    for (const DrillPen& pen :
+         DrillPens(MachiningInfoText(files.names.machiningInformation, machiningInfo))) {
+        holes.drills.push_back({pen.diameter, static_cast<std::int16_t>(pen.pen)});
+    }
+    holes.cannedCycles = files.dialect && TraitsOf(*files.dialect).cannedCycles;
+    return holes;
+}
+
+// Holding tabs on the route's closed contours, each with the diameter of its pen's tool. A pen
+// without one stops the run before anything is written: its parts would break free.
+Stop HoldingTabStage(const HostOptions& options, const RunFiles& files,
+                     const std::string& machiningInfo, kopa::NumberForm form, RouteProgram& route,
+                     HostConsole& console) {
+    if (options.tabs.count == 0 && !options.tabs.spacing) return std::nullopt;
+    const MachiningInfoText file(files.names.machiningInformation, machiningInfo);
+    ToolSideOptions tools = options.path.toolSide;
+    tools.penToolDiameters = PenToolDiameters(file);
+    std::map<std::int16_t, double> diameters;
+    for (const RouteStep& step : route.steps) {
+        const auto* contour = std::get_if<RouteContour>(&step);
+        if (!contour || diameters.contains(contour->pen)) continue;
+        const std::optional<double> diameter = tools.DiameterOf(contour->pen);
+        if (!diameter) {
+            const std::string pen = std::to_string(contour->pen);
+            console.Warn(options.routeChosenBy +
+                         " needs the tool's diameter: give --tool-diameter, " + "or pen " + pen +
+                         "'s in millimetres in section " + pen + "2 of " +
+                         files.names.shownMachiningInformation);
+            return kStatusMachiningInfo;
+        }
+        diameters[contour->pen] = *diameter;
+    }
+    TabSettings tabs = options.tabs;
+    // The offset runs the tool beside the wall, except on the line.
+    tabs.besideWall = tools.side != ToolSide::On;
+    const TabsAdded added = AddTabs(
+        route, tabs, [&](std::int16_t pen) { return diameters.at(pen); }, form);
+    for (const TabsLeftOut& left : added.leftOut) {
+        std::string line = "contour " + std::to_string(left.contour) + ": ";
+        const std::string tabs = std::to_string(left.tabs) + (left.tabs == 1 ? " tab" : " tabs");
+        if (left.tooShort) {
+            line.append("its " + Millimetres(left.contourLength) + " mm are shorter than " + tabs +
+                        " at twice " + Millimetres(left.stretch) +
+                        " mm each (the tab's width and the tool's diameter): left out");
+        } else {
+            line.append("no room for " + tabs +
+                        " off its corners, its arcs of a radius below two tool diameters and "
+                        "its entry: left out");
+        }
+        console.Warn(line);
+    }
+    console.Say("holding tabs: " + std::to_string(added.tabs) + " on " +
+                std::to_string(added.contours) + (added.contours == 1 ? " contour" : " contours"));
+    return std::nullopt;
+}
+
 // The program written by the route from the exchange file kopa would read, with kopa's own
 // reading, chaining and writer pieces, into the program's file as kopa puts its own there. What
 // kopa would stop on stops the route with kopa's status and report.
-ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
-                        const MachiningCopy& copy, const Exchange& exchange,
-                        const std::string& encoding, std::ostream& out, HostConsole& console) {
+ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
+                        const PlannedPath& planned, const MachiningCopy& copy,
+                        const Exchange& exchange, const std::string& encoding, std::ostream& out,
+                        HostConsole& console) {
     ConvertedRun result;
     result.run.started = true;
     result.ownRoute = true;
+    std::vector<DrilledGroup> drilled;
+    int bored = 0;
     platform::CapturingConsole routeConsole;
     MachiningInfo info(routeConsole);
     const RunOptions& switches = *files.switches;
     bool found = true;
-    const std::string machiningInfo =
+    std::string machiningInfo =
         copy.bytes ? *copy.bytes : ReadWholeFile(files.names.machiningInformation, found);
+    // The travel pen's texts, as the converter would get them.
+    if (copy.bytes && planned.travelPen) {
+        machiningInfo = WithTravelPen(machiningInfo, *planned.travelPen,
+                                      files.switches && files.switches->numbered);
+    }
     struct ProgramText final : platform::TextSink {
         bool Write(std::string_view text) override {
             bytes.append(text);
@@ -1229,7 +1349,17 @@ ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
             switches.decimalPoint ? kopa::NumberForm::DecimalPoint : kopa::NumberForm::Thousandths;
         routeSwitches.forceJoin = switches.forceJoin;
         routeSwitches.elementCapacity = LinkedElementCapacity(planned);
-        const RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        RouteProgram route = ChainedRoute(exchange.file.bytes, info, routeSwitches);
+        // Drilled holes.
+        if (options.drillHoles) {
+            drilled = DrillHoles(route, HolesOfRun(options, files, machiningInfo));
+        }
+        if (options.boreHelix) bored = BoreCircles(route);
+        if (const Stop stop = HoldingTabStage(options, files, machiningInfo,
+                                              routeSwitches.numberForm, route, console)) {
+            result.stop = stop;
+            return result;
+        }
         NcSettings settings;
         settings.firstSequenceNumber = switches.numbered ? 2 : 0;
         settings.numberForm = routeSwitches.numberForm;
@@ -1251,6 +1381,16 @@ ConvertedRun RouteStage(const RunFiles& files, const PlannedPath& planned,
     }
     result.programWritten = true;
     console.Say("kopa-host's own route wrote " + files.names.shownProgram);
+    if (options.drillHoles) {
+        if (drilled.empty()) console.Say("no circle has a drill's diameter: none drilled");
+        for (const DrilledGroup& group : drilled) {
+            console.Say(std::string("drilled ").append(DescribeGroup(group)));
+        }
+    }
+    if (options.boreHelix) {
+        console.Say(std::string("bored by a helix: ")
+                        .append(Counted(static_cast<std::size_t>(bored), "circle", "circles")));
+    }
     return result;
 }
 
@@ -1375,7 +1515,7 @@ int RunKopaHost(const std::vector<std::string>& arguments, std::ostream& out, st
     if (written.stop) return *written.stop;
     const ConvertedRun converted =
         options.ownRoute
-            ? RouteStage(files, planned, copy, exchange, encoding, out, console)
+            ? RouteStage(options, files, planned, copy, exchange, encoding, out, console)
             : ConvertStage(options, files, planned, copy, written, encoding, out, console);
     if (converted.stop) return *converted.stop;
     return ReportStage(options, selected, files, planned, written, converted, console);

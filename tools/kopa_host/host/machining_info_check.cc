@@ -236,14 +236,13 @@ std::string Trimmed(const std::string& text) {
 std::vector<std::string> PenToolProblems(const std::string& fileName, const RunNeeds& needs,
                                          const std::string& shownName) {
     std::vector<std::string> problems;
-    const auto trimmed = Trimmed;
     ReadMachiningInfo(fileName, [&](MachiningInfo& info) {
         for (const auto& [pen, cuts] : needs.pens) {
             if (pen < kFirstPen || pen > kLastPen) continue;
             const std::string ofPen = std::string("pen ") + std::to_string(pen) + "'s tool ";
             const int diameterCode = pen * 10 + kToolDiameterText;
             if (const auto diameter = TextOfSection(info, diameterCode)) {
-                const std::string text = trimmed(*diameter);
+                const std::string text = Trimmed(*diameter);
                 const std::optional<double> value = ParseDecimalNumber(text);
                 if (!value || !(*value > 0)) {
                     problems.push_back(shownName + ": section " + std::to_string(diameterCode) +
@@ -253,7 +252,7 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
             }
             const int kindCode = pen * 10 + kToolKindText;
             if (const auto kind = TextOfSection(info, kindCode)) {
-                const std::string text = trimmed(*kind);
+                const std::string text = Trimmed(*kind);
                 if (text != "mill" && text != "drill") {
                     problems.push_back(shownName + ": section " + std::to_string(kindCode) + ", " +
                                        ofPen + "kind, holds \"" + text +
@@ -277,6 +276,21 @@ std::map<int, double> PenToolDiameters(const MachiningInfoText& file) {
         }
     });
     return diameters;
+}
+
+// Drilled holes.
+std::vector<DrillPen> DrillPens(const MachiningInfoText& file) {
+    std::vector<DrillPen> drills;
+    const std::map<int, double> diameters = PenToolDiameters(file);
+    ReadMachiningInfo(file, [&](MachiningInfo& info) {
+        for (const auto& [pen, diameter] : diameters) {
+            // Pen 9's end text is the program's end, and the holes are drilled first.
+            if (pen == kLastPen) continue;
+            const auto kind = TextOfSection(info, pen * 10 + kToolKindText);
+            if (kind && Trimmed(*kind) == "drill") drills.push_back({pen, diameter});
+        }
+    });
+    return drills;
 }
 
 }  // namespace kopa::tools

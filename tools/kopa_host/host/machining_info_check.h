@@ -94,4 +94,12 @@ std::vector<std::string> PenToolProblems(const std::string& fileName, const RunN
 // the offset's tool where --tool-diameter gives none.
 std::map<int, double> PenToolDiameters(const MachiningInfoText& file);
 
+// Drilled holes: the pens of 1 to 8 whose tool is a drill (section n7) of a sound diameter
+// (section n2), lowest first.
+struct DrillPen {
+    int pen = 0;
+    double diameter = 0;
+};
+std::vector<DrillPen> DrillPens(const MachiningInfoText& file);
+
 }  // namespace kopa::tools

@@ -144,7 +144,9 @@ OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
         });
         LeadTarget target;
         target.contour = contour;
-        target.leads = drawn.closed && cutAlike;
+        // Drilled holes get no leads: the route drills them at their centre.
+        const bool drilled = options.toolSide.keptAsDrawn && options.toolSide.keptAsDrawn(drawn);
+        target.leads = drawn.closed && cutAlike && !drilled;
         // The waste lies on the tool's side: climb milling keeps the wall on the tool's right,
         // whatever the nesting; as drawn, the depth tells, which for the tool's path beside a
         // wall is the side it was put on (even outside, odd inside), not the drawn nesting.

@@ -93,7 +93,8 @@ SidedContours ContoursOfToolCentre(const ContourSet& drawn, const std::vector<in
             sided.set.contours.push_back(contour);
             sided.drawnContour.push_back(static_cast<int>(i));
         };
-        if (!diameter || options.side == ToolSide::On) {
+        if (!diameter || options.side == ToolSide::On ||
+            (options.keptAsDrawn && options.keptAsDrawn(contour))) {
             keep();
             continue;
         }

@@ -3,6 +3,7 @@
 // size it is drawn.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ struct ToolSideOptions {
     std::map<int, double> penToolDiameters;
     ToolSide side = ToolSide::Auto;
     double allowance = 0;  // material left on the wall; negative removes more
+    // Drilled holes: contours cut as drawn whatever their tool, the circles drilled instead.
+    std::function<bool(const Contour&)> keptAsDrawn;
 
     // The tool's diameter for the pen, nothing where the pen has none: it cuts on the line.
     std::optional<double> DiameterOf(int pen) const;

@@ -1,5 +1,7 @@
 #include "kopa_host/route/route_program.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "depth/depth_passes.h"
@@ -52,11 +54,13 @@ class ContourPassWriter {
     // depth, the moves with a Z end of their own at theirs.
     void CutContour(float straightDepth) {
         for (const RouteMove& move : contour_.moves) {
+            const bool overTab = move.tabTop && straightDepth < *move.tabTop;
+            if (move.tabTop && move.vertical && !overTab) continue;
             nc_.WriteNumbered("");
             if (move.vertical) {
                 stream_.Write("G01");
                 nc_.WriteZ(stream_, move.z.value_or(straightDepth));
-                stream_.Write(texts_.tail);
+                stream_.Write(move.plunge ? texts_.plunge : texts_.tail);
                 continue;
             }
             stream_.Write(move.motion == MotionType::CuttingLine ? "G01"
@@ -64,7 +68,9 @@ class ContourPassWriter {
                                                                  : "G03");
             nc_.WriteXY(stream_, move.x, move.y);
             const bool straight = move.motion == MotionType::CuttingLine;
-            if (move.z) {
+            if (overTab) {
+                nc_.WriteZ(stream_, *move.tabTop);
+            } else if (move.z) {
                 nc_.WriteZ(stream_, *move.z);
             } else if (straight) {
                 nc_.WriteZ(stream_, straightDepth);
@@ -86,6 +92,89 @@ class ContourPassWriter {
     const float approachHeight_;
 };
 
+// How far above the bottom of the last peck the drill comes back down at rapid speed, mm: the
+// hundredth of an inch LinuxCNC's G83 leaves.
+constexpr float kPeckClearance = 0.254f;
+
+// Holes one after the other, every one from the rapid height down to its bottom and back.
+void WriteDrilling(const RouteDrilling& drilling, MachiningInfo& info, NcWriter& nc,
+                   platform::TextSink& stream) {
+    const PassTexts texts = FetchPassTexts(info, drilling.pen);
+    const NumberForm form = nc.Form();
+    if (drilling.cannedCycle) {
+        // The cycle's words are modal: a block of X and Y alone drills the next hole, and Z or
+        // R is written again only where it changes. G98 returns to the rapid height between
+        // holes, above the clamps.
+        std::optional<float> bottom;
+        std::optional<float> plane;
+        for (const RouteHole& hole : drilling.holes) {
+            const float approach = hole.top + info.approachOffset;
+            nc.WriteNumbered("");
+            if (!bottom) stream.Write(drilling.peck ? "G98G83" : "G98G81");
+            nc.WriteXY(stream, hole.x, hole.y);
+            if (bottom != hole.bottom) nc.WriteZ(stream, hole.bottom);
+            if (plane != approach) stream.Write(Word('R', approach, form));
+            if (!bottom && drilling.peck) stream.Write(Word('Q', *drilling.peck, form));
+            stream.Write(bottom ? "\n" : texts.plunge);
+            bottom = hole.bottom;
+            plane = approach;
+        }
+        nc.WriteNumbered("G80\n");
+        return;
+    }
+    // The moves LinuxCNC's cycles make: rapid to the approach, feed down (peck by peck from
+    // the approach, back up to it after each and rapid down to just above where it stopped),
+    // rapid up.
+    for (const RouteHole& hole : drilling.holes) {
+        const float approach = hole.top + info.approachOffset;
+        nc.WriteRapidTo(hole.x, hole.y);
+        nc.WriteZMove("G00", approach, "\n");
+        if (drilling.peck) {
+            for (float next = approach - *drilling.peck; next > hole.bottom;
+                 next -= *drilling.peck) {
+                nc.WriteZMove("G01", next, texts.plunge);
+                nc.WriteZMove("G00", approach, "\n");
+                nc.WriteZMove("G00", next + kPeckClearance, "\n");
+            }
+        }
+        nc.WriteZMove("G01", hole.bottom, texts.plunge);
+        nc.WriteZMove("G00", info.rapidHeight, "\n");
+    }
+}
+
+// The helix of a bored circle, in half turns between its start point and the one opposite.
+void WriteBore(const RouteBore& bore, MachiningInfo& info, NcWriter& nc,
+               platform::TextSink& stream) {
+    const PassTexts texts = FetchPassTexts(info, bore.pen);
+    const float approach = bore.top + info.approachOffset;
+    const float descent = bore.top - bore.depth;
+    // The step is negative in the file; a half turn goes down half of it at most, and whole
+    // turns end the helix where the circle began, where the path goes on.
+    const int turns = std::max(1, static_cast<int>(std::ceil(descent / -texts.step)));
+    const int halfTurns = 2 * turns;
+    nc.WriteZMove("G00", approach, "\n");
+    nc.WriteZMove("G01", bore.top, texts.plunge);
+    const double oppositeX = 2 * bore.centreX - bore.startX;
+    const double oppositeY = 2 * bore.centreY - bore.startY;
+    // The level turn at the depth follows the descending ones.
+    for (int half = 1; half <= halfTurns + 2; ++half) {
+        const bool toOpposite = half % 2 == 1;
+        const double fromX = toOpposite ? bore.startX : oppositeX;
+        const double fromY = toOpposite ? bore.startY : oppositeY;
+        const float z = half >= halfTurns ? bore.depth
+                                          : bore.top - descent * static_cast<float>(half) /
+                                                           static_cast<float>(halfTurns);
+        nc.WriteNumbered(bore.motion == MotionType::ArcCw ? "G02" : "G03");
+        nc.WriteXY(stream, toOpposite ? oppositeX : bore.startX,
+                   toOpposite ? oppositeY : bore.startY);
+        nc.WriteZ(stream, z);
+        nc.WriteIJ(stream, bore.centreX - fromX, bore.centreY - fromY);
+        stream.Write(texts.tail);
+    }
+    nc.WriteZMove("G01", approach, texts.retract);
+    nc.WriteZMove("G00", info.rapidHeight, "\n");
+}
+
 }  // namespace
 
 void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
@@ -99,6 +188,10 @@ void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWrite
             } else if (const auto* change = std::get_if<RoutePenChange>(&step)) {
                 // Every line of the pen texts gets its own N word between passes.
                 nc.WritePenChangeTexts(info, change->pen, &NcWriter::WriteTextLines);
+            } else if (const auto* drilling = std::get_if<RouteDrilling>(&step)) {
+                WriteDrilling(*drilling, info, nc, stream);
+            } else if (const auto* bore = std::get_if<RouteBore>(&step)) {
+                WriteBore(*bore, info, nc, stream);
             } else {
                 ContourPassWriter(std::get<RouteContour>(step), info, nc, stream).Write();
             }

@@ -31,6 +31,12 @@ struct RouteMove {
     std::optional<float> z;
     // A G01 in Z alone to `z`, where the tool stands.
     bool vertical = false;
+    // A vertical move down into material not yet cut: written with the plunge text's feed.
+    bool plunge = false;
+    // A move over a holding tab, whose top this is: on a pass below it the tool stays at the
+    // top (a vertical move is written on those passes alone); on the passes above, the move
+    // cuts as without the tab.
+    std::optional<float> tabTop;
 };
 
 // A contour cut in passes from its start height down to its depth.
@@ -57,7 +63,40 @@ struct RoutePenChange {
     std::int16_t pen = 0;
 };
 
-using RouteStep = std::variant<RouteRapid, RoutePenChange, RouteContour>;
+// A hole drilled at its centre, from the approach above its top down to its bottom.
+struct RouteHole {
+    float x = 0;
+    float y = 0;
+    float top = 0;
+    float bottom = 0;
+};
+
+// Holes drilled one after the other with the pen in force, from and back to the rapid height:
+// a canned cycle (G81, or G83 with pecks of `peck`) repeated by blocks of X and Y, closed by
+// G80; or, for a controller without cycles, the same moves in G00 and G01. Its plunge text
+// gives the feed down.
+struct RouteDrilling {
+    std::int16_t pen = 0;
+    bool cannedCycle = false;
+    std::optional<float> peck;
+    std::vector<RouteHole> holes;
+};
+
+// A circle bored by a helix from its start point on it: down from the approach to its top at
+// the plunge text's feed, then round and down in half turns of helical arcs, no turn deeper
+// than the pen's depth step, to its depth; one turn level there clears the floor; back up.
+struct RouteBore {
+    std::int16_t pen = 0;
+    MotionType motion = MotionType::ArcCcw;
+    float startX = 0;
+    float startY = 0;
+    double centreX = 0;
+    double centreY = 0;
+    float top = 0;
+    float depth = 0;
+};
+
+using RouteStep = std::variant<RouteRapid, RoutePenChange, RouteContour, RouteDrilling, RouteBore>;
 
 struct RouteProgram {
     kopa::Point startOffset;  // the first positioning block, from the origin

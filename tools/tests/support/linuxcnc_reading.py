@@ -181,3 +181,27 @@ def machining_problems(reading, safe_z=None, depth=None, stock_top=0.0, toleranc
             problems.append("the cut reaches Z%s, not the depth asked for (Z%.4f)"
                             % ("(none)" if deepest is None else "%.4f" % deepest, wanted))
     return problems
+
+
+SKIPPED = 77  # the exit status of a skipped test
+
+
+def run_drawing_check(check, usage, arguments):
+    """The main of a test that draws with python3-ezdxf and reads back with rs274: check(host)
+    gives the failures; skipped where either is missing. Returns the exit status."""
+    import sys
+    if len(arguments) != 1:
+        sys.stderr.write(usage)
+        return 2
+    try:
+        import ezdxf  # noqa: F401
+    except ImportError:
+        print("python3-ezdxf is not installed: skipped")
+        return SKIPPED
+    if not available():
+        print("rs274 (linuxcnc-uspace) is not installed: skipped")
+        return SKIPPED
+    failures = check(arguments[0])
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
