@@ -34,8 +34,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "tests", "support"))
 import linuxcnc_reading  # noqa: E402
 import shapely_check  # noqa: E402
-from offset_drawings_test import SAMPLE_SPACING, cut_points  # noqa: E402
-from real_drawings_test import machining_information  # noqa: E402
+from offset_drawings_test import SAMPLE_SPACING, cut_points, set_up_folder  # noqa: E402
 
 DEFAULT_DRAWINGS = "/usr/share/openscad/testdata/dxf/*.dxf"
 # Half the spacing of the cut's sample points, the program's thousandths and the chords of
@@ -54,11 +53,7 @@ def measure(kopa_host, path, diameter):
     if not shapely_check.has_junctions(segments, noded):
         return None
     with tempfile.TemporaryDirectory(prefix="kopa-outlines-") as folder:
-        with open(os.path.join(folder, "kopa.cfg"), "w", encoding="ascii", newline="") as cfg:
-            cfg.write(machining_information())
-        name = os.path.basename(path)
-        with open(path, "rb") as source, open(os.path.join(folder, name), "wb") as copy:
-            copy.write(source.read())
+        name = set_up_folder(folder, path)
         def convert(extra, program):
             return subprocess.run(
                 [kopa_host, name, "--colour-pen", "7=1", "--tool-diameter", "%g" % diameter] +
