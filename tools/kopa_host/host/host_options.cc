@@ -510,7 +510,8 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
         {"--outlines",
          {"cut each figure's outer boundary and the closed contours inside",
           "it that do not touch it; lines inside it that meet it are left",
-          "out (default: the lines as drawn)"},
+          "out (default: the lines as drawn; with a tool beside the line,",
+          "the figures whose lines cross, touch or meet in T's by outlines)"},
          {Flag("--outlines", [&] { path.outlines = true; })}},
         // Leads, overcut and entry points.
         {"--lead-in R, --lead-out R",

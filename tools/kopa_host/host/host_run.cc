@@ -229,6 +229,14 @@ std::string OutlinesFoundText(const ToolPath& path) {
            Counted(path.holeCount, "hole", "holes");
 }
 
+// The figures cut by their outlines without --outlines, because the tool goes round closed
+// contours.
+std::string FiguresOutlinedText(const ToolPath& path) {
+    return Counted(path.figuresOutlined, "figure", "figures") +
+           " of lines that cross, touch or meet in T's, cut by " +
+           Counted(path.outlineCount, "outline", "outlines") + " for the tool to go round";
+}
+
 // Every piece left out with its ends, the first ten of them.
 std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
     constexpr std::size_t kPiecesNamed = 10;
@@ -835,8 +843,10 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
                 (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
     }
     // Outlines of drawings made of crossing lines: what they found, and what they leave out.
-    if (pathOptions.outlines && path.planned) {
-        if (!options.list) console.Say(OutlinesFoundText(path));
+    if ((pathOptions.outlines || path.figuresOutlined > 0) && path.planned) {
+        if (!options.list) {
+            console.Say(pathOptions.outlines ? OutlinesFoundText(path) : FiguresOutlinedText(path));
+        }
         if (!path.leftOutOfOutlines.empty()) {
             report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
         }
