@@ -222,9 +222,10 @@ TEST_F(HostRoute, SaysWhereAHelixGivesWayAndCountsThePlunges) {
         {"no room",
          &crowded,
          {"--helix", "--tool-diameter", "6", "--depth", "2", "--", "part.nc"},
-         // The tool's centre runs 3 outside the square, the walls 2 beyond it.
-         {"kopa-host: contour 1 (an outline from X0 Y-3): no helix of 3 to 6 mm fits in the "
-          "waste beside it: it ramps along the contour",
+         // The crossing walls are cut by their outline, which makes the square a hole in it:
+         // the tool's centre runs 3 inside it, round a square of 4 mm.
+         {"kopa-host: contour 1 (a hole from X3 Y3): no helix of 3 to 6 mm fits in the waste "
+          "beside it: it ramps along the contour",
           "kopa-host: part.nc: vertical plunges 0"}},
     };
     for (const Case& c : cases) {
@@ -232,8 +233,9 @@ TEST_F(HostRoute, SaysWhereAHelixGivesWayAndCountsThePlunges) {
         const ProcessResult run = Host(*c.drawing, c.arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         for (const std::string& line : c.lines) {
-            EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos) << line << "\n"
-                                                                           << run.out;
+            // Whole lines, the first one included.
+            EXPECT_NE(("\n" + run.out).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                                    << run.out;
         }
     }
 }
