@@ -117,7 +117,9 @@ TEST_F(HostTabs, ReportsTheTabsLeftOutAndRefusesWhatTheyCannotTake) {
           &square,
           {"--tab-width", "3", "--depth", "1"},
           64,
-          "kopa-host: --tab-width shapes the holding tabs: give --tabs or --tab-spacing" + usage},
+          "kopa-host: --tab-width shapes the holding tabs: give --tabs, --tab-spacing or "
+          "--tab-layer" +
+              usage},
          true,
          false},
         {{"no tabs",
