@@ -218,24 +218,32 @@ def view_problems(view, program_path, tabs):
     return []
 
 
-def check(host, view):
-    host = os.path.abspath(host)
-    with tempfile.TemporaryDirectory(prefix="kopa-host-tabs-") as folder:
-        drawing_path = os.path.join(folder, "part.dxf")
-        write_plate(drawing_path)
-        with open(os.path.join(folder, "kopa.cfg"), "wb") as file:
-            file.write(machining_information())
-        run = subprocess.run(
-            [host, "part.dxf", "--depth", "%g" % DEPTH, "--tabs", "%d" % TABS, "--tab-width",
-             "%g" % WIDTH, "--tab-height", "%g" % HEIGHT, "--", "-J", "part.nc"],
-            cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
-        if run.returncode != 0:
-            return ["kopa-host ended with %d: %s" % (run.returncode, run.stderr.decode())]
-        program_path = os.path.join(folder, "part.nc")
-        with open(program_path, "rb") as file:
+def convert(host, folder, write_drawing, tab_options):
+    """The drawing converted in the folder with the tab options: kopa-host's run, and the
+    program's tabs (x, y, width, top)."""
+    write_drawing(os.path.join(folder, "part.dxf"))
+    with open(os.path.join(folder, "kopa.cfg"), "wb") as file:
+        file.write(machining_information())
+    run = subprocess.run(
+        [os.path.abspath(host), "part.dxf", "--depth", "%g" % DEPTH] + tab_options +
+        ["--tab-width", "%g" % WIDTH, "--tab-height", "%g" % HEIGHT, "--", "-J", "part.nc"],
+        cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    tabs = []
+    if run.returncode == 0:
+        with open(os.path.join(folder, "part.nc"), "rb") as file:
             lines = file.read().decode("ascii").split("\r\n")
         tabs = [tuple(float(value) for value in TAB_LINE.match(line).groups())
                 for line in lines if line.startswith("(TAB")]
+    return run, tabs
+
+
+def check(host, view):
+    with tempfile.TemporaryDirectory(prefix="kopa-host-tabs-") as folder:
+        drawing_path = os.path.join(folder, "part.dxf")
+        run, tabs = convert(host, folder, write_plate, ["--tabs", "%d" % TABS])
+        if run.returncode != 0:
+            return ["kopa-host ended with %d: %s" % (run.returncode, run.stderr.decode())]
+        program_path = os.path.join(folder, "part.nc")
         failures = tab_places_problems(tabs, drawing_path)
         reading = linuxcnc_reading.read_with_linuxcnc(program_path)
         failures += linuxcnc_reading.machining_problems(reading, safe_z=SAFE_Z, depth=DEPTH)
@@ -263,16 +271,8 @@ def write_marked_plate(path):
 
 
 def check_marked(host, view):
-    host = os.path.abspath(host)
     with tempfile.TemporaryDirectory(prefix="kopa-host-tab-layer-") as folder:
-        drawing_path = os.path.join(folder, "part.dxf")
-        write_marked_plate(drawing_path)
-        with open(os.path.join(folder, "kopa.cfg"), "wb") as file:
-            file.write(machining_information())
-        run = subprocess.run(
-            [host, "part.dxf", "--depth", "%g" % DEPTH, "--tab-layer", TAB_LAYER, "--tab-width",
-             "%g" % WIDTH, "--tab-height", "%g" % HEIGHT, "--", "-J", "part.nc"],
-            cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        run, tabs = convert(host, folder, write_marked_plate, ["--tab-layer", TAB_LAYER])
         if run.returncode != 0:
             return ["--tab-layer: kopa-host ended with %d: %s"
                     % (run.returncode, run.stderr.decode())]
@@ -282,10 +282,6 @@ def check_marked(host, view):
         if stray not in run.stderr.decode().splitlines():
             failures.append("--tab-layer: the stray point not reported: %s" % run.stderr.decode())
         program_path = os.path.join(folder, "part.nc")
-        with open(program_path, "rb") as file:
-            lines = file.read().decode("ascii").split("\r\n")
-        tabs = [tuple(float(value) for value in TAB_LINE.match(line).groups())
-                for line in lines if line.startswith("(TAB")]
         wanted = [MARKED_POINT, (0.0, 35.0)]
         places = sorted((x, y) for x, y, _, _ in tabs)
         if len(places) != len(wanted) or any(
@@ -298,8 +294,9 @@ def check_marked(host, view):
         if any(move.kind != "rapid" and xy_distance(move, STRAY_POINT) < 20
                for move in reading.moves):
             failures.append("--tab-layer: a figure of the tab layer is cut")
-        failures += ["--tab-layer: " + failure for failure in pass_problems(tabs, reading)]
-        failures += ["--tab-layer: " + failure for failure in view_problems(view, program_path, tabs)]
+        failures += ["--tab-layer: " + failure
+                     for failure in pass_problems(tabs, reading)
+                     + view_problems(view, program_path, tabs)]
     return failures
 
 
