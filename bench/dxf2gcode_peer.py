@@ -12,13 +12,20 @@ fixes in the copy only, and removes the folder at the end; nothing is installed 
 elsewhere. Its command line (-e) never runs the route optimisation, so a small driver calls
 the GUI's own actions, optimizeTSP and exportShapes, with Qt's offscreen platform. Its
 configuration lives in a private HOME; the one change made there is a single depth pass, so
-that each contour is cut once and the cut length compares with the drawing's.
+that each contour is cut once and the cut length compares with the drawing's. With
+--tool-diameter D it also turns on its tool-radius offset: its automatic cutter compensation
+(outlines outside, holes inside), the tool path computed by dxf2gcode itself rather than left
+to the machine's G41/G42, with tool 1 of diameter D; give kopa-host the same diameter in
+--kopa-options.
+
+The move counts are the program's cutting moves in the XY plane (its G01, G02 and G03 lines
+that move X or Y; plunges and retracts left out).
 
 Lengths in millimetres. The rapid length counts the XY moves of G0 up to the last cutting
 move, so dxf2gcode's return to its start point at the end is left out (kopa-host does not
 return). Times are the median of --runs runs of the whole process.
 
-    dxf2gcode_peer.py [--runs N] [--tolerance MM]
+    dxf2gcode_peer.py [--runs N] [--tolerance MM] [--tool-diameter MM]
                       [--kopa-host PROGRAM [--kopa-config FILE] [--kopa-options "..."]
                                            [--kopa-switches "-S ..."]]
                       [DXF...]
@@ -123,6 +130,25 @@ def configure_single_pass(folder):
         source.write(text)
 
 
+def configure_offset(folder, diameter):
+    """Its own tool-radius offset on every shape, with tool 1 of the diameter."""
+    config = os.path.join(folder, "home", ".config", "dxf2gcode", "config", "config.cfg")
+    with open(config, encoding="utf-8") as source:
+        text = source.read()
+    for key, value in (("automatic_cutter_compensation", "True"),
+                       ("done_by_machine", "False")):
+        text, changed = re.subn(rf"{key}\s*=\s*\S+", f"{key} = {value}", text)
+        if changed != 1:
+            raise RuntimeError(f"dxf2gcode's configuration has no single {key}")
+    # The first tool's diameter: the first "diameter" after its [[1]] heading.
+    text, changed = re.subn(r"(\[\[1\]\][^\[]*?diameter\s*=\s*)\S+", rf"\g<1>{diameter}", text,
+                            count=1)
+    if changed != 1:
+        raise RuntimeError("dxf2gcode's configuration has no tool 1")
+    with open(config, "w", encoding="utf-8") as source:
+        source.write(text)
+
+
 def timed_runs(command, runs, **options):
     """The last run's result and the median wall time of all runs, in seconds."""
     times = []
@@ -137,13 +163,15 @@ WORD = re.compile(r"([A-Z])\s*([-+]?(?:\d+\.?\d*|\.\d+))")
 
 
 def program_lengths(text, integer_scale=1.0, start=(0.0, 0.0)):
-    """XY rapid length up to the last cutting move, and XY cutting length, of a program.
+    """XY rapid length up to the last cutting move, XY cutting length, and the number of
+    cutting moves in the XY plane, of a program.
 
     integer_scale: what a number written without a decimal point counts (KOPA writes
     thousandths of a millimetre as whole numbers)."""
     x, y = start
     motion = None
     rapid = pending = cut = 0.0
+    moves = 0
     for line in text.splitlines():
         line = re.sub(r"\([^)]*\)", "", line.split(";")[0]).upper()
         words = {}
@@ -162,6 +190,7 @@ def program_lengths(text, integer_scale=1.0, start=(0.0, 0.0)):
         elif motion == 1:
             rapid, pending = rapid + pending, 0.0
             cut += math.dist((x, y), (nx, ny))
+            moves += 1
         elif motion in (2, 3):
             rapid, pending = rapid + pending, 0.0
             cx, cy = x + words.get("I", 0.0), y + words.get("J", 0.0)
@@ -173,8 +202,9 @@ def program_lengths(text, integer_scale=1.0, start=(0.0, 0.0)):
             if turn < 1e-12:
                 turn = 2 * math.pi  # the same end point: a full circle
             cut += radius * turn
+            moves += 1
         x, y = nx, ny
-    return rapid, cut
+    return rapid, cut, moves
 
 
 def run_kopa_host(program, drawing, config, options, switches, runs):
@@ -200,6 +230,8 @@ def main():
     parser.add_argument("drawings", nargs="*")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--tolerance", type=float, default=0.01)
+    parser.add_argument("--tool-diameter", dest="tool_diameter", type=float,
+                        help="dxf2gcode's own tool-radius offset on, with this diameter")
     parser.add_argument("--kopa-host", dest="kopa_host", help="kopa-host to measure as well")
     parser.add_argument("--kopa-config", dest="kopa_config",
                         default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
@@ -227,6 +259,8 @@ def main():
         subprocess.run(driver + [drawings[0], scratch], capture_output=True, env=environment,
                        cwd=folder)
         configure_single_pass(folder)
+        if args.tool_diameter:
+            configure_offset(folder, args.tool_diameter)
 
         rows = []
         for drawing in drawings:
@@ -247,13 +281,14 @@ def main():
             row["peer status"] = result.returncode
             if "RecursionError" in result.stderr.decode("utf-8", "replace"):
                 row["peer status"] = "RecursionError"
-            row["peer rapid"], row["peer cut"] = program_lengths(program)
+            row["peer rapid"], row["peer cut"], row["peer moves"] = program_lengths(program)
             if args.kopa_host:
                 status, row["kopa time"], text = run_kopa_host(
                     args.kopa_host, drawing, args.kopa_config, args.kopa_options.split(),
                     args.kopa_switches.split(), args.runs)
                 row["kopa status"] = status
-                row["kopa rapid"], row["kopa cut"] = program_lengths(text, integer_scale=0.001)
+                row["kopa rapid"], row["kopa cut"], row["kopa moves"] = program_lengths(
+                    text, integer_scale=0.001)
             rows.append(row)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -264,21 +299,22 @@ def main():
 
 def report(rows, with_kopa):
     heading = ["drawing", "contours", "length", "peer s", "peer cut %", "peer rapid",
-               "reference", "peer/ref"]
+               "reference", "peer/ref", "peer moves"]
     if with_kopa:
-        heading += ["kopa s", "kopa cut %", "kopa rapid", "kopa/ref", "peer/kopa time"]
+        heading += ["kopa s", "kopa cut %", "kopa rapid", "kopa/ref", "peer/kopa time",
+                    "kopa moves"]
     print("\t".join(heading))
     for row in rows:
         cells = [row["name"], str(row["contours"]), f"{row['length']:.3f}",
                  f"{row['peer time']:.3f}" + ("" if row["peer status"] == 0 else f" ({row['peer status']})"),
                  f"{100 * ratio(row['peer cut'], row['length']):.1f}",
                  f"{row['peer rapid']:.3f}", f"{row['reference']:.3f}",
-                 f"{ratio(row['peer rapid'], row['reference']):.3f}"]
+                 f"{ratio(row['peer rapid'], row['reference']):.3f}", str(row["peer moves"])]
         if with_kopa:
             cells += [f"{row['kopa time']:.3f}" + ("" if row["kopa status"] == 0 else f" ({row['kopa status']})"),
                       f"{100 * ratio(row['kopa cut'], row['length']):.1f}",
                       f"{row['kopa rapid']:.3f}", f"{ratio(row['kopa rapid'], row['reference']):.3f}",
-                      f"{ratio(row['peer time'], row['kopa time']):.1f}"]
+                      f"{ratio(row['peer time'], row['kopa time']):.1f}", str(row["kopa moves"])]
         print("\t".join(cells))
 
     def summary(label, key):

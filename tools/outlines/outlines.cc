@@ -361,9 +361,12 @@ FigureOutlines FindOutlines(const std::vector<Segment>& segments, double toleran
     VertexGrid points(tolerance);
     Arrangement arrangement;
     std::unordered_map<unsigned long long, std::vector<std::size_t>> edgesBetween;
+    // A point of every segment's pieces, those drawn twice among them: its figure's.
+    std::vector<int> pointOfSegment(segments.size(), -1);
     for (Piece& piece : pieces) {
         const int from = points.Find(piece.start);
         const int to = points.Find(piece.end);
+        pointOfSegment[static_cast<std::size_t>(piece.source)] = from;
         if (from == to) continue;
         piece.start = points.At(from);
         piece.end = points.At(to);
@@ -393,6 +396,11 @@ FigureOutlines FindOutlines(const std::vector<Segment>& segments, double toleran
         figureOfPoint[static_cast<std::size_t>(a)] = b;
     }
     auto figureOf = [&](std::size_t half) { return Root(figureOfPoint, arrangement.from[half]); };
+    result.figureOfSegment.assign(segments.size(), -1);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (pointOfSegment[i] >= 0)
+            result.figureOfSegment[i] = Root(figureOfPoint, pointOfSegment[i]);
+    }
     // Each figure's outer boundary is its one trace of negative area: traced clockwise.
     std::unordered_map<int, std::pair<double, std::vector<int>>> outer;
     std::vector<bool> traced(halves, false);

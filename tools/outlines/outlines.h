@@ -28,6 +28,9 @@ struct FigureOutlines {
     // The pieces of enclosing figures on none of the contours: lines inside a figure that
     // meet it (edges of features, centre lines), and lines that stick out of it.
     std::vector<Piece> leftOut;
+    // For each segment given, its connected figure: one number for all segments of a figure,
+    // -1 for a segment of no length.
+    std::vector<int> figureOfSegment;
     // The pairs of segments looked at for crossings: the pairs whose boxes overlap on x.
     std::int64_t pairLooks = 0;
 };

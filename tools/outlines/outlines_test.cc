@@ -268,6 +268,24 @@ TEST(FindOutlines, AnEndMeetsALineWithinTheTolerance) {
     }
 }
 
+// Segments that cross, touch or are drawn twice share their figure's number; a square apart
+// has its own, and a segment of no length none.
+TEST(FindOutlines, NumbersEachSegmentByItsConnectedFigure) {
+    std::vector<Segment> segments = Rectangle(0, 0, 10, 10);
+    segments.push_back(LineSegment({5, -3}, {5, 13}));  // across the first square
+    segments.push_back(LineSegment({0, 0}, {10, 0}));   // its bottom drawn twice
+    segments.push_back(LineSegment({30, 0}, {30, 0}));  // of no length
+    const std::vector<Segment> apart = Rectangle(20, 20, 25, 25);
+    segments.insert(segments.end(), apart.begin(), apart.end());
+    const std::vector<int> figure = FindOutlines(segments, 0.01).figureOfSegment;
+    ASSERT_EQ(figure.size(), segments.size());
+    for (const std::size_t i : {1U, 2U, 3U, 4U, 5U}) EXPECT_EQ(figure[i], figure[0]) << i;
+    EXPECT_EQ(figure[6], -1);
+    EXPECT_GE(figure[7], 0);
+    EXPECT_NE(figure[7], figure[0]);
+    for (const std::size_t i : {8U, 9U, 10U}) EXPECT_EQ(figure[i], figure[7]) << i;
+}
+
 // A figure of open lines only, the call for a figure that must be cut on a closed contour:
 // the T-flange's one boundary; an L of two lines has none.
 TEST(OuterBoundaries, GivesAFigureOfCrossingLinesItsBoundary) {

@@ -61,6 +61,41 @@ TEST_F(HostLeads, EntersAndLeavesTheOutlineAndTheHoleThroughTheWaste) {
     }
 }
 
+// As drawn, with a side asked for, the waste is on the side the tool is put, not where the
+// nesting puts it: inside, the plate is entered from inside it and the hole from inside it;
+// outside, the plate from outside and the hole from outside it, in the plate.
+TEST_F(HostLeads, EntersAsDrawnFromTheSideTheToolIsPutOn) {
+    struct Case {
+        const char* side;
+        bool plateFromInside;
+        bool holeFromInside;
+    };
+    const double radius = 1;  // of the tool
+    const Case cases[] = {{"inside", true, true}, {"outside", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        const ProcessResult run = Host(
+            Plate(), {"--tool-diameter", "2", "--side", c.side, "--direction", "drawing",
+                      "--lead-in", "1", "--lead-out", "1", "--start", "60,40", "--", "part.nc"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        // The start point, then the lead-ins: the hole's first, near its centre.
+        const std::vector<Point> rapids = RapidEnds("part.nc");
+        ASSERT_EQ(rapids.size(), 3u);
+        const double fromCentre = Distance(rapids[1], {20, 15});
+        EXPECT_EQ(fromCentre < 5 + (c.holeFromInside ? -radius : radius), c.holeFromInside)
+            << fromCentre;
+        const Point plate = rapids[2];
+        const bool insideOffset =
+            plate.x > radius && plate.x < 40 - radius && plate.y > radius && plate.y < 30 - radius;
+        const bool outsideOffset = plate.x < -radius || plate.x > 40 + radius ||
+                                   plate.y < -radius || plate.y > 30 + radius;
+        EXPECT_EQ(insideOffset, c.plateFromInside) << plate.x << ", " << plate.y;
+        EXPECT_EQ(outsideOffset, !c.plateFromInside) << plate.x << ", " << plate.y;
+        ViewChecked("part.nc");
+    }
+}
+
 TEST_F(HostLeads, EntersWhereTheEntryPointRuleSays) {
     struct Case {
         const char* rule;

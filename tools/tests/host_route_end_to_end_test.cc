@@ -164,6 +164,24 @@ TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
          "kopa-host: --drill needs D=PEN, a diameter above 0 in millimetres and a pen from 1 to "
          "8\n\n" +
              HostUsage()},
+        // The safe entries take the route themselves, and name themselves in its refusals.
+        {"a ramp with incremental words",
+         &square,
+         {"--ramp", "3", "--depth", "1", "--", "-I", "part.nc"},
+         64,
+         "kopa-host: --ramp, like kopa's -Z, takes none of -I, -G and -D\n"},
+        {"a helix without depth passes",
+         &square,
+         {"--helix"},
+         64,
+         "kopa-host: --helix writes depth passes: give --depth, or kopa's -Z after --\n"},
+        {"a ramp and another converter program",
+         &square,
+         {"--ramp-length", "10", "--kopa", "kopa", "--depth", "1"},
+         64,
+         "kopa-host: --ramp, --ramp-length and --helix write the program in kopa-host, and --kopa "
+         "kopa cannot take them: choose one\n\n" +
+             HostUsage()},
     };
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +189,52 @@ TEST_F(HostRoute, RefusesWhatTheRouteCannotTake) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_FALSE(folder_.Exists("part.nc"));
+    }
+}
+
+// Where a helix gives way to the ramp along the contour, the run says which contour and why;
+// every run of depth passes says how many vertical plunges its program has.
+TEST_F(HostRoute, SaysWhereAHelixGivesWayAndCountsThePlunges) {
+    DxfBuilder square;
+    square.LwPolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, kPen1);
+    DxfBuilder crowded = square;
+    crowded.Line(-10, -1, 20, -1, kPen1);  // a wall a millimetre below the square all along
+    crowded.Line(-10, 11, 20, 11, kPen1);  // and one above it
+    crowded.Line(-1, -10, -1, 20, kPen1);  // and on both sides
+    crowded.Line(11, -10, 11, 20, kPen1);
+    struct Case {
+        const char* name;
+        const DxfBuilder* drawing;
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"kopa's passes, one plunge each",
+         &square,
+         {"--depth", "2", "--", "part.nc"},
+         {"kopa-host: part.nc: vertical plunges 2"}},
+        {"no tool diameter",
+         &square,
+         {"--helix", "--depth", "2", "--", "part.nc"},
+         {"kopa-host: contour 1 (an outline from X0 Y0): pen 1 gives no tool diameter for its "
+          "helix (section 12 or --tool-diameter): it ramps along the contour",
+          "kopa-host: part.nc: vertical plunges 0"}},
+        {"no room",
+         &crowded,
+         {"--helix", "--tool-diameter", "6", "--depth", "2", "--", "part.nc"},
+         // The tool's centre runs 3 outside the square, the walls 2 beyond it.
+         {"kopa-host: contour 1 (an outline from X0 Y-3): no helix of 3 to 6 mm fits in the "
+          "waste beside it: it ramps along the contour",
+          "kopa-host: part.nc: vertical plunges 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = Host(*c.drawing, c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                           << run.out;
+        }
     }
 }
 

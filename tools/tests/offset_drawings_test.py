@@ -121,16 +121,23 @@ def cut_points(reading):
     return points
 
 
+def set_up_folder(folder, path):
+    """The machining information file and a copy of the drawing in the folder of a run: the
+    drawing's name there."""
+    with open(os.path.join(folder, "kopa.cfg"), "w", encoding="ascii", newline="") as cfg:
+        cfg.write(machining_information())
+    name = os.path.basename(path)
+    with open(path, "rb") as source, open(os.path.join(folder, name), "wb") as copy:
+        copy.write(source.read())
+    return name
+
+
 def check_drawing(path, kopa_host, kopa_view):
     """The faults found on one drawing, as sentences, and a summary."""
     from shapely.geometry import MultiPoint
     from shapely.ops import unary_union
     with tempfile.TemporaryDirectory(prefix="kopa-offset-") as folder:
-        with open(os.path.join(folder, "kopa.cfg"), "w", encoding="ascii", newline="") as cfg:
-            cfg.write(machining_information())
-        name = os.path.basename(path)
-        with open(path, "rb") as source, open(os.path.join(folder, name), "wb") as copy:
-            copy.write(source.read())
+        name = set_up_folder(folder, path)
         host = subprocess.run([kopa_host, name, "--colour-pen", "7=1", "--tool-diameter",
                                str(TOOL_DIAMETER), "--", "-J", "out.nc"], cwd=folder,
                               capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))

@@ -444,6 +444,45 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
                    options.tabs.onHoles = true;
                    options.tabDetail = "--tabs-on-holes";
                })}},
+        // Safe entry: ramps and helices instead of plunges.
+        {"--ramp DEGREES",
+         {"every pass enters by ramping down along the contour at this angle",
+          "from the horizontal (above 0, below 90; e.g. 3), back and forth",
+          "where the contour is short, at the plunge's feed (section n4);",
+          "kopa-host's own route writes the program"},
+         {Valued("--ramp",
+                 NumberOption("--ramp needs an angle in degrees above 0 and below 90", true,
+                              [&](double value) {
+                                  options.entry.angleDegrees = value;
+                                  options.safeEntry = true;
+                              }))}},
+        {"--ramp-length MM",
+         {"the same ramps, one pass's step descended along this length"},
+         {Valued("--ramp-length",
+                 NumberOption("--ramp-length needs a length above 0, in millimetres", true,
+                              [&](double value) {
+                                  options.entry.lengthPerStep = value;
+                                  options.safeEntry = true;
+                              }))}},
+        {"--helix",
+         {"closed contours enter by a helix in the waste (inside a hole,",
+          "outside an outline) at the ramp's slope (default 3 degrees), its",
+          "diameter from the tool's down to its radius; where none fits,",
+          "by the ramp along the contour, said. The entry move: --bore",
+          "helix is the way of boring a hole"},
+         {Flag("--helix",
+               [&] {
+                   options.entry.helix = true;
+                   options.safeEntry = true;
+               })}},
+        {"--max-plunge MM",
+         {"with --ramp or --helix, how far a feed move may go straight down",
+          "into uncut material before the ramp (default 0)"},
+         {Valued("--max-plunge", LengthOption("--max-plunge",
+                                              [&](double length) -> Refusal {
+                                                  options.entry.maxPlunge = length;
+                                                  return std::nullopt;
+                                              }))}},
         {"--note-size MM",
          {"character size of kopa's notes (default: from the drawing)"},
          {Valued("--note-size", LengthOption("--note-size",
@@ -482,7 +521,8 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
         {"--outlines",
          {"cut each figure's outer boundary and the closed contours inside",
           "it that do not touch it; lines inside it that meet it are left",
-          "out (default: the lines as drawn)"},
+          "out (default: the lines as drawn; with a tool beside the line,",
+          "the figures whose lines cross, touch or meet in T's by outlines)"},
          {Flag("--outlines", [&] { path.outlines = true; })}},
         // Leads, overcut and entry points.
         {"--lead-in R, --lead-out R",
@@ -705,6 +745,28 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     } else if (!options.tabDetail.empty()) {
         return options.tabDetail +
                " shapes the holding tabs: give --tabs, --tab-spacing or --tab-layer";
+    }
+    // Safe entry: written by the own route.
+    if (options.entry.angleDegrees && !(*options.entry.angleDegrees < 90)) {
+        return "--ramp needs an angle in degrees above 0 and below 90";
+    }
+    if (options.entry.angleDegrees && options.entry.lengthPerStep) {
+        return "--ramp gives the ramp's angle and --ramp-length its length: choose one";
+    }
+    if (options.entry.maxPlunge != 0 && !options.safeEntry) {
+        return "--max-plunge limits the entries of --ramp, --ramp-length or --helix: give one";
+    }
+    if (options.safeEntry) {
+        if (!options.converter.empty()) {
+            return "--ramp, --ramp-length and --helix write the program in kopa-host, and --kopa " +
+                   options.converter + " cannot take them: choose one";
+        }
+        if (!options.ownRoute) {
+            options.routeChosenBy = options.entry.angleDegrees    ? "--ramp"
+                                    : options.entry.lengthPerStep ? "--ramp-length"
+                                                                  : "--helix";
+        }
+        options.ownRoute = true;
     }
     // kopa-host's own route writes the program itself: another converter program cannot.
     if (options.ownRoute && !options.converter.empty()) {

@@ -11,6 +11,7 @@
 #include "kopa_host/host/selection.h"
 #include "kopa_host/host/tool_path.h"
 #include "kopa_host/route/drilled_holes.h"
+#include "kopa_host/route/ramps.h"
 #include "kopa_host/route/tabs.h"
 #include "nc_read/machining_time.h"
 #include "nc_read/nc_program.h"
@@ -57,6 +58,11 @@ struct HostOptions {
     TabSettings tabs;
     std::string tabDetail;  // the last of --tab-width, --tab-height and --tabs-on-holes given
     std::string routeChosenBy = "--route own";
+    // Safe entry, on the own route: every pass ramps down or enters by a helix instead of
+    // plunging, no feed move going straight down into the material by more than the rule's
+    // plunge (its tool that of the tool's side, path.toolSide).
+    RampRule entry;
+    bool safeEntry = false;  // --ramp, --ramp-length or --helix
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;

@@ -51,6 +51,23 @@ TEST(ParseHostOptions, TakesTodaysCommandLines) {
              EXPECT_EQ(o.start->x, -0.5);
              EXPECT_EQ(o.start->y, -0.2);
          }},
+        {"a ramp, a helix and the plunge allowed take the own route",
+         {"a.dxf", "--ramp", "2.5", "--helix", "--max-plunge", "0.2", "--tool-diameter", "6"},
+         [](const HostOptions& o) {
+             EXPECT_TRUE(o.ownRoute);
+             EXPECT_TRUE(o.safeEntry);
+             EXPECT_EQ(o.entry.angleDegrees, 2.5);
+             EXPECT_FALSE(o.entry.lengthPerStep);
+             EXPECT_TRUE(o.entry.helix);
+             EXPECT_EQ(o.entry.maxPlunge, 0.2);
+             EXPECT_EQ(o.path.toolSide.toolDiameter, 6);
+         }},
+        {"a tool diameter alone keeps kopa's route",
+         {"a.dxf", "--tool-diameter", "6"},
+         [](const HostOptions& o) {
+             EXPECT_FALSE(o.ownRoute);
+             EXPECT_FALSE(o.safeEntry);
+         }},
         {"the last of a single value wins",
          {"a.dxf", "--origin", "1,1", "--origin", "+2,2", "--order", "drawing", "--order",
           "nearest", "--max-digits", "5", "--max-digits", "7", "--pen-from", "layer", "--pen-from",
@@ -201,6 +218,16 @@ TEST(ParseHostOptions, RefusesWithTodaysTexts) {
         {{"a.dxf", "--step", "-1"},
          "--step needs the depth of one pass, a length above 0 in millimetres"},
         {{"a.dxf", "--top", "zero"}, "--top needs a height in millimetres, a decimal number"},
+        // Safe entry.
+        {{"a.dxf", "--ramp", "0"}, "--ramp needs an angle in degrees above 0 and below 90"},
+        {{"a.dxf", "--ramp", "90"}, "--ramp needs an angle in degrees above 0 and below 90"},
+        {{"a.dxf", "--ramp-length", "-2"}, "--ramp-length needs a length above 0, in millimetres"},
+        {{"a.dxf", "--ramp", "3", "--ramp-length", "20"},
+         "--ramp gives the ramp's angle and --ramp-length its length: choose one"},
+        {{"a.dxf", "--max-plunge", "0.5"},
+         "--max-plunge limits the entries of --ramp, --ramp-length or --helix: give one"},
+        {{"a.dxf", "--helix", "--max-plunge", "x"},
+         "--max-plunge needs a length in millimetres, a decimal number"},
         {{"a.dxf", "--safe-z", "inf"}, "--safe-z needs a height in millimetres, a decimal number"},
         {{"a.dxf", "--feed", "0"}, "--feed needs a feed above 0, in millimetres a minute"},
         {{"a.dxf", "--plunge-feed", "-50"},

@@ -230,6 +230,14 @@ std::string OutlinesFoundText(const ToolPath& path) {
            Counted(path.holeCount, "hole", "holes");
 }
 
+// The figures cut by their outlines without --outlines, because the tool goes round closed
+// contours.
+std::string FiguresOutlinedText(const ToolPath& path) {
+    return Counted(path.figuresOutlined, "figure", "figures") +
+           " of lines that cross, touch or meet in T's, cut by " +
+           Counted(path.outlineCount, "outline", "outlines") + " for the tool to go round";
+}
+
 // Every piece left out with its ends, the first ten of them.
 std::string LeftOutOfOutlinesText(const std::vector<Piece>& leftOut) {
     constexpr std::size_t kPiecesNamed = 10;
@@ -856,8 +864,10 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
                 (path.zeroLength + path.duplicates > 0 ? " (--keep-duplicates keeps them)" : ""));
     }
     // Outlines of drawings made of crossing lines: what they found, and what they leave out.
-    if (pathOptions.outlines && path.planned) {
-        if (!options.list) console.Say(OutlinesFoundText(path));
+    if ((pathOptions.outlines || path.figuresOutlined > 0) && path.planned) {
+        if (!options.list) {
+            console.Say(pathOptions.outlines ? OutlinesFoundText(path) : FiguresOutlinedText(path));
+        }
         if (!path.leftOutOfOutlines.empty()) {
             report(planned.leftOutOfPath, LeftOutOfOutlinesText(path.leftOutOfOutlines));
         }
@@ -1192,6 +1202,10 @@ struct ConvertedRun {
     bool programWritten = false;
     bool ownRoute = false;  // written by kopa-host's own route: nothing was written back
     Stop stop;
+    // The route's count of feed moves in Z alone into uncut material, and what its entries
+    // report.
+    int verticalPlunges = 0;
+    std::vector<std::string> entryReport;
 };
 
 // The converter, with its console shown in the terminal's encoding: the one built in, or the
@@ -1401,11 +1415,21 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
             result.stop = stop;
             return result;
         }
+        // Safe entry: ramps and helices instead of plunges.
+        if (options.safeEntry) {
+            const MachiningInfoText file =
+                copy.bytes ? MachiningInfoText(kMachiningInfoCopyName, *copy.bytes)
+                           : MachiningInfoText(files.names.machiningInformation);
+            // The helix's tool is the offset's.
+            RampRule rule = options.entry;
+            rule.toolDiameter = options.path.toolSide.toolDiameter;
+            result.entryReport = AddSafeEntries(route, rule, info, PenToolDiameters(file));
+        }
         NcSettings settings;
         settings.firstSequenceNumber = switches.numbered ? 2 : 0;
         settings.numberForm = routeSwitches.numberForm;
         NcWriter nc(program, routeConsole, settings);
-        WriteRouteProgram(route, info, nc, program);
+        result.verticalPlunges = WriteRouteProgram(route, info, nc, program).verticalPlunges;
         result.run.status = route.broken ? kErrorPathBroken : 0;
     } catch (const RunStop& stop) {
         result.run.status = stop.status;
@@ -1432,6 +1456,7 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
         console.Say(std::string("bored by a helix: ")
                         .append(Counted(static_cast<std::size_t>(bored), "circle", "circles")));
     }
+    for (const std::string& line : result.entryReport) console.Say(line);
     return result;
 }
 
@@ -1470,6 +1495,19 @@ int ReportStage(const HostOptions& options, const SelectedDrawing& selected, con
                     " mm, cutting moves " + Millimetres(lengths.cutting) + " mm");
         console.Say(programName + ": machining time " +
                     MachiningTimeText(EstimateMachiningTime(moves.moves, options.machine)));
+        // The plunges of depth passes: the route counts those below the floor a pass starts
+        // on; in kopa's passes every feed move down in Z alone is one.
+        if (files.switches && files.switches->depthMode) {
+            int plunges = converted.verticalPlunges;
+            if (!converted.ownRoute) {
+                plunges = static_cast<int>(
+                    std::count_if(moves.moves.begin(), moves.moves.end(), [](const NcMove& move) {
+                        return move.kind == MoveKind::Cutting && !move.movesInPlane &&
+                               move.zTo < move.zFrom;
+                    }));
+            }
+            console.Say(programName + ": vertical plunges " + std::to_string(plunges));
+        }
     }
     if (const auto texts = TextsNotCut(selected.drawing, files)) console.Say(*texts);
     if (!options.svgFile.empty() || !options.pngFile.empty()) {

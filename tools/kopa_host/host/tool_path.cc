@@ -5,7 +5,9 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <set>
 
+#include "offset/offset.h"
 #include "outlines/outlines.h"
 #include "text/wording.h"
 
@@ -146,7 +148,8 @@ OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
         const bool drilled = options.toolSide.keptAsDrawn && options.toolSide.keptAsDrawn(drawn);
         target.leads = drawn.closed && cutAlike && !drilled;
         // The waste lies on the tool's side: climb milling keeps the wall on the tool's right,
-        // whatever the nesting; as drawn, the nesting tells.
+        // whatever the nesting; as drawn, the depth tells, which for the tool's path beside a
+        // wall is the side it was put on (even outside, odd inside), not the drawn nesting.
         if (target.leads) {
             target.wasteOnLeft = options.direction == CutDirection::Drawing
                                      ? WasteOnLeft(pieces, drawn.depth)
@@ -178,6 +181,62 @@ OrderedPath LeadStage(const ContourSet& set, const std::vector<int>& stage,
         }
     }
     return std::move(led.path);
+}
+
+// The figures the tool must go round on closed contours (a pen with a tool, a side beside
+// the line) whose lines cross, touch or meet in T's, so that the chaining leaves them open or
+// gives contours that cross: each piece's group for OutlinePieces, one for each such figure
+// that encloses something, -1 for the rest; none at all where there is no such figure. A
+// figure that is one closed contour clear of itself is cut as it is.
+std::vector<int> FiguresToOutline(const std::vector<Piece>& pieces,
+                                  const std::vector<const PathShape*>& figureOf,
+                                  const ContourSet& chained, const ToolPathOptions& options) {
+    if (options.toolSide.side == ToolSide::On) return {};
+    std::map<int, std::vector<std::size_t>> byPen;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const PathShape& figure = *figureOf[static_cast<std::size_t>(pieces[i].source)];
+        if (figure.role == PathRole::Cutting && options.toolSide.DiameterOf(figure.pen)) {
+            byPen[figure.pen].push_back(i);
+        }
+    }
+    std::map<int, std::size_t> contourOf;  // by the piece's source
+    for (std::size_t c = 0; c < chained.contours.size(); ++c) {
+        for (const Piece& piece : chained.contours[c].pieces) contourOf[piece.source] = c;
+    }
+    std::vector<int> groups(pieces.size(), -1);
+    int groupCount = 0;
+    for (const auto& [pen, indices] : byPen) {
+        std::vector<Segment> segments;
+        for (const std::size_t i : indices) segments.push_back(pieces[i]);
+        const FigureOutlines found = FindOutlines(segments, options.tolerance);
+        std::map<int, std::set<std::size_t>> contoursOf;  // by figure
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            const int figure = found.figureOfSegment[k];
+            const auto contour = contourOf.find(pieces[indices[k]].source);
+            if (figure >= 0 && contour != contourOf.end()) {
+                contoursOf[figure].insert(contour->second);
+            }
+        }
+        for (const Piece& open : found.open) {
+            contoursOf.erase(found.figureOfSegment[static_cast<std::size_t>(open.source)]);
+        }
+        std::erase_if(contoursOf, [&](const auto& figure) {
+            if (figure.second.size() != 1) return false;
+            const Contour& contour = chained.contours[*figure.second.begin()];
+            return contour.closed && !CrossesItself(std::vector<Segment>(contour.pieces.begin(),
+                                                                         contour.pieces.end()));
+        });
+        std::map<int, int> groupOf;
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            const int figure = found.figureOfSegment[k];
+            if (contoursOf.count(figure) == 0) continue;
+            const auto [at, added] = groupOf.try_emplace(figure, groupCount);
+            if (added) ++groupCount;
+            groups[indices[k]] = at->second;
+        }
+    }
+    if (groupCount == 0) return {};
+    return groups;
 }
 
 }  // namespace
@@ -274,6 +333,14 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
         }
     }
 
+    auto outline = [&](const std::vector<int>& groups) {
+        OutlinedPieces outlined = OutlinePieces(pieces, groups, options.tolerance);
+        pieces = std::move(outlined.pieces);
+        path.outlinePieces = std::move(outlined.outlines);
+        path.leftOutOfOutlines = std::move(outlined.leftOut);
+        path.outlineCount = outlined.outlineCount;
+        path.holeCount = outlined.holeCount;
+    };
     // 2a. Under --outlines, each pen's figures by their outlines.
     if (options.outlines) {
         std::vector<int> groups;
@@ -281,12 +348,22 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
             const PathShape& figure = *figureOf[static_cast<std::size_t>(piece.source)];
             groups.push_back(figure.role == PathRole::Cutting ? figure.pen : -1);
         }
-        OutlinedPieces outlined = OutlinePieces(pieces, groups, options.tolerance);
-        pieces = std::move(outlined.pieces);
-        path.outlinePieces = std::move(outlined.outlines);
-        path.leftOutOfOutlines = std::move(outlined.leftOut);
-        path.outlineCount = outlined.outlineCount;
-        path.holeCount = outlined.holeCount;
+        outline(groups);
+    }
+
+    // 2b. A tool cut beside the line goes round closed contours: a figure of lines that cross
+    // or meet in T's is cut by its outline. The chaining is kept where none is.
+    std::optional<ContourSet> chained;
+    if (!options.outlines && options.toolSide.AnyTool() &&
+        pieces.size() + drawing.depthNotes.size() <= options.elementLimit) {
+        chained = FindContours(pieces, options.tolerance);
+        const std::vector<int> groups = FiguresToOutline(pieces, figureOf, *chained, options);
+        if (!groups.empty()) {
+            path.figuresOutlined =
+                static_cast<std::size_t>(*std::max_element(groups.begin(), groups.end()) + 1);
+            outline(groups);
+            chained.reset();
+        }
     }
 
     if (pieces.size() + drawing.depthNotes.size() > options.elementLimit) {
@@ -299,7 +376,8 @@ ToolPath PlanToolPath(const Drawing& drawing, const ToolPathOptions& options) {
     }
 
     // 3. The contours, and the likely faults of the drawing among their ends.
-    const ContourSet drawn = FindContours(pieces, options.tolerance);
+    const ContourSet drawn =
+        chained ? std::move(*chained) : FindContours(pieces, options.tolerance);
     const std::vector<NearMiss> nearMisses = FindNearMisses(drawn, options.tolerance);
     auto penOf = [&](const ContourSet& contours, std::size_t contour) {
         return figureOf[static_cast<std::size_t>(contours.contours[contour].pieces.front().source)]

@@ -75,6 +75,9 @@ struct ToolPath {
     std::vector<Piece> leftOutOfOutlines;
     std::size_t outlineCount = 0;
     std::size_t holeCount = 0;
+    // Without --outlines, the figures cut by their outlines because the tool goes round closed
+    // contours and their lines cross, touch or meet in T's.
+    std::size_t figuresOutlined = 0;
     // Leads, overcut and entry points: what had no room, with its place, and the contours
     // left without leads (numbers in cut order): open ones, and closed ones that change pen
     // or hold rapid moves.

@@ -262,6 +262,82 @@ TEST(PlanToolPath, PutsTheDrawnNotesOnTheToolsPathAndSaysWhatItCannotCut) {
 }
 
 // Without a tool every contour is cut on its line, and options that need one say so.
+// A tool beside the line goes round closed contours: the figures whose lines cross, touch or
+// meet in T's are cut by their outlines, those of one closed contour clear of itself and
+// those that enclose nothing as drawn, and nothing changes without a tool, on the line, or
+// for a pen without one.
+TEST(PlanToolPath, CutsTheFiguresOfCrossingLinesByTheirOutlinesWhereTheToolGoesRound) {
+    auto square = [](double x, double y, double size, int pen = 1) {
+        return std::vector<PathShape>{
+            Cut({x, y}, {x + size, y}, pen), Cut({x + size, y}, {x + size, y + size}, pen),
+            Cut({x + size, y + size}, {x, y + size}, pen), Cut({x, y + size}, {x, y}, pen)};
+    };
+    auto joined = [](std::vector<std::vector<PathShape>> parts) {
+        std::vector<PathShape> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<PathShape> shapes;
+        ToolSide side;
+        bool penOneOnly;  // the tool from pen 1's section n2 instead of --tool-diameter
+        std::size_t figures;
+        std::size_t outlines;
+    };
+    const std::vector<Case> cases = {
+        {"a square", square(0, 0, 20), ToolSide::Auto, false, 0, 0},
+        {"a square with a square apart", joined({square(0, 0, 20), square(30, 0, 5)}),
+         ToolSide::Auto, false, 0, 0},
+        {"two squares that cross", joined({square(0, 0, 20), square(10, 10, 20)}), ToolSide::Auto,
+         false, 1, 1},
+        {"a square with a line across", joined({square(0, 0, 20), {Cut({-5, 10}, {25, 10})}}),
+         ToolSide::Outside, false, 1, 1},
+        {"a square with a stem in a T", joined({square(0, 0, 20), {Cut({10, 20}, {10, 30})}}),
+         ToolSide::Auto, false, 1, 1},
+        {"a bow tie",
+         {Cut({0, 0}, {20, 20}), Cut({20, 20}, {20, 0}), Cut({20, 0}, {0, 20}),
+          Cut({0, 20}, {0, 0})},
+         ToolSide::Inside,
+         false,
+         1,
+         2},
+        {"an open cross",
+         {Cut({0, 10}, {20, 10}), Cut({10, 0}, {10, 20})},
+         ToolSide::Auto,
+         false,
+         0,
+         0},
+        {"on the line", joined({square(0, 0, 20), square(10, 10, 20)}), ToolSide::On, false, 0, 0},
+        {"a pen without a tool", joined({square(0, 0, 20, 2), square(10, 10, 20, 2)}),
+         ToolSide::Auto, true, 0, 0},
+        {"the pen with the tool",
+         joined(
+             {square(0, 0, 20, 2), square(10, 10, 20, 2), square(50, 0, 20), square(60, 10, 20)}),
+         ToolSide::Auto, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing drawing;
+        drawing.shapes = c.shapes;
+        ToolPathOptions options;
+        options.toolSide.side = c.side;
+        if (c.penOneOnly) {
+            options.toolSide.penToolDiameters = {{1, 2.0}};
+        } else {
+            options.toolSide.toolDiameter = 2;
+        }
+        const ToolPath path = PlanToolPath(drawing, options);
+        EXPECT_EQ(path.figuresOutlined, c.figures);
+        EXPECT_EQ(path.outlineCount, c.outlines);
+        EXPECT_EQ(path.outlinePieces.empty(), c.outlines == 0);
+        // Without a tool nothing is outlined.
+        const ToolPath drawn = PlanToolPath(drawing, {});
+        EXPECT_EQ(drawn.figuresOutlined, 0U);
+        EXPECT_TRUE(drawn.outlinePieces.empty());
+    }
+}
+
 TEST(PlanToolPath, SaysThatTheSideNeedsATool) {
     Drawing drawing;
     drawing.shapes = {Cut({0, 0}, {10, 0}), Cut({10, 0}, {10, 10}), Cut({10, 10}, {0, 0})};

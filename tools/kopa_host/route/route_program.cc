@@ -28,39 +28,61 @@ class ContourPassWriter {
         for (const std::string& comment : contour_.comments) nc_.WriteNumbered(comment + "\n");
         float passDepth = contour_.startHeight;
         for (int pass = 1; pass <= count_.passCount; ++pass) {
+            const float top = passDepth;
             passDepth =
                 DepthOfPass(texts_.step, count_.passCount, count_.remainder, pass, passDepth);
             nc_.WriteZMove("G00", approachHeight_, "\n");
-            nc_.WriteZMove("G01", passDepth, texts_.plunge);
-            CutContour(passDepth);
+            EnterAndCut(top, passDepth, passDepth);
             nc_.WriteZMove("G01", approachHeight_, texts_.retract);
             WriteRapidHeightBlock();
             if (pass != count_.passCount) WriteReturnBlock();
         }
         if (count_.remainder != 0.0f) {
+            const float top = passDepth;
             passDepth += count_.remainder;
             WriteReturnBlock();
             nc_.WriteZMove("G00", approachHeight_, "\n");
-            nc_.WriteZMove("G01", passDepth, texts_.plunge);
             // The last pass cuts exactly at the depth, whatever the sum of the steps gave.
-            CutContour(contour_.depth);
+            EnterAndCut(top, passDepth, contour_.depth);
             nc_.WriteZMove("G01", approachHeight_, texts_.retract);
         }
         WriteRapidHeightBlock();
     }
 
+    int VerticalPlunges() const { return verticalPlunges_; }
+
   private:
+    // Down in Z alone and the pass's moves: to the pass's depth and the contour as it stands,
+    // or as the contour's pass moves enter and cut it.
+    void EnterAndCut(float top, float plungeDepth, float cutDepth) {
+        if (!contour_.passMoves) {
+            nc_.WriteZMove("G01", plungeDepth, texts_.plunge);
+            if (plungeDepth < top) ++verticalPlunges_;
+            CutContour(contour_.moves, plungeDepth, cutDepth);
+            return;
+        }
+        const PassEntry entry = contour_.passMoves(PassHeights{top, cutDepth});
+        nc_.WriteZMove("G01", entry.plungeTo, texts_.plunge);
+        if (entry.plungeTo < top) ++verticalPlunges_;
+        CutContour(entry.moves, entry.plungeTo, cutDepth);
+    }
+
     // The motion blocks of a pass: one N word at the start of each, the straight ones at the
     // depth, the moves with a Z end of their own at theirs.
-    void CutContour(float straightDepth) {
-        for (const RouteMove& move : contour_.moves) {
+    void CutContour(const std::vector<RouteMove>& moves, float enteredAt, float straightDepth) {
+        float toolZ = enteredAt;
+        for (const RouteMove& move : moves) {
             const bool overTab = move.tabTop && straightDepth < *move.tabTop;
             if (move.tabTop && move.vertical && !overTab) continue;
             nc_.WriteNumbered("");
+            const std::string& text = move.plunge ? texts_.plunge : texts_.tail;
             if (move.vertical) {
+                const float z = move.z.value_or(straightDepth);
                 stream_.Write("G01");
-                nc_.WriteZ(stream_, move.z.value_or(straightDepth));
-                stream_.Write(move.plunge ? texts_.plunge : texts_.tail);
+                nc_.WriteZ(stream_, z);
+                stream_.Write(text);
+                if (z < toolZ) ++verticalPlunges_;
+                toolZ = z;
                 continue;
             }
             stream_.Write(move.motion == MotionType::CuttingLine ? "G01"
@@ -70,13 +92,16 @@ class ContourPassWriter {
             const bool straight = move.motion == MotionType::CuttingLine;
             if (overTab) {
                 nc_.WriteZ(stream_, *move.tabTop);
+                toolZ = *move.tabTop;
             } else if (move.z) {
                 nc_.WriteZ(stream_, *move.z);
+                toolZ = *move.z;
             } else if (straight) {
                 nc_.WriteZ(stream_, straightDepth);
+                toolZ = straightDepth;
             }
             if (!straight) nc_.WriteIJ(stream_, move.i, move.j);
-            stream_.Write(texts_.tail);
+            stream_.Write(text);
         }
     }
 
@@ -90,6 +115,7 @@ class ContourPassWriter {
     const PassTexts texts_;
     const PassCount count_;
     const float approachHeight_;
+    int verticalPlunges_ = 0;
 };
 
 // How far above the bottom of the last peck the drill comes back down at rapid speed, mm: the
@@ -177,8 +203,9 @@ void WriteBore(const RouteBore& bore, MachiningInfo& info, NcWriter& nc,
 
 }  // namespace
 
-void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
-                       platform::TextSink& stream) {
+RouteCounts WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
+                              platform::TextSink& stream) {
+    RouteCounts counts;
     nc.WriteTextLines(SectionText(info, sections::kProgramStart));
     nc.WriteStartBlock(program.startOffset);
     if (!program.broken) {
@@ -193,13 +220,16 @@ void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWrite
             } else if (const auto* bore = std::get_if<RouteBore>(&step)) {
                 WriteBore(*bore, info, nc, stream);
             } else {
-                ContourPassWriter(std::get<RouteContour>(step), info, nc, stream).Write();
+                ContourPassWriter passes(std::get<RouteContour>(step), info, nc, stream);
+                passes.Write();
+                counts.verticalPlunges += passes.VerticalPlunges();
             }
         }
     }
     nc.WriteTextLines(
         SectionText(info, sections::PenSection(program.endPen, sections::PenText::End)));
     nc.WriteTextLines(SectionText(info, sections::kProgramEnd));
+    return counts;
 }
 
 }  // namespace kopa::tools

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -31,13 +32,29 @@ struct RouteMove {
     std::optional<float> z;
     // A G01 in Z alone to `z`, where the tool stands.
     bool vertical = false;
-    // A vertical move down into material not yet cut: written with the plunge text's feed.
+    // Written with the pen's plunge text instead of its tail: a move that goes down into
+    // material not yet cut (in Z alone after a tab, or along a ramp or a helix).
     bool plunge = false;
     // A move over a holding tab, whose top this is: on a pass below it the tool stays at the
     // top (a vertical move is written on those passes alone); on the passes above, the move
     // cuts as without the tab.
     std::optional<float> tabTop;
 };
+
+// The heights of one pass: the top of the material the passes before it left (the start
+// height for the first) and the depth it cuts at.
+struct PassHeights {
+    float top = 0;
+    float depth = 0;
+};
+
+// How a pass enters and what it cuts when that changes from pass to pass: a move in Z alone
+// down to `plungeTo` (no lower than the pass's top unless a plunge is allowed), then `moves`.
+struct PassEntry {
+    float plungeTo = 0;
+    std::vector<RouteMove> moves;
+};
+using PassMoves = std::function<PassEntry(const PassHeights& heights)>;
 
 // A contour cut in passes from its start height down to its depth.
 struct RouteContour {
@@ -50,6 +67,9 @@ struct RouteContour {
     // Lines written before the first pass, each as one block, such as "(TAB X1. Y2.)".
     std::vector<std::string> comments;
     std::vector<RouteMove> moves;
+    // When set, every pass is entered and cut as this gives it, instead of plunging to its
+    // depth and cutting `moves`.
+    PassMoves passMoves;
 };
 
 // A rapid move in X and Y at the rapid height: to the start point, or between contours.
@@ -107,10 +127,17 @@ struct RouteProgram {
     bool broken = false;
 };
 
+// What the written program holds that the run reports.
+struct RouteCounts {
+    // Feed moves in Z alone that go down into what a pass cuts: below the floor it started
+    // on, or down again after a stretch it cut higher (a tab).
+    int verticalPlunges = 0;
+};
+
 // The whole program into the writer's stream: the program start text, the positioning block,
 // the steps and the end texts. A missing or bad section of the machining information file,
 // or a contour whose passes cannot be cut, stops as the converter stops (RunStop).
-void WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
-                       platform::TextSink& stream);
+RouteCounts WriteRouteProgram(const RouteProgram& program, MachiningInfo& info, NcWriter& nc,
+                              platform::TextSink& stream);
 
 }  // namespace kopa::tools

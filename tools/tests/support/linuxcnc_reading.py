@@ -186,11 +186,12 @@ def machining_problems(reading, safe_z=None, depth=None, stock_top=0.0, toleranc
 SKIPPED = 77  # the exit status of a skipped test
 
 
-def run_drawing_check(check, usage, arguments):
-    """The main of a test that draws with python3-ezdxf and reads back with rs274: check(host)
-    gives the failures; skipped where either is missing. Returns the exit status."""
+def run_drawing_check(check, usage, arguments, programs=1):
+    """The main of a test that draws with python3-ezdxf and reads back with rs274:
+    check(the `programs` program paths of arguments: kopa-host's, then kopa-view's) gives the
+    failures; skipped where either is missing. Returns the exit status."""
     import sys
-    if len(arguments) != 1:
+    if len(arguments) != programs:
         sys.stderr.write(usage)
         return 2
     try:
@@ -201,7 +202,7 @@ def run_drawing_check(check, usage, arguments):
     if not available():
         print("rs274 (linuxcnc-uspace) is not installed: skipped")
         return SKIPPED
-    failures = check(arguments[0])
+    failures = check(*arguments)
     for failure in failures:
         print(failure)
     return 1 if failures else 0
