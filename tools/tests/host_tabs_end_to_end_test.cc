@@ -117,7 +117,9 @@ TEST_F(HostTabs, ReportsTheTabsLeftOutAndRefusesWhatTheyCannotTake) {
           &square,
           {"--tab-width", "3", "--depth", "1"},
           64,
-          "kopa-host: --tab-width shapes the holding tabs: give --tabs or --tab-spacing" + usage},
+          "kopa-host: --tab-width shapes the holding tabs: give --tabs, --tab-spacing or "
+          "--tab-layer" +
+              usage},
          true,
          false},
         {{"no tabs",
@@ -151,6 +153,65 @@ TEST_F(HostTabs, ReportsTheTabsLeftOutAndRefusesWhatTheyCannotTake) {
         EXPECT_EQ(folder_.Exists("part.nc"), c.written);
         std::filesystem::remove(std::filesystem::path(folder_.Path()) / "part.nc");
     }
+}
+
+// A point on a layer, as CAD programs write a POINT.
+void Point(DxfBuilder& drawing, const std::string& layer, double x, double y) {
+    drawing.Entity("POINT",
+                   {{8, layer}, {10, std::to_string(x)}, {20, std::to_string(y)}, {30, "0"}});
+}
+
+// A square 40 by 40 with its tabs drawn on layer TABS: a POINT on its top, a short line across
+// its right side, and a POINT on no contour; a POINT on layer 0 is left out as before.
+TEST_F(HostTabs, TakesTheTabsTheTabLayerMarksAndSaysWhichMatchNoContour) {
+    folder_.Write("kopa.cfg", WithToolDiameter());
+    DxfBuilder square;
+    square.LwPolyline({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, true, kPen1);
+    Point(square, "TABS", 20, 40);
+    square.Line(38, 20, 42, 20, {"TABS", 1, ""});
+    Point(square, "TABS", 100, 100);
+    Point(square, "0", 5, 5);
+    const ProcessResult run = Host(square, {"--depth", "3", "--tab-layer", "tabs", "--tab-width",
+                                            "4", "--tab-height", "1", "--", "-J", "part.nc"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "kopa-host: left out of the path: 1 POINT (cut are LINE, ARC, CIRCLE, ELLIPSE, "
+              "SPLINE, LWPOLYLINE, POLYLINE, INSERT)\n"
+              "kopa-host: tab layer tabs: the point (100.000, 100.000) marks no closed contour: "
+              "no tab there\n");
+    std::vector<std::string> tabLines;
+    for (const std::string& line : Lines(Program("part.nc"))) {
+        if (line.rfind("(TAB", 0) == 0) tabLines.push_back(line);
+    }
+    EXPECT_EQ(tabLines, (std::vector<std::string>{"(TAB X20. Y40. W4. TOP-2.)",
+                                                  "(TAB X40. Y20. W4. TOP-2.)"}))
+        << Program("part.nc");
+    ViewChecked("part.nc");
+}
+
+// Tabs as high as the cut would leave the part standing in the stock: refused with --depth,
+// reported for a contour whose drawn depth note is not as deep.
+TEST_F(HostTabs, RefusesTabsAsHighAsTheCut) {
+    folder_.Write("kopa.cfg", WithToolDiameter());
+    DxfBuilder square;
+    square.LwPolyline({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, true, kPen1);
+    const ProcessResult refused =
+        Host(square, {"--depth", "2", "--tabs", "2", "--tab-height", "2", "--", "-J", "part.nc"});
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_EQ(refused.err,
+              "kopa-host: --tab-height 2 reaches the depth 2 of the cut: the tabs would stand its "
+              "whole height and the part never be cut free; give a height below the depth\n\n" +
+                  HostUsage());
+    EXPECT_FALSE(folder_.Exists("part.nc"));
+    DxfBuilder noted = square;
+    noted.Text(20, 0, 2.5, "0,-1", {"DEPTH", 7, ""});
+    const ProcessResult reported =
+        Host(noted, {"--tabs", "2", "--tab-height", "1.5", "--", "-Z", "-J", "part.nc"});
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    EXPECT_EQ(reported.err,
+              "kopa-host: contour 1: tabs 1.500 mm high reach its cut 1.000 mm deep and would "
+              "leave the part uncut: no tabs on it\n");
+    EXPECT_EQ(Program("part.nc").find("(TAB"), std::string::npos);
 }
 
 }  // namespace

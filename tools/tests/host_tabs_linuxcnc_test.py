@@ -7,7 +7,9 @@ the outline as ezdxf reads it, on one line or wide arc of it (off its corners an
 arcs), none on a hole, the tabs evenly spaced along the outline within 1 %; LinuxCNC reads
 the program without error, and on every pass below a tab's top its moves over the tab stay
 at that top, along the tab's width plus the tool's diameter, and on no pass go below it;
-kopa-view's check of the tabs finds them held on those passes too.
+kopa-view's check of the tabs finds them held on those passes too. The same plate again with
+its tabs drawn on a layer (--tab-layer): a POINT on the outline and a short line across it,
+the tabs there, and a POINT on no contour reported and never cut.
 
     host_tabs_linuxcnc_test.py KOPA-HOST KOPA-VIEW
 
@@ -216,29 +218,85 @@ def view_problems(view, program_path, tabs):
     return []
 
 
-def check(host, view):
-    host = os.path.abspath(host)
-    with tempfile.TemporaryDirectory(prefix="kopa-host-tabs-") as folder:
-        drawing_path = os.path.join(folder, "part.dxf")
-        write_plate(drawing_path)
-        with open(os.path.join(folder, "kopa.cfg"), "wb") as file:
-            file.write(machining_information())
-        run = subprocess.run(
-            [host, "part.dxf", "--depth", "%g" % DEPTH, "--tabs", "%d" % TABS, "--tab-width",
-             "%g" % WIDTH, "--tab-height", "%g" % HEIGHT, "--", "-J", "part.nc"],
-            cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
-        if run.returncode != 0:
-            return ["kopa-host ended with %d: %s" % (run.returncode, run.stderr.decode())]
-        program_path = os.path.join(folder, "part.nc")
-        with open(program_path, "rb") as file:
+def convert(host, folder, write_drawing, tab_options):
+    """The drawing converted in the folder with the tab options: kopa-host's run, and the
+    program's tabs (x, y, width, top)."""
+    write_drawing(os.path.join(folder, "part.dxf"))
+    with open(os.path.join(folder, "kopa.cfg"), "wb") as file:
+        file.write(machining_information())
+    run = subprocess.run(
+        [os.path.abspath(host), "part.dxf", "--depth", "%g" % DEPTH] + tab_options +
+        ["--tab-width", "%g" % WIDTH, "--tab-height", "%g" % HEIGHT, "--", "-J", "part.nc"],
+        cwd=folder, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    tabs = []
+    if run.returncode == 0:
+        with open(os.path.join(folder, "part.nc"), "rb") as file:
             lines = file.read().decode("ascii").split("\r\n")
         tabs = [tuple(float(value) for value in TAB_LINE.match(line).groups())
                 for line in lines if line.startswith("(TAB")]
+    return run, tabs
+
+
+def check(host, view):
+    with tempfile.TemporaryDirectory(prefix="kopa-host-tabs-") as folder:
+        drawing_path = os.path.join(folder, "part.dxf")
+        run, tabs = convert(host, folder, write_plate, ["--tabs", "%d" % TABS])
+        if run.returncode != 0:
+            return ["kopa-host ended with %d: %s" % (run.returncode, run.stderr.decode())]
+        program_path = os.path.join(folder, "part.nc")
         failures = tab_places_problems(tabs, drawing_path)
         reading = linuxcnc_reading.read_with_linuxcnc(program_path)
         failures += linuxcnc_reading.machining_problems(reading, safe_z=SAFE_Z, depth=DEPTH)
         failures += pass_problems(tabs, reading)
         failures += view_problems(view, program_path, tabs)
+    return failures
+
+
+# --tab-layer: a POINT on the outline's bottom, a line across its left side, a POINT far off.
+TAB_LAYER = "TABS"
+MARKED_POINT = (60.0, 0.0)
+MARKED_LINE = ((-3.0, 35.0), (3.0, 35.0))
+STRAY_POINT = (60.0, 100.0)
+
+
+def write_marked_plate(path):
+    import ezdxf
+    write_plate(path)
+    drawing = ezdxf.readfile(path)
+    space = drawing.modelspace()
+    space.add_point(MARKED_POINT, dxfattribs={"layer": TAB_LAYER})
+    space.add_line(*MARKED_LINE, dxfattribs={"layer": TAB_LAYER})
+    space.add_point(STRAY_POINT, dxfattribs={"layer": TAB_LAYER})
+    drawing.saveas(path)
+
+
+def check_marked(host, view):
+    with tempfile.TemporaryDirectory(prefix="kopa-host-tab-layer-") as folder:
+        run, tabs = convert(host, folder, write_marked_plate, ["--tab-layer", TAB_LAYER])
+        if run.returncode != 0:
+            return ["--tab-layer: kopa-host ended with %d: %s"
+                    % (run.returncode, run.stderr.decode())]
+        failures = []
+        stray = ("kopa-host: tab layer TABS: the point (60.000, 100.000) marks no closed contour: "
+                 "no tab there")
+        if stray not in run.stderr.decode().splitlines():
+            failures.append("--tab-layer: the stray point not reported: %s" % run.stderr.decode())
+        program_path = os.path.join(folder, "part.nc")
+        wanted = [MARKED_POINT, (0.0, 35.0)]
+        places = sorted((x, y) for x, y, _, _ in tabs)
+        if len(places) != len(wanted) or any(
+                math.hypot(x - wx, y - wy) > ON_PATH
+                for (x, y), (wx, wy) in zip(places, sorted(wanted))):
+            failures.append("--tab-layer: tabs at %s, not at %s" % (places, sorted(wanted)))
+        reading = linuxcnc_reading.read_with_linuxcnc(program_path)
+        failures += linuxcnc_reading.machining_problems(reading, safe_z=SAFE_Z, depth=DEPTH)
+        # The tab layer is never cut: no move goes near its stray point.
+        if any(move.kind != "rapid" and xy_distance(move, STRAY_POINT) < 20
+               for move in reading.moves):
+            failures.append("--tab-layer: a figure of the tab layer is cut")
+        failures += ["--tab-layer: " + failure
+                     for failure in pass_problems(tabs, reading)
+                     + view_problems(view, program_path, tabs)]
     return failures
 
 
@@ -255,6 +313,7 @@ def main():
         print("rs274 (linuxcnc-uspace) is not installed: skipped")
         return SKIPPED
     failures = check(sys.argv[1], os.path.abspath(sys.argv[2]))
+    failures += check_marked(sys.argv[1], os.path.abspath(sys.argv[2]))
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -202,4 +202,33 @@ Drawing MapDrawing(const DxfContent& content, const MappingOptions& options) {
     return drawing;
 }
 
+DrawnTabs TakeTabMarks(DxfContent& content, const std::string& layer) {
+    DrawnTabs tabs;
+    const std::string name = UpperCase(layer);
+    std::erase_if(content.shapes, [&](const DrawingShape& figure) {
+        if (UpperCase(figure.attributes.layer) != name) return false;
+        const Segment& segment = figure.shape.segment;
+        if (segment.kind == Segment::Kind::Line && !figure.shape.wholeCircle) {
+            tabs.lines.push_back(segment);
+        } else {
+            ++tabs.others;
+        }
+        return true;
+    });
+    std::erase_if(content.points, [&](const DrawingPoint& point) {
+        if (UpperCase(point.attributes.layer) != name) return false;
+        tabs.points.push_back(point.at);
+        return true;
+    });
+    // The points taken are no longer left out.
+    if (!tabs.points.empty()) {
+        const auto counted = content.leftOut.find("POINT");
+        if (counted != content.leftOut.end()) {
+            counted->second -= static_cast<int>(tabs.points.size());
+            if (counted->second <= 0) content.leftOut.erase(counted);
+        }
+    }
+    return tabs;
+}
+
 }  // namespace kopa::tools

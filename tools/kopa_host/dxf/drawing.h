@@ -66,6 +66,13 @@ struct DrawingText {
     Attributes attributes;
 };
 
+// A POINT entity where it is placed. Points are counted as left out of the path; only the
+// tab layer takes them, as marks.
+struct DrawingPoint {
+    Point at;
+    Attributes attributes;
+};
+
 // A layer as its record in the LAYER table leaves it.
 struct LayerState {
     std::string name;  // as the drawing spells it
@@ -84,6 +91,7 @@ struct DxfContent {
     std::vector<std::string> notes;  // what the run should know of how the drawing was read
     std::vector<DrawingShape> shapes;
     std::vector<DrawingText> texts;
+    std::vector<DrawingPoint> points;
     std::map<std::string, bool> dashedLineTypes;  // line-type table: name → has dashes
     std::map<std::string, int> leftOut;           // entity name → how many were not taken
     std::vector<std::string> refusals;            // why figures could not be taken
@@ -148,6 +156,15 @@ std::optional<int> PenOf(const Attributes& attributes, const MappingOptions& opt
 // Gives every figure its pen and role and turns the texts on the depth layer into depth
 // notes, where they stand.
 Drawing MapDrawing(const DxfContent& content, const MappingOptions& options);
+
+// The figures of the tab layer, taken out of the drawing so that they are never cut: its
+// lines and points mark tabs; its other figures (arcs, circles, curves) mark nothing.
+struct DrawnTabs {
+    std::vector<Segment> lines;
+    std::vector<Point> points;
+    int others = 0;
+};
+DrawnTabs TakeTabMarks(DxfContent& content, const std::string& layer);
 
 // "start height,depth" (a comma or blanks between them) as two numbers.
 std::optional<std::pair<double, double>> ParseDepthNote(const std::string& text);

@@ -233,6 +233,8 @@ class DrawingExpander {
     void Emit(const Item& item, const Context& context) {
         CountPlaced();
         const Attributes resolved = Resolve(item.attributes, context);
+        // A hidden point is counted as left out, as every point is.
+        if (std::holds_alternative<DrawnPoint>(item.what) && HiddenBy(item, resolved)) return;
         if (LeftOutAsHidden(item, resolved)) return;
         if (const auto* insert = std::get_if<InsertItem>(&item.what)) {
             EmitInsert(*insert, resolved, context);
@@ -262,6 +264,8 @@ class DrawingExpander {
                        resolved, item, context);
         } else if (const auto* text = std::get_if<DrawingText>(&item.what)) {
             EmitText(*text, transform, resolved);
+        } else if (const auto* point = std::get_if<DrawnPoint>(&item.what)) {
+            content_.points.push_back({transform.Apply(point->at), resolved});
         }
     }
 

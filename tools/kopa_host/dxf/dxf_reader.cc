@@ -254,6 +254,15 @@ class DxfCollector : public DL_CreationAdapter {
         StoreText(text, Mirrored());
     }
 
+    // Still counted as left out by their entity name: only the tab layer takes them.
+    void addPoint(const DL_PointData& data) override {
+        FinishPending();
+        // A tilted point is no mark on the drawing's plane; it stays counted, and said nothing of.
+        const double* direction = getExtrusion()->getDirection();
+        if (std::fabs(direction[0]) > 1e-9 || std::fabs(direction[1]) > 1e-9) return;
+        Store(DrawnPoint{{data.x, data.y}}, Mirrored(), "POINT");
+    }
+
     void addAttribute(const DL_AttributeData& data) override { addText(data); }
 
     void addMTextChunk(const std::string& text) override { mtextChunks_ += text; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,43 @@ TEST(ReadDxfFile, ResolvesLayersColoursAndMirroringAsTheCadProgramShowsThem) {
         EXPECT_EQ(read.message, "");
         EXPECT_EQ(Describe(read.content.shapes), c.shapes);
     }
+}
+
+// POINT entities are read where they are placed, and still counted as left out of the path;
+// a hidden one is neither taken nor counted as hidden. The tab layer takes its points and
+// lines out of the drawing, and its points out of that count.
+TEST(ReadDxfFile, ReadsPointsWhereTheyArePlacedForTheTabLayerToTake) {
+    DxfBuilder drawing;
+    drawing.Layer("ICE", 7, "CONTINUOUS", 1)
+        .BeginBlock("MARK")
+        .Entity("POINT", {{8, "TABS"}, {10, "1"}, {20, "2"}, {30, "0"}})
+        .EndBlock()
+        .Insert("MARK", 100, 0, 2, 2, 0)
+        .Entity("POINT", {{8, "Tabs"}, {10, "5"}, {20, "5"}, {30, "0"}})
+        .Entity("POINT", {{8, "0"}, {10, "7"}, {20, "7"}, {30, "0"}})
+        .Entity("POINT", {{8, "ICE"}, {10, "9"}, {20, "9"}, {30, "0"}})
+        .Line(0, 0, 10, 0, {"TABS", 1, ""})
+        .Circle(0, 0, 3, {"TABS", 1, ""})
+        .Line(0, 5, 10, 5, {"0", 1, ""});
+    ReadResult read = Read(drawing);
+    ASSERT_EQ(read.message, "");
+    std::vector<std::string> points;
+    for (const DrawingPoint& point : read.content.points) {
+        points.push_back(point.attributes.layer + " " + MillimetrePoint(point.at));
+    }
+    EXPECT_EQ(points, (std::vector<std::string>{"TABS (102.000, 4.000)", "Tabs (5.000, 5.000)",
+                                                "0 (7.000, 7.000)"}));
+    EXPECT_EQ(read.content.leftOut, (std::map<std::string, int>{{"POINT", 4}}));
+    EXPECT_TRUE(read.content.hidden.empty());
+    const DrawnTabs tabs = TakeTabMarks(read.content, "tabs");
+    ASSERT_EQ(tabs.points.size(), 2u);
+    EXPECT_EQ(MillimetrePoint(tabs.points[1]), "(5.000, 5.000)");
+    ASSERT_EQ(tabs.lines.size(), 1u);
+    EXPECT_EQ(MillimetrePoint(tabs.lines[0].end), "(10.000, 0.000)");
+    EXPECT_EQ(tabs.others, 1);
+    EXPECT_EQ(Describe(read.content.shapes), "0 colour 1: line (0, 5)-(10, 5)\n");
+    EXPECT_EQ(read.content.points.size(), 1u);
+    EXPECT_EQ(read.content.leftOut, (std::map<std::string, int>{{"POINT", 2}}));
 }
 
 }  // namespace

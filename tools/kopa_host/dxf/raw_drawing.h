@@ -36,10 +36,17 @@ struct PolylineItem {
     bool closed = false;
 };
 
+// A POINT entity: a mark, never a figure cut.
+struct DrawnPoint {
+    Point at;
+};
+
 struct Item {
     WrittenAttributes attributes;
     // Lines and circles as figures already; an arc by its directions (WrittenArc).
-    std::variant<Shape, WrittenArc, DrawingText, InsertItem, PolylineItem, Ellipse, Spline> what;
+    std::variant<Shape, WrittenArc, DrawingText, InsertItem, PolylineItem, Ellipse, Spline,
+                 DrawnPoint>
+        what;
     // Entities in object coordinates with the extrusion (0, 0, -1) are mirrored in x.
     bool mirrored = false;
     const char* entity = "";  // the curves' entity name, for their faults

@@ -402,6 +402,17 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
                      options.tabs.count = *count;
                      return std::nullopt;
                  })}},
+        {"--tab-layer NAME",
+         {"tabs where the layer NAME marks them: a POINT on a closed",
+          "contour, or a short line across it (the layer is never cut); a",
+          "contour without marks takes --tabs or --tab-spacing if given,",
+          "else none (kopa-host's own route)"},
+         {Valued("--tab-layer",
+                 [&](const Value& text) -> Refusal {
+                     if (!text || text->empty()) return "--tab-layer needs a layer name";
+                     options.tabs.layer = *text;
+                     return std::nullopt;
+                 })}},
         {"--tab-spacing MM",
          {"instead of --tabs: as many tabs as keep them at most MM apart"},
          {Valued("--tab-spacing",
@@ -712,15 +723,28 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     if (options.tabs.count > 0 && options.tabs.spacing) {
         return "--tabs gives the number of tabs, --tab-spacing their distance: choose one";
     }
-    if (options.tabs.count > 0 || options.tabs.spacing) {
-        options.routeChosenBy = options.tabs.count > 0 ? "--tabs" : "--tab-spacing";
+    if (options.tabs.count > 0 || options.tabs.spacing || !options.tabs.layer.empty()) {
+        options.routeChosenBy = options.tabs.count > 0 ? "--tabs"
+                                : options.tabs.spacing ? "--tab-spacing"
+                                                       : "--tab-layer";
+        // A tab as high as the cut stands the whole depth: the part would never be cut free.
+        if (options.tabs.height && options.depth && *options.tabs.height >= *options.depth) {
+            std::string refusal = "--tab-height ";
+            refusal.append(ExchangeNumber(*options.tabs.height));
+            refusal.append(" reaches the depth ");
+            refusal.append(ExchangeNumber(*options.depth));
+            refusal.append(" of the cut: the tabs would stand its whole height and the part ");
+            refusal.append("never be cut free; give a height below the depth");
+            return refusal;
+        }
         if (!options.converter.empty()) {
             return options.routeChosenBy + " is cut by kopa-host's own route, and --kopa " +
                    options.converter + " cannot take it: choose one";
         }
         options.ownRoute = true;
     } else if (!options.tabDetail.empty()) {
-        return options.tabDetail + " shapes the holding tabs: give --tabs or --tab-spacing";
+        return options.tabDetail +
+               " shapes the holding tabs: give --tabs, --tab-spacing or --tab-layer";
     }
     // Safe entry: written by the own route.
     if (options.entry.angleDegrees && !(*options.entry.angleDegrees < 90)) {

@@ -16,6 +16,7 @@
 #include "exchange/exchange_records.h"
 #include "files/output_safety.h"
 #include "files/whole_file.h"
+#include "geometry/plane_vector.h"
 #include "kopa_host/dxf/drawing.h"
 #include "kopa_host/dxf/sound_drawing.h"
 #include "kopa_host/dxf/taken_entities.h"
@@ -372,6 +373,7 @@ struct SelectedDrawing {
     DxfContent selected;  // what the selection leaves
     LeftOutBySelection bySelection;
     Drawing drawing;  // mapped to pens, line types and depth notes
+    DrawnTabs tabs;   // --tab-layer's marks, out of the drawing before anything else sees it
     std::optional<std::string> beyond;
     Stop stop;
 };
@@ -443,6 +445,15 @@ void DropMachiningInfoTexts(Drawing& drawing, HostConsole& console) {
 // depth notes. The listing goes on past the drawing's faults: it shows them with the rest.
 SelectedDrawing SelectStage(const HostOptions& options, DxfContent content, HostConsole& console) {
     SelectedDrawing result;
+    if (!options.tabs.layer.empty()) {
+        result.tabs = TakeTabMarks(content, options.tabs.layer);
+        if (result.tabs.others > 0 && !options.list) {
+            console.Warn("tab layer " + options.tabs.layer + ": " +
+                         std::to_string(result.tabs.others) +
+                         std::string(NounFor(result.tabs.others, " figure", " figures")) +
+                         " neither a line nor a point: not cut, and no tab");
+        }
+    }
     if (options.list) result.whole = content;
     if (const std::optional<std::string> error = ApplySelection(
             options.selection, options.mapping.depthLayer, content, result.bySelection)) {
@@ -698,6 +709,8 @@ struct PlannedPath {
     std::vector<std::string> leftOutOfPath;
     std::vector<std::string> toMend;
     std::vector<std::string> information;
+    // --tab-layer's marks in the program's coordinates.
+    std::vector<DrawnTabMark> tabMarks;
     Stop stop;
 };
 
@@ -787,6 +800,14 @@ PlannedPath PlanStage(const HostOptions& options, const SelectedDrawing& selecte
     if (!options.list) pathOptions.elementLimit = files.elementLimit;
     planned.path = PlanToolPath(drawing, pathOptions);
     planned.toMend = drawing.errors;
+    // The tab layer's marks, where the program's origin puts them.
+    const Point origin = files.points.origin;
+    for (const Segment& line : selected.tabs.lines) {
+        planned.tabMarks.push_back({Difference(line.start, origin), Difference(line.end, origin)});
+    }
+    for (const Point point : selected.tabs.points) {
+        planned.tabMarks.push_back({Difference(point, origin), std::nullopt});
+    }
     if (const std::optional<std::string> refusal = PenOfRapidMoves(files, planned)) {
         if (!options.list) {
             console.Warn(*refusal);
@@ -1265,12 +1286,34 @@ HoleOptions HolesOfRun(const HostOptions& options, const RunFiles& files,
     return holes;
 }
 
+// The tab layer's marks: how many became tabs, and each that did not, where it is.
+void ReportTabMarks(const std::string& layer, const std::vector<DrawnTabMark>& marks,
+                    const TabsAdded& added, HostConsole& console) {
+    auto place = [](const DrawnTabMark& mark) {
+        return mark.to ? "the line " + MillimetrePoint(mark.at) + " to " + MillimetrePoint(*mark.to)
+                       : "the point " + MillimetrePoint(mark.at);
+    };
+    for (const DrawnTabMark& mark : added.unmatched) {
+        console.Warn("tab layer " + layer + ": " + place(mark) +
+                     " marks no closed contour: no tab there");
+    }
+    for (const DrawnTabMark& mark : added.onEntry) {
+        console.Warn("tab layer " + layer + ": " + place(mark) +
+                     " is too near its contour's entry: no tab there");
+    }
+    console.Say("tab layer " + layer + ": " + std::to_string(added.marked) + " of " +
+                std::to_string(marks.size()) + (marks.size() == 1 ? " mark" : " marks") +
+                " made tabs");
+}
+
 // Holding tabs on the route's closed contours, each with the diameter of its pen's tool. A pen
 // without one stops the run before anything is written: its parts would break free.
 Stop HoldingTabStage(const HostOptions& options, const RunFiles& files,
-                     const std::string& machiningInfo, kopa::NumberForm form, RouteProgram& route,
-                     HostConsole& console) {
-    if (options.tabs.count == 0 && !options.tabs.spacing) return std::nullopt;
+                     const std::string& machiningInfo, const std::vector<DrawnTabMark>& marks,
+                     kopa::NumberForm form, RouteProgram& route, HostConsole& console) {
+    if (options.tabs.count == 0 && !options.tabs.spacing && options.tabs.layer.empty()) {
+        return std::nullopt;
+    }
     const MachiningInfoText file(files.names.machiningInformation, machiningInfo);
     ToolSideOptions tools = options.path.toolSide;
     tools.penToolDiameters = PenToolDiameters(file);
@@ -1293,7 +1336,7 @@ Stop HoldingTabStage(const HostOptions& options, const RunFiles& files,
     // The offset runs the tool beside the wall, except on the line.
     tabs.besideWall = tools.side != ToolSide::On;
     const TabsAdded added = AddTabs(
-        route, tabs, [&](std::int16_t pen) { return diameters.at(pen); }, form);
+        route, tabs, [&](std::int16_t pen) { return diameters.at(pen); }, form, marks);
     for (const TabsLeftOut& left : added.leftOut) {
         std::string line = "contour " + std::to_string(left.contour) + ": ";
         const std::string tabs = std::to_string(left.tabs) + (left.tabs == 1 ? " tab" : " tabs");
@@ -1308,6 +1351,14 @@ Stop HoldingTabStage(const HostOptions& options, const RunFiles& files,
         }
         console.Warn(line);
     }
+    for (const TabsTooHigh& high : added.tooHigh) {
+        std::string line = "contour " + std::to_string(high.contour) + ": tabs ";
+        line.append(Millimetres(high.height) + " mm high reach its cut " +
+                    Millimetres(high.cutDepth) +
+                    " mm deep and would leave the part uncut: no tabs on it");
+        console.Warn(line);
+    }
+    if (!options.tabs.layer.empty()) ReportTabMarks(options.tabs.layer, marks, added, console);
     console.Say("holding tabs: " + std::to_string(added.tabs) + " on " +
                 std::to_string(added.contours) + (added.contours == 1 ? " contour" : " contours"));
     return std::nullopt;
@@ -1359,7 +1410,7 @@ ConvertedRun RouteStage(const HostOptions& options, const RunFiles& files,
             drilled = DrillHoles(route, HolesOfRun(options, files, machiningInfo));
         }
         if (options.boreHelix) bored = BoreCircles(route);
-        if (const Stop stop = HoldingTabStage(options, files, machiningInfo,
+        if (const Stop stop = HoldingTabStage(options, files, machiningInfo, planned.tabMarks,
                                               routeSwitches.numberForm, route, console)) {
             result.stop = stop;
             return result;

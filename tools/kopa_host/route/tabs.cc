@@ -353,6 +353,95 @@ double SignedArea(const std::vector<Point>& polygon) {
     return twice / 2;
 }
 
+// How far along an arc, from its start, the direction from its centre towards `p` lies; past
+// its end when outside the sweep.
+double AlongArcTowards(const Segment& arc, Point p) {
+    const double start = std::atan2(arc.start.y - arc.centre.y, arc.start.x - arc.centre.x);
+    const double towards = std::atan2(p.y - arc.centre.y, p.x - arc.centre.x);
+    double turn = (arc.clockwise ? start - towards : towards - start);
+    turn = std::fmod(turn + 4 * kPi, 2 * kPi);
+    return turn * arc.radius;
+}
+
+struct OnPath {
+    double along = 0;  // from the path's start
+    double distance = 0;
+};
+
+// The point of the path nearest to `p`.
+OnPath NearestOnPath(const std::vector<Segment>& path, Point p) {
+    OnPath best{0, Distance(path.front().start, p)};
+    double before = 0;
+    for (const Segment& element : path) {
+        const double length = LengthOf(element);
+        auto consider = [&](double along) {
+            along = std::clamp(along, 0.0, length);
+            const double distance = Distance(PointAlong(element, along), p);
+            if (distance < best.distance) best = {before + along, distance};
+        };
+        if (IsArc(element)) {
+            consider(AlongArcTowards(element, p));
+            consider(0);
+            consider(length);
+        } else if (length > 0) {
+            const Point direction = Difference(element.end, element.start);
+            consider(Dot(Difference(p, element.start), direction) / length);
+        }
+        before += length;
+    }
+    return best;
+}
+
+// Where the line from `a` to `b` first crosses the path, along the path.
+std::optional<double> Crossing(const std::vector<Segment>& path, Point a, Point b) {
+    const Point line = Difference(b, a);
+    double before = 0;
+    for (const Segment& element : path) {
+        const double length = LengthOf(element);
+        if (!IsArc(element)) {
+            const Point run = Difference(element.end, element.start);
+            const double across = Cross(line, run);
+            if (std::fabs(across) > kSamePlace) {
+                const Point gap = Difference(element.start, a);
+                const double onLine = Cross(gap, run) / across;
+                const double onElement = Cross(gap, line) / across;
+                if (onLine >= 0 && onLine <= 1 && onElement >= 0 && onElement <= 1) {
+                    return before + onElement * length;
+                }
+            }
+        } else {
+            // |a + t line - centre| = radius, for t within the line.
+            const Point gap = Difference(a, element.centre);
+            const double aa = Dot(line, line);
+            const double bb = 2 * Dot(gap, line);
+            const double cc = Dot(gap, gap) - element.radius * element.radius;
+            const double discriminant = bb * bb - 4 * aa * cc;
+            if (aa > 0 && discriminant >= 0) {
+                for (const double sign : {-1.0, 1.0}) {
+                    const double t = (-bb + sign * std::sqrt(discriminant)) / (2 * aa);
+                    if (t < 0 || t > 1) continue;
+                    const double along = AlongArcTowards(element, Sum(a, Scaled(line, t)));
+                    if (along <= length) return before + along;
+                }
+            }
+        }
+        before += length;
+    }
+    return std::nullopt;
+}
+
+// Where a mark puts its tab on the path: where its line crosses it, else at the nearest point
+// to the mark (a line's middle point).
+OnPath MarkOnPath(const std::vector<Segment>& path, const DrawnTabMark& mark) {
+    if (mark.to) {
+        if (const std::optional<double> along = Crossing(path, mark.at, *mark.to)) {
+            return {*along, 0};
+        }
+        return NearestOnPath(path, Scaled(Sum(mark.at, *mark.to), 0.5));
+    }
+    return NearestOnPath(path, mark.at);
+}
+
 }  // namespace
 
 TabPlacement PlaceTabs(const std::vector<Segment>& path, int count, double width,
@@ -405,7 +494,7 @@ TabPlacement PlaceTabs(const std::vector<Segment>& path, int count, double width
 
 TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
                   const std::function<double(std::int16_t pen)>& toolDiameter,
-                  kopa::NumberForm form) {
+                  kopa::NumberForm form, const std::vector<DrawnTabMark>& marks) {
     TabsAdded added;
     struct Closed {
         RouteContour* contour;
@@ -430,7 +519,33 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
         closed.push_back(
             {contour, number, std::move(path), *loop, std::move(loopPath), std::move(polygon)});
     }
-    for (const Closed& candidate : closed) {
+    // Each mark to the nearest closed contour within its reach.
+    std::vector<std::vector<double>> markedAlong(closed.size());
+    std::vector<std::vector<std::size_t>> markedBy(closed.size());
+    for (const DrawnTabMark& mark : marks) {
+        std::optional<std::size_t> nearest;
+        OnPath best;
+        for (std::size_t index = 0; index < closed.size(); ++index) {
+            const OnPath on = MarkOnPath(closed[index].loopPath, mark);
+            const double wallGap =
+                settings.besideWall ? toolDiameter(closed[index].contour->pen) / 2 : 0;
+            if (on.distance > wallGap + kTabMarkReach) continue;
+            if (!nearest || on.distance < best.distance) {
+                nearest = index;
+                best = on;
+            }
+        }
+        if (!nearest) {
+            added.unmatched.push_back(mark);
+            continue;
+        }
+        markedAlong[*nearest].push_back(best.along);
+        markedBy[*nearest].push_back(static_cast<std::size_t>(&mark - marks.data()));
+    }
+    const bool counted = settings.count > 0 || settings.spacing;
+    for (std::size_t index = 0; index < closed.size(); ++index) {
+        const Closed& candidate = closed[index];
+        const bool marked = !markedAlong[index].empty();
         // A contour inside an odd number of others is a hole.
         const Segment& first = candidate.loopPath.front();
         const Point probe = PointAlong(first, LengthOf(first) / 2);
@@ -439,42 +554,66 @@ TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
             if (&other != &candidate && Inside(other.polygon, probe)) ++enclosing;
         }
         const bool hole = enclosing % 2 == 1;
-        if (hole && !settings.onHoles) continue;
+        // A drawn tab is wanted where it is drawn, on a hole too.
+        if (!marked && (!counted || (hole && !settings.onHoles))) continue;
         // The part lies inside an outline and outside a hole.
         const bool counterClockwise = SignedArea(candidate.polygon) > 0;
         const bool partOnLeft = hole != counterClockwise;
         RouteContour& contour = *candidate.contour;
         const double diameter = toolDiameter(contour.pen);
-        // Beside the wall an arc of the path stands for one of half a diameter less radius
-        // where the part is on its centre's side, more where not; a rolled corner for none.
-        std::vector<double> wallLengths;
-        double total = 0;
-        for (const Segment& element : candidate.loopPath) {
-            double length = LengthOf(element);
-            if (settings.besideWall && IsArc(element)) {
-                const bool centreOnPartSide = element.clockwise != partOnLeft;
-                const double wallRadius =
-                    element.radius + (centreOnPartSide ? -diameter / 2 : diameter / 2);
-                length = Sweep(element) * std::max(0.0, wallRadius);
-            }
-            wallLengths.push_back(length);
-            total += length;
-        }
-        const int count =
-            settings.count > 0
-                ? settings.count
-                : std::max(1, static_cast<int>(std::ceil(total / *settings.spacing - kSamePlace)));
         const double cutDepth = double{contour.startHeight} - contour.depth;
         const double height = settings.height.value_or(
             std::min(kDefaultTabHeightLimit, cutDepth * kDefaultTabHeightShareOfDepth));
+        if (height >= cutDepth) {
+            added.tooHigh.push_back({candidate.number, height, cutDepth});
+            continue;
+        }
         const float top = static_cast<float>(contour.depth + height);
-        // The overcut runs over the loop's beginning at the pass depth: no tab there.
-        const TabPlacement placement = PlaceTabs(candidate.loopPath, count, settings.width,
-                                                 diameter, candidate.loop.after, wallLengths);
         const double stretch = settings.width + diameter;
-        if (placement.leftOut > 0) {
-            added.leftOut.push_back(
-                {candidate.number, placement.leftOut, placement.tooShort, total, stretch});
+        TabPlacement placement;
+        if (marked) {
+            // The stretch must not take in the entry's plunge nor the overcut past it.
+            double loopLength = 0;
+            for (const Segment& element : candidate.loopPath) loopLength += LengthOf(element);
+            for (std::size_t at = 0; at < markedAlong[index].size(); ++at) {
+                const double along = markedAlong[index][at];
+                if (along - stretch / 2 < candidate.loop.after ||
+                    along + stretch / 2 > loopLength) {
+                    added.onEntry.push_back(marks[markedBy[index][at]]);
+                } else {
+                    placement.centres.push_back(along);
+                }
+            }
+            std::sort(placement.centres.begin(), placement.centres.end());
+            added.marked += static_cast<int>(placement.centres.size());
+        } else {
+            // Beside the wall an arc of the path stands for one of half a diameter less radius
+            // where the part is on its centre's side, more where not; a rolled corner for none.
+            std::vector<double> wallLengths;
+            double total = 0;
+            for (const Segment& element : candidate.loopPath) {
+                double length = LengthOf(element);
+                if (settings.besideWall && IsArc(element)) {
+                    const bool centreOnPartSide = element.clockwise != partOnLeft;
+                    const double wallRadius =
+                        element.radius + (centreOnPartSide ? -diameter / 2 : diameter / 2);
+                    length = Sweep(element) * std::max(0.0, wallRadius);
+                }
+                wallLengths.push_back(length);
+                total += length;
+            }
+            const int count =
+                settings.count > 0
+                    ? settings.count
+                    : std::max(1,
+                               static_cast<int>(std::ceil(total / *settings.spacing - kSamePlace)));
+            // The overcut runs over the loop's beginning at the pass depth: no tab there.
+            placement = PlaceTabs(candidate.loopPath, count, settings.width, diameter,
+                                  candidate.loop.after, wallLengths);
+            if (placement.leftOut > 0) {
+                added.leftOut.push_back(
+                    {candidate.number, placement.leftOut, placement.tooShort, total, stretch});
+            }
         }
         if (placement.centres.empty()) continue;
         std::vector<Interval> stretches;

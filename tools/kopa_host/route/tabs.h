@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "geometry/segment.h"
@@ -31,7 +32,19 @@ struct TabSettings {
     // The contours are the tool centre's path half a diameter off the part's wall: the marks
     // of the tabs go on the wall.
     bool besideWall = false;
+    // Tabs drawn on this layer (its name as given; none when empty): a POINT on the contour
+    // or a short line across it. A contour with marks takes them instead of the count.
+    std::string layer;
 };
+
+// A tab drawn on the tab layer, in the program's coordinates: a point, or a line from `at`.
+struct DrawnTabMark {
+    Point at;
+    std::optional<Point> to;
+};
+// How far beyond the tool's path (or, beside the wall, beyond the wall) a drawn point may lie
+// and still mark the contour's tab.
+inline constexpr double kTabMarkReach = 0.5;
 
 // Where the tabs of a closed contour go: their centres as distances along the path from its
 // entry, spaced evenly where every tab finds room off corners, off arcs of a radius below two
@@ -56,18 +69,30 @@ struct TabsLeftOut {
     double stretch = 0;  // the tab's width plus the tool's diameter
 };
 
+// A contour whose tabs would stand the whole height of its cut: it gets none.
+struct TabsTooHigh {
+    int contour = 0;  // in cut order, from 1
+    double height = 0;
+    double cutDepth = 0;  // below the contour's start height
+};
+
 struct TabsAdded {
     int tabs = 0;
     int contours = 0;
     std::vector<TabsLeftOut> leftOut;
+    std::vector<TabsTooHigh> tooHigh;
+    int marked = 0;                       // tabs taken from the marks
+    std::vector<DrawnTabMark> unmatched;  // marks on no closed contour
+    std::vector<DrawnTabMark> onEntry;    // marks whose stretch would take in the contour's entry
 };
 
-// The tabs put on the program's closed contours (outlines only, unless `onHoles`), on the loop
+// The tabs put on the program's closed contours (outlines only, unless `onHoles`; a marked
+// contour, hole or not, at its marks: each at the nearest point of the path), on the loop
 // between a contour's lead-in and its overcut and lead-out where it has them, their
 // moves split where the stretches begin and end (arcs stay arcs), and a comment line
 // "(TAB X… Y… W… TOP…)" before the contour for each, in the program's number form.
 TabsAdded AddTabs(RouteProgram& program, const TabSettings& settings,
                   const std::function<double(std::int16_t pen)>& toolDiameter,
-                  kopa::NumberForm form);
+                  kopa::NumberForm form, const std::vector<DrawnTabMark>& marks = {});
 
 }  // namespace kopa::tools

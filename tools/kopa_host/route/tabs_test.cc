@@ -342,5 +342,138 @@ TEST(AddTabs, PutsTabsOnTheLoopBetweenTheLeadsClearOfTheOvercut) {
     EXPECT_FALSE(moves.back().tabTop) << "the lead-out";
 }
 
+// Tabs drawn on the tab layer on Part(): each mark on the closed contour nearest it within
+// its reach, the hole's too, a tab at the point of the path nearest the mark (where a line
+// crosses it); marks far from every contour and marks on a contour's entry left out.
+TEST(AddTabs, PutsTabsWhereTheTabLayerMarksThem) {
+    struct Case {
+        const char* name;
+        std::vector<DrawnTabMark> marks;
+        bool besideWall;
+        std::vector<std::string> holeComments;
+        std::vector<std::string> outlineComments;
+        int unmatched;
+        int onEntry;
+    };
+    const Case cases[] = {
+        {"a point on the outline's top",
+         {{{30, 40}, {}}},
+         false,
+         {},
+         {"(TAB X30. Y40. W4. TOP-2.)"},
+         0,
+         0},
+        {"a point within the reach of the top",
+         {{{30, 40.4}, {}}},
+         false,
+         {},
+         {"(TAB X30. Y40. W4. TOP-2.)"},
+         0,
+         0},
+        {"a point beyond the reach", {{{30, 40.6}, {}}}, false, {}, {}, 1, 0},
+        {"a point on the half circle, and one inside the part on no contour",
+         {{{100, 20}, {}}, {{65, 20}, {}}},
+         false,
+         {},
+         {"(TAB X100. Y20. W4. TOP-2.)"},
+         1,
+         0},
+        {"a line across the hole's left side: on the hole, outlines only or not",
+         {{{15, 21}, Point{25, 19}}},
+         false,
+         {"(TAB X20. Y20. W4. TOP-2.)"},
+         {},
+         0,
+         0},
+        {"a line across the arc",
+         {{{90, 20}, Point{110, 20}}},
+         false,
+         {},
+         {"(TAB X100. Y20. W4. TOP-2.)"},
+         0,
+         0},
+        {"a point by the entry", {{{0, 3}, {}}}, false, {}, {}, 0, 1},
+        // Beside the wall the wall lies half a diameter inside the path, and the drawn point on it.
+        {"a point on the wall, the tool beside it",
+         {{{30, 37}, {}}},
+         true,
+         {},
+         {"(TAB X30. Y37. W4. TOP-2.)"},
+         0,
+         0},
+        {"two points on the bottom, in the order of the cut",
+         {{{20, 0}, {}}, {{60, 0}, {}}},
+         false,
+         {},
+         {"(TAB X60. Y0. W4. TOP-2.)", "(TAB X20. Y0. W4. TOP-2.)"},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouteProgram program = Part();
+        TabSettings settings;
+        settings.width = 4;
+        settings.height = 1;
+        settings.layer = "TABS";
+        settings.besideWall = c.besideWall;
+        const TabsAdded added = AddTabs(
+            program, settings, [](std::int16_t) { return 6.0; }, NumberForm::DecimalPoint, c.marks);
+        EXPECT_EQ(std::get<RouteContour>(program.steps[2]).comments, c.holeComments);
+        EXPECT_EQ(std::get<RouteContour>(program.steps[4]).comments, c.outlineComments);
+        EXPECT_EQ(added.marked, static_cast<int>(c.holeComments.size() + c.outlineComments.size()));
+        EXPECT_EQ(added.tabs, added.marked);
+        EXPECT_EQ(static_cast<int>(added.unmatched.size()), c.unmatched);
+        EXPECT_EQ(static_cast<int>(added.onEntry.size()), c.onEntry);
+    }
+}
+
+// Marks and a count together: the marked outline takes its mark, the hole (with
+// --tabs-on-holes) the count.
+TEST(AddTabs, GivesTheCountToTheContoursWithoutMarks) {
+    RouteProgram program = Part();
+    TabSettings settings;
+    settings.count = 2;
+    settings.width = 4;
+    settings.onHoles = true;
+    const TabsAdded added = AddTabs(program, settings, [](std::int16_t) { return 6.0; },
+                                    NumberForm::DecimalPoint, {{{30, 40}, {}}});
+    EXPECT_EQ(std::get<RouteContour>(program.steps[2]).comments.size(), 2u);
+    EXPECT_EQ(std::get<RouteContour>(program.steps[4]).comments,
+              (std::vector<std::string>{"(TAB X30. Y40. W4. TOP-2.)"}));
+    EXPECT_EQ(added.tabs, 3);
+    EXPECT_EQ(added.marked, 1);
+    EXPECT_EQ(added.contours, 2);
+}
+
+// A tab as high as its contour's cut, or higher, would stand the whole depth: the contour
+// gets none and is reported; one a little lower is kept.
+TEST(AddTabs, LeavesNoTabsOnAContourTheyWouldHoldTheWholeDepth) {
+    struct Case {
+        double height;
+        int tabs;
+        int tooHigh;
+    };
+    for (const Case& c : {Case{3, 0, 1}, Case{4, 0, 1}, Case{2.999, 2, 0}}) {
+        SCOPED_TRACE(c.height);
+        RouteProgram program = Part();
+        const RouteProgram before = program;
+        TabSettings settings;
+        settings.count = 2;
+        settings.width = 4;
+        settings.height = c.height;
+        const TabsAdded added = AddTabs(
+            program, settings, [](std::int16_t) { return 6.0; }, NumberForm::DecimalPoint);
+        EXPECT_EQ(added.tabs, c.tabs);
+        ASSERT_EQ(static_cast<int>(added.tooHigh.size()), c.tooHigh);
+        if (c.tooHigh == 0) continue;
+        EXPECT_EQ(added.tooHigh[0].contour, 2);
+        EXPECT_DOUBLE_EQ(added.tooHigh[0].height, c.height);
+        EXPECT_DOUBLE_EQ(added.tooHigh[0].cutDepth, 3);
+        EXPECT_EQ(Written(program, NumberForm::DecimalPoint),
+                  Written(before, NumberForm::DecimalPoint));
+    }
+}
+
 }  // namespace
 }  // namespace kopa::tools
