@@ -68,6 +68,53 @@ TEST_F(HostTabs, HoldsTheToolAtTheTabsTopOnEveryPassBelowIt) {
     ViewChecked("part.nc");
 }
 
+// --tab-ramp alone: after every tab the tool ramps back down along the cut instead of going
+// straight down, and only the passes' starts plunge; the tabs are held all the same.
+TEST_F(HostTabs, RampsBackDownAfterEveryTabWithTabRamp) {
+    folder_.Write("kopa.cfg", WithToolDiameter());
+    DxfBuilder plate;
+    plate.LwPolyline({{0, 0}, {60, 0}, {60, 40}, {0, 40}}, true, kPen1);
+    const std::vector<std::string> tabs = {"--depth",     "3", "--tabs",       "4",
+                                           "--tab-width", "4", "--tab-height", "1"};
+    std::vector<std::string> plunged = tabs;
+    plunged.insert(plunged.end(), {"--", "-J", "part.nc"});
+    std::vector<std::string> ramped = tabs;
+    ramped.insert(ramped.end(), {"--tab-ramp", "--", "-J", "part.nc"});
+    // Two passes, to -1.5 and to -3, the second below the tabs' top of -2: its start and the
+    // four descents after the tabs plunge without --tab-ramp, and only the passes' starts with.
+    const ProcessResult straight = Host(plate, plunged);
+    ASSERT_EQ(straight.status, 0) << straight.err;
+    EXPECT_NE(straight.out.find("kopa-host: part.nc: vertical plunges 6\n"), std::string::npos)
+        << straight.out;
+    const ProcessResult run = Host(plate, ramped);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("kopa-host: part.nc: vertical plunges 2\n"), std::string::npos)
+        << run.out;
+    int straightDescents = 0;
+    std::string before;
+    for (const std::string& line : Lines(Program("part.nc"))) {
+        if (line == "G01Z-3. F100" && before.find("Z-2.F300") != std::string::npos) {
+            ++straightDescents;
+        }
+        before = line;
+    }
+    EXPECT_EQ(straightDescents, 0) << Program("part.nc");
+    // The passes' starts go down one step: allowed here, the tabs are what is checked.
+    const ProcessResult view = RunProcess(
+        KOPA_VIEW_BINARY,
+        {"part.nc", "--check", "--no-height-check", "--tool-diameter", "6", "--max-plunge", "1.5"},
+        folder_.Path());
+    EXPECT_EQ(view.status, 0) << view.out << view.err;
+    EXPECT_NE(view.out.find("tabs checked: 4 tabs"), std::string::npos) << view.out;
+
+    std::vector<std::string> alone = {"--depth", "3", "--tab-ramp", "--", "part.nc"};
+    const ProcessResult refused = Host(plate, alone);
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+              "kopa-host: --tab-ramp ramps the descents after holding tabs: give --tabs, "
+              "--tab-spacing or --tab-layer");
+}
+
 TEST_F(HostTabs, ReportsTheTabsLeftOutAndRefusesWhatTheyCannotTake) {
     DxfBuilder square;
     square.LwPolyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, kPen1);

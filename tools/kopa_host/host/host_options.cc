@@ -475,6 +475,11 @@ OptionTable HostOptionTable(HostOptions& options, bool& allowanceGiven) {
                    options.entry.helix = true;
                    options.safeEntry = true;
                })}},
+        {"--tab-ramp",
+         {"the descent after every holding tab ramps along the cut at the",
+          "ramp's slope (default 3 degrees) instead of going straight down;",
+          "implied by --ramp, --ramp-length and --helix"},
+         {Flag("--tab-ramp", [&] { options.tabRamp = true; })}},
         {"--max-plunge MM",
          {"with --ramp or --helix, how far a feed move may go straight down",
           "into uncut material before the ramp (default 0)"},
@@ -753,6 +758,17 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
     if (options.entry.angleDegrees && options.entry.lengthPerStep) {
         return "--ramp gives the ramp's angle and --ramp-length its length: choose one";
     }
+    if (options.tabRamp) {
+        if (options.tabs.count == 0 && !options.tabs.spacing && options.tabs.layer.empty()) {
+            return "--tab-ramp ramps the descents after holding tabs: give --tabs, --tab-spacing "
+                   "or --tab-layer";
+        }
+        // With a ramp or a helix every descent after a tab ramps already.
+        if (!options.safeEntry) {
+            options.entry.afterTabsOnly = true;
+            options.safeEntry = true;
+        }
+    }
     if (options.entry.maxPlunge != 0 && !options.safeEntry) {
         return "--max-plunge limits the entries of --ramp, --ramp-length or --helix: give one";
     }
@@ -764,7 +780,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& argu
         if (!options.ownRoute) {
             options.routeChosenBy = options.entry.angleDegrees    ? "--ramp"
                                     : options.entry.lengthPerStep ? "--ramp-length"
-                                                                  : "--helix";
+                                    : options.entry.helix         ? "--helix"
+                                                                  : "--tab-ramp";
         }
         options.ownRoute = true;
     }

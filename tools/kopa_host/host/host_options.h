@@ -62,7 +62,8 @@ struct HostOptions {
     // plunging, no feed move going straight down into the material by more than the rule's
     // plunge (its tool that of the tool's side, path.toolSide).
     RampRule entry;
-    bool safeEntry = false;  // --ramp, --ramp-length or --helix
+    bool safeEntry = false;  // --ramp, --ramp-length or --helix, or --tab-ramp alone
+    bool tabRamp = false;    // --tab-ramp
     // What is handed over, and the listing of the drawing instead of a run.
     Selection selection;
     bool list = false;

@@ -552,7 +552,15 @@ std::vector<std::string> AddSafeEntries(RouteProgram& program, const RampRule& r
         auto pathOf = [inner, path](const PassHeights& heights) {
             return OverTabsAt(inner ? inner(heights).moves : path, heights.depth);
         };
-        if (helix) {
+        if (rule.afterTabsOnly) {
+            contour.passMoves = [start, pathOf, slope, maxPlunge](const PassHeights& heights) {
+                PassEntry entry;
+                entry.plungeTo = heights.depth;
+                entry.moves = RampDescents(start, pathOf(heights), heights.depth, heights.depth,
+                                           slope, maxPlunge);
+                return entry;
+            };
+        } else if (helix) {
             contour.passMoves = [circle = *helix, start, pathOf, slope,
                                  maxPlunge](const PassHeights& heights) {
                 PassEntry entry =

@@ -27,6 +27,9 @@ struct RampRule {
     double maxPlunge = 0;
     // Closed contours enter by a helix in the waste, where one fits.
     bool helix = false;
+    // Only the descents after holding tabs ramp (--tab-ramp alone): every pass still starts
+    // by going straight down.
+    bool afterTabsOnly = false;
     // The cutter's diameter for every pen; without it, each pen's section n2.
     std::optional<double> toolDiameter;
 };
