@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/wording.h"
+
 namespace kopa::tools {
 
 namespace {
 
 bool Pecks(int code) { return code == 73 || code == 83; }
+
+// More pecks than a drill makes in any real program: a peck of a thousandth down 100 mm makes
+// 100,000. A block asking more is refused before its moves are made.
+constexpr double kMostPecks = 1e6;
 
 std::string CycleName(int code) {
     std::string name = "G";
@@ -51,6 +57,10 @@ std::optional<std::string> CannedCycles::Run(const CycleWords& words, bool incre
     const double r = incremental ? *initialLevel_ + rWord_ : rWord_;
     const double bottom = incremental ? r + depthWord_ : depthWord_;
     if (bottom > r) return name + " with its bottom Z above its R level";
+    if (Pecks(code_) && std::ceil((r - bottom) / qWord_) * words.repeats > kMostPecks) {
+        return name + " with pecks of " + Millimetres(qWord_) +
+               " mm makes more than a million pecks: no drill pecks so finely";
+    }
     const double clearance = retractToInitialLevel_ ? std::max(*initialLevel_, r) : r;
 
     double tool = z;

@@ -139,6 +139,8 @@ TEST(NcProgram, ReportsDrillingCyclesThatCannotRun) {
          "G82 starts without its Z word, the depth of its holes"},
         {"G00X0Y0Z5000\nG73X1000R1000Z-1000\n", "G73 starts without its Q word, the peck depth"},
         {"G00X0Y0Z5000\nG83X1000R1000Z-1000Q0\n", "G83 with a Q word of 0 or less: it never ends"},
+        {"G00X0Y0Z5000\nG83X1000R1000Z-2000.Q0.001\n",
+         "G83 with pecks of 0.001 mm makes more than a million pecks: no drill pecks so finely"},
         {"G00X0Y0Z5000\nG81X1000R1000Z2000\n", "G81 with its bottom Z above its R level"},
         {"G00X0Y0Z5000\nG81X1000R1000Z-1000L0\n",
          "the L word of a drilling cycle is not a count from 1 to 10000"},

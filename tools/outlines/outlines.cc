@@ -129,7 +129,15 @@ class VertexGrid {
     std::size_t Count() const { return points_.size(); }
 
   private:
-    long long Cell(double v) const { return static_cast<long long>(std::floor(v / tolerance_)); }
+    // Coordinates far beyond any drawing's share the outermost cells instead of overflowing.
+    long long Cell(double v) const {
+        const double cell = std::floor(v / tolerance_);
+        if (!(std::fabs(cell) < kOutermostCell))
+            return cell < 0 ? -kOutermostCellIndex : kOutermostCellIndex;
+        return static_cast<long long>(cell);
+    }
+    static constexpr double kOutermostCell = 4e18;
+    static constexpr long long kOutermostCellIndex = 4'000'000'000'000'000'000LL;
     static unsigned long long Key(long long column, long long row) {
         return static_cast<unsigned long long>(column) * 0x9E3779B97F4A7C15ULL ^
                static_cast<unsigned long long>(row);

@@ -268,6 +268,17 @@ TEST(FindOutlines, AnEndMeetsALineWithinTheTolerance) {
     }
 }
 
+// Coordinates far beyond any drawing's (a fuzzed DXF's 4.4e26) share the outermost cells of the
+// points' grid: the square is still found, the far line stays open.
+TEST(FindOutlines, TakesCoordinatesBeyondTheGridsReach) {
+    std::vector<Segment> segments = Rectangle(0, 0, 10, 10);
+    segments.push_back(LineSegment({4.4e26, 0}, {4.4e26, -5e26}));
+    const FigureOutlines found = FindOutlines(segments, 0.001);
+    ASSERT_EQ(found.contours.size(), 1u);
+    EXPECT_NEAR(std::fabs(SignedArea(found.contours[0])), 100, 1e-9);
+    EXPECT_EQ(found.open.size(), 1u);
+}
+
 // Segments that cross, touch or are drawn twice share their figure's number; a square apart
 // has its own, and a segment of no length none.
 TEST(FindOutlines, NumbersEachSegmentByItsConnectedFigure) {
