@@ -1,6 +1,7 @@
 #include "offset/offset.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -121,21 +122,33 @@ double DistanceToBounds(const Bounds& bounds, Point p) {
     return std::hypot(dx, dy);
 }
 
+double DistanceToFarthestCorner(const Bounds& bounds, Point p) {
+    return std::hypot(std::max(std::fabs(p.x - bounds.minX), std::fabs(p.x - bounds.maxX)),
+                      std::max(std::fabs(p.y - bounds.minY), std::fabs(p.y - bounds.maxY)));
+}
+
 double DistanceToSegment(const Segment& segment, Point p) {
     Piece piece;
     static_cast<Segment&>(piece) = segment;
     return NearestOnPiece(piece, p).distance;
 }
 
-// The walls, in a tree of bounds: whether any lies nearer a point than a distance is found
-// by looking at the few near it, however long the contour.
-class Walls {
+// Segments in a tree of bounds: which lie near a point or a box is found by looking at the few
+// near it, however long the contour.
+class SegmentTree {
   public:
-    explicit Walls(std::vector<Segment> segments) : segments_(std::move(segments)) {
-        for (const Segment& segment : segments_) bounds_.push_back(SegmentBounds(segment));
+    explicit SegmentTree(std::vector<Segment> segments) : segments_(std::move(segments)) {
+        for (const Segment& segment : segments_) {
+            const Bounds bounds = SegmentBounds(segment);
+            bounds_.push_back(bounds);
+            centres_.push_back({bounds.minX + bounds.maxX, bounds.minY + bounds.maxY});
+        }
         order_.resize(segments_.size());
         for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-        if (!segments_.empty()) Build(0, segments_.size());
+        if (segments_.empty()) return;
+        nodes_.reserve(4 * segments_.size() / kLeafSize + 1);
+        nodes_.emplace_back();
+        Build(0, 0, segments_.size());
     }
 
     bool Nearer(Point p, double limit) const {
@@ -145,6 +158,8 @@ class Walls {
             const Node& node = nodes_[waiting.back()];
             waiting.pop_back();
             if (DistanceToBounds(node.bounds, p) >= limit) continue;
+            // Bounds whose farthest corner is nearer than the limit hold only nearer walls.
+            if (DistanceToFarthestCorner(node.bounds, p) < limit) return true;
             if (node.first == kLeaf) {
                 for (std::size_t k = node.begin; k < node.end; ++k) {
                     if (DistanceToSegment(segments_[order_[k]], p) < limit) return true;
@@ -157,6 +172,53 @@ class Walls {
         return false;
     }
 
+    // The wall nearest the point, and its distance; the first of equally near ones.
+    std::pair<std::size_t, double> Nearest(Point p) const {
+        std::pair<std::size_t, double> best{0, std::numeric_limits<double>::infinity()};
+        if (nodes_.empty()) return best;
+        std::vector<std::size_t> waiting = {0};
+        while (!waiting.empty()) {
+            const Node& node = nodes_[waiting.back()];
+            waiting.pop_back();
+            if (DistanceToBounds(node.bounds, p) >= best.second) continue;
+            if (node.first == kLeaf) {
+                for (std::size_t k = node.begin; k < node.end; ++k) {
+                    const double distance = DistanceToSegment(segments_[order_[k]], p);
+                    if (distance < best.second) best = {order_[k], distance};
+                }
+                continue;
+            }
+            PushNearerLast(waiting, node, p);
+        }
+        return best;
+    }
+
+    const Segment& operator[](std::size_t index) const { return segments_[index]; }
+    std::size_t size() const { return segments_.size(); }
+
+    // Calls `visit` with every segment whose bounds come within `margin` of the box, until it
+    // returns false.
+    template <typename Visit>
+    void ForEachNear(const Bounds& box, double margin, Visit visit) const {
+        if (nodes_.empty()) return;
+        std::vector<std::size_t> waiting = {0};
+        while (!waiting.empty()) {
+            const Node& node = nodes_[waiting.back()];
+            waiting.pop_back();
+            if (BoundsApart(node.bounds, box, margin)) continue;
+            if (node.first == kLeaf) {
+                for (std::size_t k = node.begin; k < node.end; ++k) {
+                    if (!BoundsApart(bounds_[order_[k]], box, margin) && !visit(order_[k])) {
+                        return;
+                    }
+                }
+                continue;
+            }
+            waiting.push_back(node.first);
+            waiting.push_back(node.first + 1);
+        }
+    }
+
   private:
     static constexpr std::size_t kLeaf = 0;  // the root is never a child
     static constexpr std::size_t kLeafSize = 4;
@@ -167,46 +229,45 @@ class Walls {
         std::size_t end = 0;
     };
 
-    std::size_t Build(std::size_t begin, std::size_t end) {
-        const std::size_t index = nodes_.size();
-        nodes_.push_back({});
+    // The children of a node, the nearer last, to be looked at first.
+    void PushNearerLast(std::vector<std::size_t>& waiting, const Node& node, Point p) const {
+        const bool firstNearer = DistanceToBounds(nodes_[node.first].bounds, p) <
+                                 DistanceToBounds(nodes_[node.first + 1].bounds, p);
+        waiting.push_back(firstNearer ? node.first + 1 : node.first);
+        waiting.push_back(firstNearer ? node.first : node.first + 1);
+    }
+
+    void Build(std::size_t slot, std::size_t begin, std::size_t end) {
         Bounds bounds;
         for (std::size_t k = begin; k < end; ++k) {
             bounds.Add({bounds_[order_[k]].minX, bounds_[order_[k]].minY});
             bounds.Add({bounds_[order_[k]].maxX, bounds_[order_[k]].maxY});
         }
-        nodes_[index].bounds = bounds;
-        nodes_[index].begin = begin;
-        nodes_[index].end = end;
-        if (end - begin <= kLeafSize) return index;
+        nodes_[slot].bounds = bounds;
+        nodes_[slot].begin = begin;
+        nodes_[slot].end = end;
+        if (end - begin <= kLeafSize) return;
         // Split at the median along the longer side.
         const bool alongX = bounds.Width() >= bounds.Height();
-        auto centre = [&](std::size_t i) {
-            const Bounds& b = bounds_[i];
-            return alongX ? b.minX + b.maxX : b.minY + b.maxY;
-        };
         const std::size_t middle = begin + (end - begin) / 2;
-        std::nth_element(order_.begin() + static_cast<std::ptrdiff_t>(begin),
-                         order_.begin() + static_cast<std::ptrdiff_t>(middle),
-                         order_.begin() + static_cast<std::ptrdiff_t>(end),
-                         [&](std::size_t a, std::size_t b) { return centre(a) < centre(b); });
+        std::nth_element(
+            order_.begin() + static_cast<std::ptrdiff_t>(begin),
+            order_.begin() + static_cast<std::ptrdiff_t>(middle),
+            order_.begin() + static_cast<std::ptrdiff_t>(end), [&](std::size_t a, std::size_t b) {
+                return alongX ? centres_[a].x < centres_[b].x : centres_[a].y < centres_[b].y;
+            });
         // The children side by side, so that one index names both.
         const std::size_t first = nodes_.size();
-        nodes_.push_back({});
-        nodes_.push_back({});
-        BuildInto(first, begin, middle);
-        BuildInto(first + 1, middle, end);
-        nodes_[index].first = first;
-        return index;
-    }
-
-    void BuildInto(std::size_t slot, std::size_t begin, std::size_t end) {
-        const std::size_t built = Build(begin, end);
-        nodes_[slot] = nodes_[built];
+        nodes_.emplace_back();
+        nodes_.emplace_back();
+        nodes_[slot].first = first;
+        Build(first, begin, middle);
+        Build(first + 1, middle, end);
     }
 
     std::vector<Segment> segments_;
     std::vector<Bounds> bounds_;
+    std::vector<Point> centres_;  // twice the bounds' centres
     std::vector<std::size_t> order_;
     std::vector<Node> nodes_;
 };
@@ -320,6 +381,134 @@ std::vector<RawPiece> RawOffset(const std::vector<Segment>& contour, bool closed
     return raw;
 }
 
+Point RightNormal(Point direction) { return {direction.y, -direction.x}; }
+
+// Up to four points whose hull holds the segment; none for an arc of more than half a turn.
+struct Hull {
+    std::array<Point, 4> points{};
+    std::size_t count = 0;
+};
+
+std::optional<Hull> HullOf(const Segment& segment) {
+    Hull hull;
+    hull.points[0] = segment.start;
+    hull.points[1] = segment.end;
+    hull.count = 2;
+    if (segment.kind == Segment::Kind::Line) return hull;
+    if (SweepRadians(segment, EqualEnds::NoTurn) > kPi) return std::nullopt;
+    // Between the chord and the tangent parallel to it at the arc's middle.
+    const Point rise =
+        Difference(PointAt(segment, 0.5), Scaled(Sum(segment.start, segment.end), 0.5));
+    hull.points[2] = Sum(segment.start, rise);
+    hull.points[3] = Sum(segment.end, rise);
+    hull.count = 4;
+    return hull;
+}
+
+// At least the point's distance from the wall, and convex in the point: over a hull it is
+// largest at one of the hull's points.
+double ConvexDistanceBound(const Segment& wall, Point p) {
+    if (wall.kind == Segment::Kind::Line) return DistanceToSegment(wall, p);
+    const double sweep = SweepRadians(wall, EqualEnds::NoTurn);
+    if (sweep > kPi) return std::numeric_limits<double>::infinity();
+    // Every point of the chord lies within the arc's rise of the arc.
+    const double rise = wall.radius * (1 - std::cos(sweep / 2));
+    return DistanceToSegment(LineSegment(wall.start, wall.end), p) + rise;
+}
+
+// Whether every point of the segment lies nearer than `limit` to one wall, the one nearest
+// its middle.
+bool WhollyNearer(const Segment& segment, Point middle, const SegmentTree& walls, double limit) {
+    const auto hull = HullOf(segment);
+    if (!hull) return false;
+    const auto nearest = walls.Nearest(middle);
+    if (!(nearest.second < limit)) return false;
+    for (std::size_t k = 0; k < hull->count; ++k) {
+        if (ConvexDistanceBound(walls[nearest.first], hull->points[k]) >= limit) return false;
+    }
+    return true;
+}
+
+// Halving a stretch no more often than this finds where it comes nearer the walls than the
+// tool to a 4096th of its length.
+constexpr int kMostHalvings = 12;
+// The raw offset of a contour its tool can follow overlaps itself about where its pieces meet.
+constexpr std::size_t kCrowdedOverlaps = 8;
+
+// The stretches of a curve that may lie `limit` or farther from every wall. What lies wholly
+// nearer is no part of the tool's path and cuts nothing that is: left out before the crossings
+// are looked for, it keeps them about as many as the path's own, where a contour finer than
+// the tool would otherwise cross its raw offset with every stretch within the tool's reach.
+class StretchesBeyond {
+  public:
+    StretchesBeyond(const SegmentTree& walls, double limit) : walls_(walls), limit_(limit) {}
+
+    std::vector<Segment> Of(const Segment& curve) {
+        stretches_.clear();
+        joined_ = false;
+        Visit(curve, kMostHalvings, Clear(curve.start), Clear(curve.end));
+        return stretches_;
+    }
+
+  private:
+    bool Clear(Point p) {
+        // The raw offset's pieces follow one another: one's end is the next one's start.
+        if (last_ && last_->first.x == p.x && last_->first.y == p.y) return last_->second;
+        const bool clear = !walls_.Nearer(p, limit_);
+        last_ = {p, clear};
+        return clear;
+    }
+
+    void Visit(const Segment& part, int halvings, bool startClear, bool endClear) {
+        const Point middle = PointAt(part, 0.5);
+        const bool middleClear = !walls_.Nearer(middle, limit_);
+        if (!middleClear && WhollyNearer(part, middle, walls_, limit_)) {
+            joined_ = false;
+            return;
+        }
+        if (halvings > 0 && !(startClear && middleClear && endClear)) {
+            Segment first = part;
+            first.end = middle;
+            Segment second = part;
+            second.start = middle;
+            Visit(first, halvings - 1, startClear, middleClear);
+            Visit(second, halvings - 1, middleClear, endClear);
+            return;
+        }
+        // Halves kept side by side are one stretch again, with the curve's own ends.
+        if (joined_) {
+            stretches_.back().end = part.end;
+        } else {
+            stretches_.push_back(part);
+        }
+        joined_ = true;
+    }
+
+    const SegmentTree& walls_;
+    double limit_;
+    std::vector<Segment> stretches_;
+    bool joined_ = false;
+    std::optional<std::pair<Point, bool>> last_;
+};
+
+// Whether the tree's segments overlap one another's bounds, or the level curves', in more than
+// `most` pairs: then most of the raw offset lies nearer the walls than the tool, a contour
+// finer than the tool or a tool larger than the part.
+bool OverlapsBeyond(const SegmentTree& pieces, const std::vector<Segment>& levelCurves,
+                    std::size_t most) {
+    std::size_t overlaps = 0;
+    // Each pair of pieces once, from its first.
+    auto count = [&](const Segment& segment, std::size_t firstCounted) {
+        pieces.ForEachNear(SegmentBounds(segment), kSamePoint,
+                           [&](std::size_t j) { return j < firstCounted || ++overlaps <= most; });
+    };
+    for (std::size_t i = 0; i < pieces.size() && overlaps <= most; ++i) count(pieces[i], i + 1);
+    for (std::size_t i = 0; i < levelCurves.size() && overlaps <= most; ++i) {
+        count(levelCurves[i], 0);
+    }
+    return overlaps > most;
+}
+
 // The raw pieces cut at every point where they cross one another, and at the curves
 // `distance` from the obstacles, where the distance to those walls passes the offset
 // distance. Returns the number of crossings of each kind.
@@ -329,54 +518,73 @@ struct SplitPieces {
     std::vector<Point> crossingPoints;
 };
 
-SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw,
+std::vector<Segment> SegmentsOf(const std::vector<RawPiece>& raw) {
+    std::vector<Segment> segments;
+    for (const RawPiece& piece : raw) segments.push_back(piece.segment);
+    return segments;
+}
+
+Bounds ReachOf(const std::vector<RawPiece>& raw) {
+    Bounds reach;
+    for (const RawPiece& piece : raw) {
+        const Bounds bounds = SegmentBounds(piece.segment);
+        reach.Add({bounds.minX, bounds.minY});
+        reach.Add({bounds.maxX, bounds.maxY});
+    }
+    return reach;
+}
+
+// `pieces` holds the raw pieces' segments.
+SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw, const SegmentTree& pieces,
                              const std::vector<Segment>& levelCurves) {
     const std::size_t count = raw.size();
     std::vector<std::vector<double>> cuts(count);
-    // The raw pieces, then the level curves, which cut the pieces but not one another.
-    const std::size_t all = count + levelCurves.size();
-    auto segmentOf = [&](std::size_t i) -> const Segment& {
-        return i < count ? raw[i].segment : levelCurves[i - count];
-    };
-    std::vector<Bounds> bounds(all);
-    for (std::size_t i = 0; i < all; ++i) bounds[i] = SegmentBounds(segmentOf(i));
     SplitPieces split;
-    // Pairs whose bounds overlap, by a sweep along x.
-    std::vector<std::size_t> order(all);
-    for (std::size_t i = 0; i < all; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return bounds[a].minX < bounds[b].minX; });
-    for (std::size_t oi = 0; oi < all; ++oi) {
-        const std::size_t i = order[oi];
-        for (std::size_t oj = oi + 1; oj < all; ++oj) {
-            const std::size_t j = order[oj];
-            if (bounds[j].minX > bounds[i].maxX + kSamePoint) break;
-            if ((i >= count && j >= count) || BoundsApart(bounds[i], bounds[j], kSamePoint)) {
-                continue;
-            }
-            if (i >= count || j >= count) {
-                const std::size_t piece = std::min(i, j);
-                for (const Crossing& crossing :
-                     Crossings(raw[piece].segment, segmentOf(std::max(i, j)))) {
-                    cuts[piece].push_back(crossing.shareA);
-                }
-                continue;
-            }
-            for (const Crossing& crossing : Crossings(raw[i].segment, raw[j].segment)) {
-                // Where both end (neighbours at their shared end) the pieces part anyway.
-                auto atAnEnd = [&](const Segment& segment) {
-                    return Distance(crossing.at, segment.start) < kSameEnd ||
-                           Distance(crossing.at, segment.end) < kSameEnd;
-                };
-                if (atAnEnd(raw[i].segment) && atAnEnd(raw[j].segment)) continue;
-                cuts[i].push_back(crossing.shareA);
-                cuts[j].push_back(crossing.shareB);
-                if (!raw[i].connector && !raw[j].connector) {
-                    ++split.selfCrossings;
-                    split.crossingPoints.push_back(crossing.at);
-                }
+    std::vector<Bounds> bounds;
+    for (const RawPiece& piece : raw) bounds.push_back(SegmentBounds(piece.segment));
+    // The pairs whose bounds overlap, taken in the order of their beginnings along x, the
+    // order of the crossings found.
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return bounds[a].minX < bounds[b].minX; });
+    std::vector<std::size_t> rank(count);
+    for (std::size_t k = 0; k < count; ++k) rank[order[k]] = k;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < count; ++i) {
+        pieces.ForEachNear(bounds[i], kSamePoint, [&](std::size_t j) {
+            if (rank[j] > rank[i]) pairs.emplace_back(rank[i], rank[j]);
+            return true;
+        });
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [first, second] : pairs) {
+        const std::size_t i = order[first];
+        const std::size_t j = order[second];
+        for (const Crossing& crossing : Crossings(raw[i].segment, raw[j].segment)) {
+            // Where both end (neighbours at their shared end) the pieces part anyway.
+            const Point at = crossing.at;
+            auto atAnEnd = [at](const Segment& segment) {
+                return Distance(at, segment.start) < kSameEnd ||
+                       Distance(at, segment.end) < kSameEnd;
+            };
+            if (atAnEnd(raw[i].segment) && atAnEnd(raw[j].segment)) continue;
+            cuts[i].push_back(crossing.shareA);
+            cuts[j].push_back(crossing.shareB);
+            if (!raw[i].connector && !raw[j].connector) {
+                ++split.selfCrossings;
+                split.crossingPoints.push_back(crossing.at);
             }
         }
+    }
+    // The level curves cut the pieces but not one another.
+    for (const Segment& level : levelCurves) {
+        pieces.ForEachNear(SegmentBounds(level), kSamePoint, [&](std::size_t i) {
+            for (const Crossing& crossing : Crossings(raw[i].segment, level)) {
+                cuts[i].push_back(crossing.shareA);
+            }
+            return true;
+        });
     }
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<double>& shares = cuts[i];
@@ -500,19 +708,45 @@ std::vector<OffsetPath> Stitched(const std::vector<RawPiece>& kept) {
     return paths;
 }
 
-// The curves along which the distance to the walls equals `distance`, or a superset: the
-// segments moved both ways and the circles round their ends.
-std::vector<Segment> LevelCurves(const std::vector<Segment>& walls, double distance) {
+// The curves along which the distance to a chain of walls equals `distance`, or a superset:
+// the walls moved both ways, the arcs round every corner on the side it points to, and the
+// half circles round the ends that join no other wall. A point `distance` from its nearest
+// wall point lies on one of them: beside a wall, or within the corner's normals at a corner.
+std::vector<Segment> LevelCurves(const std::vector<Segment>& chain, double distance) {
     std::vector<Segment> curves;
-    for (const Segment& wall : walls) {
+    const std::size_t count = chain.size();
+    std::vector<bool> joinsNext(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t next = (i + 1) % count;
+        joinsNext[i] = next != i && Distance(chain[i].end, chain[next].start) < kSamePoint;
+    }
+    auto arcRound = [&](Point centre, Point from, Point to, bool clockwise) {
+        curves.push_back(ArcSegment(centre, distance, Sum(centre, Scaled(from, distance)),
+                                    Sum(centre, Scaled(to, distance)), clockwise));
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& wall = chain[i];
         for (const double shift : {distance, -distance}) {
             if (const auto moved = Moved(wall, shift)) curves.push_back(*moved);
         }
-        for (const Point end : {wall.start, wall.end}) {
-            const Point east{end.x + distance, end.y};
-            const Point west{end.x - distance, end.y};
-            curves.push_back(ArcSegment(end, distance, east, west, false));
-            curves.push_back(ArcSegment(end, distance, west, east, false));
+        const std::size_t previous = (i + count - 1) % count;
+        if (!joinsNext[previous]) {
+            const Point t = StartTangent(wall);
+            arcRound(wall.start, LeftNormal(t), RightNormal(t), false);
+        }
+        const Point t1 = EndTangent(wall);
+        if (!joinsNext[i]) {
+            arcRound(wall.end, RightNormal(t1), LeftNormal(t1), false);
+            continue;
+        }
+        const Point t2 = StartTangent(chain[(i + 1) % count]);
+        const double turn = Cross(t1, t2);
+        if (std::fabs(turn) <= kParallelSine) {
+            if (Dot(t1, t2) < 0) arcRound(wall.end, RightNormal(t1), LeftNormal(t1), false);
+        } else if (turn > 0) {
+            arcRound(wall.end, RightNormal(t1), RightNormal(t2), false);
+        } else {
+            arcRound(wall.end, LeftNormal(t1), LeftNormal(t2), true);
         }
     }
     return curves;
@@ -534,7 +768,7 @@ bool CrossesItself(const std::vector<Segment>& contour) {
     for (const Segment& segment : WithoutFullCircles(contour)) {
         pieces.push_back({segment, static_cast<int>(pieces.size()), false, false});
     }
-    return SplitAtCrossings(pieces, {}).selfCrossings > 0;
+    return SplitAtCrossings(pieces, SegmentTree(SegmentsOf(pieces)), {}).selfCrossings > 0;
 }
 
 double DistanceToSegments(const std::vector<Segment>& segments, Point p) {
@@ -555,17 +789,52 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
     const double shift = side == OffsetSide::Left ? distance : -distance;
 
     const std::vector<RawPiece> raw = RawOffset(contour, closed, shift);
-    std::vector<Segment> obstacleWalls;
+    std::vector<std::vector<Segment>> obstacleChains;
+    std::vector<Segment> allWalls = contour;
     for (const auto& obstacle : obstacles) {
-        for (const Segment& segment : WithoutFullCircles(obstacle))
-            obstacleWalls.push_back(segment);
+        obstacleChains.push_back(WithoutFullCircles(obstacle));
+        allWalls.insert(allWalls.end(), obstacleChains.back().begin(), obstacleChains.back().end());
     }
-    const SplitPieces split = SplitAtCrossings(raw, LevelCurves(obstacleWalls, distance));
+    const SegmentTree walls(std::move(allWalls));
+    // Level curves cut nothing beyond the raw offset's bounds.
+    const Bounds rawReach = ReachOf(raw);
+    std::vector<Segment> levelCurves;
+    for (const auto& chain : obstacleChains) {
+        for (const Segment& curve : LevelCurves(chain, distance)) {
+            if (!BoundsApart(SegmentBounds(curve), rawReach, kSamePoint)) {
+                levelCurves.push_back(curve);
+            }
+        }
+    }
+    std::vector<RawPiece> candidates = raw;
+    std::optional<SegmentTree> pieces(SegmentsOf(raw));
+    // A raw offset crowded with pieces that cross one another is thinned first: only what could
+    // lie the offset distance from every wall is cut at crossings.
+    if (OverlapsBeyond(*pieces, levelCurves, kCrowdedOverlaps * (raw.size() + 32))) {
+        StretchesBeyond beyond(walls, distance - 2 * kKeepSlack);
+        candidates.clear();
+        for (const RawPiece& piece : raw) {
+            // Through the contour's corner, nearer it than the tool but where it leaves the
+            // moved segment, whose end is a candidate anyway.
+            if (piece.connector) continue;
+            for (const Segment& stretch : beyond.Of(piece.segment)) {
+                RawPiece part = piece;
+                part.segment = stretch;
+                candidates.push_back(part);
+            }
+        }
+        pieces.emplace(SegmentsOf(candidates));
+        const Bounds reach = ReachOf(candidates);
+        std::vector<Segment> thinned;
+        for (const Segment& curve : levelCurves) {
+            if (reach.empty || BoundsApart(SegmentBounds(curve), reach, kSamePoint)) continue;
+            for (const Segment& stretch : beyond.Of(curve)) thinned.push_back(stretch);
+        }
+        levelCurves = std::move(thinned);
+    }
+    const SplitPieces split = SplitAtCrossings(candidates, *pieces, levelCurves);
     result.counts.selfIntersections = split.selfCrossings;
 
-    std::vector<Segment> allWalls = contour;
-    allWalls.insert(allWalls.end(), obstacleWalls.begin(), obstacleWalls.end());
-    const Walls walls(std::move(allWalls));
     std::vector<RawPiece> kept;
     for (const RawPiece& piece : split.pieces) {
         if (piece.connector) continue;
@@ -611,14 +880,21 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
         }
     }
     if (closed && result.paths.size() > 1) {
+        std::vector<Point> starts;
+        for (const OffsetPath& path : result.paths) {
+            for (const OffsetPiece& piece : path.pieces) starts.push_back(piece.start);
+        }
+        std::sort(starts.begin(), starts.end(), [](Point a, Point b) { return a.x < b.x; });
+        constexpr double kNear = kSamePoint * 10;
         for (const Point at : split.crossingPoints) {
-            bool onPath = false;
-            for (const OffsetPath& path : result.paths) {
-                for (const OffsetPiece& piece : path.pieces) {
-                    onPath = onPath || Distance(piece.start, at) < kSamePoint * 10;
+            auto first = std::lower_bound(starts.begin(), starts.end(), at.x - kNear,
+                                          [](Point start, double x) { return start.x < x; });
+            for (auto it = first; it != starts.end() && it->x <= at.x + kNear; ++it) {
+                if (Distance(*it, at) < kNear) {
+                    result.splits.push_back(at);
+                    break;
                 }
             }
-            if (onPath) result.splits.push_back(at);
         }
     }
     for (OffsetPath& path : result.paths) {

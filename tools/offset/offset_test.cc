@@ -158,6 +158,19 @@ std::vector<OracleCase> OracleCases() {
                      3,
                      1,
                      1});
+    // The tool wider than the gap between an outline and a circle drawn as 2000 short lines:
+    // the raw offset round the outline crosses the circle's level curves thousands of times.
+    std::vector<Point> fineCircle;
+    for (int k = 0; k < 2000; ++k) {
+        const double angle = 2 * kPi * k / 2000;
+        fineCircle.push_back({60 + 10 * std::cos(angle), 10 + 10 * std::sin(angle)});
+    }
+    cases.push_back(
+        {"outline beside a circle of short lines, a tool wider than the gap",
+         {{Polygon({{0, 0}, {40, 0}, {40, 20}, {0, 20}}), true}, {Polygon(fineCircle), true}},
+         12,
+         2,
+         1});
     cases.push_back({"island close to its hole's wall",
                      {{Circle({0, 0}, 30), false},
                       {Polygon({{-10, -10}, {27, -10}, {27, 10}, {-10, 10}}), true}},
@@ -202,6 +215,44 @@ TEST(Offset, AgreesWithClipperAndNeverGouges) {
             }
         }
     }
+}
+
+// Contours far finer than the tool: their raw offsets cross themselves once for every pair of
+// stretches within the tool's reach, hundreds of thousands of times, and next to none of it is
+// the tool's path. The path is still the exact one, and the crossings looked at about as many
+// as the contour's segments.
+TEST(Offset, ContoursFarFinerThanTheTool) {
+    // A bar 200 mm long whose top edge is 1000 teeth 0.2 mm apart and 1 mm high, cut outside
+    // with a tool of 20 mm: its path rolls round the tips.
+    constexpr int kTeeth = 1000;
+    std::vector<Point> comb = {{0, 0}, {200, 0}};
+    for (int k = 0; k < kTeeth; ++k) {
+        comb.push_back({200 - 0.2 * k, 20});
+        comb.push_back({200 - 0.2 * k - 0.1, 21});
+    }
+    comb.push_back({0, 20});
+    const FigureContour bar{Polygon(comb), true};
+    const OffsetResult outside = OffsetContour(bar.segments, true, WasteSide(bar), 10);
+    ASSERT_EQ(outside.paths.size(), 1u);
+    EXPECT_TRUE(outside.paths[0].closed);
+    EXPECT_LT(outside.counts.selfIntersections, bar.segments.size());
+    EXPECT_LE(outside.counts.moves, outside.counts.Bound());
+    std::cout << "[ offset ] comb of " << kTeeth << " teeth: X " << outside.counts.selfIntersections
+              << " moves " << outside.counts.moves << " bound " << outside.counts.Bound() << "\n";
+    const std::vector<Segment> path(outside.paths[0].pieces.begin(), outside.paths[0].pieces.end());
+    EXPECT_LT(HausdorffDistance(path, ClipperSegments(ClipperOffsetOf({bar}, 10))),
+              kOracleAgreement);
+    const NearestSegments nearPath(path, 1.0);
+    for (const Point p : Sampled(bar.segments, 0.05)) {
+        ASSERT_GE(nearPath.DistanceTo(p), 10 - kGougeSlack)
+            << "gouge at (" << p.x << ", " << p.y << ")";
+    }
+
+    // The same bar as a hole, too narrow for a tool of 30 mm.
+    const OffsetResult inside =
+        OffsetContour(bar.segments, true, WasteSide({bar.segments, false}), 15);
+    EXPECT_TRUE(inside.paths.empty());
+    EXPECT_LT(inside.counts.selfIntersections, bar.segments.size());
 }
 
 void ExpectSegment(const Segment& got, const Segment& expected) {
