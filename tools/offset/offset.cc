@@ -116,15 +116,29 @@ bool BoundsApart(const Bounds& a, const Bounds& b, double margin) {
            b.maxY + margin < a.minY;
 }
 
-double DistanceToBounds(const Bounds& bounds, Point p) {
+// Squared, as the searches compare them: numbers stay far below the square root of the
+// largest double (see Computable).
+double SquaredDistanceToBounds(const Bounds& bounds, Point p) {
     const double dx = std::max({bounds.minX - p.x, 0.0, p.x - bounds.maxX});
     const double dy = std::max({bounds.minY - p.y, 0.0, p.y - bounds.maxY});
-    return std::hypot(dx, dy);
+    return dx * dx + dy * dy;
 }
 
-double DistanceToFarthestCorner(const Bounds& bounds, Point p) {
-    return std::hypot(std::max(std::fabs(p.x - bounds.minX), std::fabs(p.x - bounds.maxX)),
-                      std::max(std::fabs(p.y - bounds.minY), std::fabs(p.y - bounds.maxY)));
+Bounds Union(const Bounds& a, const Bounds& b) {
+    if (a.empty) return b;
+    if (b.empty) return a;
+    Bounds both = a;
+    both.minX = std::min(a.minX, b.minX);
+    both.minY = std::min(a.minY, b.minY);
+    both.maxX = std::max(a.maxX, b.maxX);
+    both.maxY = std::max(a.maxY, b.maxY);
+    return both;
+}
+
+double SquaredDistanceToFarthestCorner(const Bounds& bounds, Point p) {
+    const double dx = std::max(std::fabs(p.x - bounds.minX), std::fabs(p.x - bounds.maxX));
+    const double dy = std::max(std::fabs(p.y - bounds.minY), std::fabs(p.y - bounds.maxY));
+    return dx * dx + dy * dy;
 }
 
 double DistanceToSegment(const Segment& segment, Point p) {
@@ -152,14 +166,15 @@ class SegmentTree {
     }
 
     bool Nearer(Point p, double limit) const {
-        if (nodes_.empty()) return false;
+        if (nodes_.empty() || !(limit > 0)) return false;
+        const double squaredLimit = limit * limit;
         std::vector<std::size_t> waiting = {0};
         while (!waiting.empty()) {
             const Node& node = nodes_[waiting.back()];
             waiting.pop_back();
-            if (DistanceToBounds(node.bounds, p) >= limit) continue;
+            if (SquaredDistanceToBounds(node.bounds, p) >= squaredLimit) continue;
             // Bounds whose farthest corner is nearer than the limit hold only nearer walls.
-            if (DistanceToFarthestCorner(node.bounds, p) < limit) return true;
+            if (SquaredDistanceToFarthestCorner(node.bounds, p) < squaredLimit) return true;
             if (node.first == kLeaf) {
                 for (std::size_t k = node.begin; k < node.end; ++k) {
                     if (DistanceToSegment(segments_[order_[k]], p) < limit) return true;
@@ -180,7 +195,7 @@ class SegmentTree {
         while (!waiting.empty()) {
             const Node& node = nodes_[waiting.back()];
             waiting.pop_back();
-            if (DistanceToBounds(node.bounds, p) >= best.second) continue;
+            if (SquaredDistanceToBounds(node.bounds, p) >= best.second * best.second) continue;
             if (node.first == kLeaf) {
                 for (std::size_t k = node.begin; k < node.end; ++k) {
                     const double distance = DistanceToSegment(segments_[order_[k]], p);
@@ -195,6 +210,7 @@ class SegmentTree {
 
     const Segment& operator[](std::size_t index) const { return segments_[index]; }
     std::size_t size() const { return segments_.size(); }
+    const Bounds& BoundsOf(std::size_t index) const { return bounds_[index]; }
 
     // Calls `visit` with every segment whose bounds come within `margin` of the box, until it
     // returns false.
@@ -231,24 +247,31 @@ class SegmentTree {
 
     // The children of a node, the nearer last, to be looked at first.
     void PushNearerLast(std::vector<std::size_t>& waiting, const Node& node, Point p) const {
-        const bool firstNearer = DistanceToBounds(nodes_[node.first].bounds, p) <
-                                 DistanceToBounds(nodes_[node.first + 1].bounds, p);
+        const bool firstNearer = SquaredDistanceToBounds(nodes_[node.first].bounds, p) <
+                                 SquaredDistanceToBounds(nodes_[node.first + 1].bounds, p);
         waiting.push_back(firstNearer ? node.first + 1 : node.first);
         waiting.push_back(firstNearer ? node.first : node.first + 1);
     }
 
     void Build(std::size_t slot, std::size_t begin, std::size_t end) {
-        Bounds bounds;
-        for (std::size_t k = begin; k < end; ++k) {
-            bounds.Add({bounds_[order_[k]].minX, bounds_[order_[k]].minY});
-            bounds.Add({bounds_[order_[k]].maxX, bounds_[order_[k]].maxY});
-        }
-        nodes_[slot].bounds = bounds;
         nodes_[slot].begin = begin;
         nodes_[slot].end = end;
-        if (end - begin <= kLeafSize) return;
-        // Split at the median along the longer side.
-        const bool alongX = bounds.Width() >= bounds.Height();
+        if (end - begin <= kLeafSize) {
+            Bounds bounds = bounds_[order_[begin]];
+            for (std::size_t k = begin + 1; k < end; ++k)
+                bounds = Union(bounds, bounds_[order_[k]]);
+            nodes_[slot].bounds = bounds;
+            return;
+        }
+        // Split at the median along the longer side of the centres' spread.
+        Point low = centres_[order_[begin]];
+        Point high = low;
+        for (std::size_t k = begin + 1; k < end; ++k) {
+            const Point c = centres_[order_[k]];
+            low = {std::min(low.x, c.x), std::min(low.y, c.y)};
+            high = {std::max(high.x, c.x), std::max(high.y, c.y)};
+        }
+        const bool alongX = high.x - low.x >= high.y - low.y;
         const std::size_t middle = begin + (end - begin) / 2;
         std::nth_element(
             order_.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -263,6 +286,7 @@ class SegmentTree {
         nodes_[slot].first = first;
         Build(first, begin, middle);
         Build(first + 1, middle, end);
+        nodes_[slot].bounds = Union(nodes_[first].bounds, nodes_[first + 1].bounds);
     }
 
     std::vector<Segment> segments_;
@@ -450,6 +474,11 @@ class StretchesBeyond {
         return stretches_;
     }
 
+    bool LiesWhollyNearer(const Segment& curve) const {
+        const Point middle = PointAt(curve, 0.5);
+        return walls_.Nearer(middle, limit_) && WhollyNearer(curve, middle, walls_, limit_);
+    }
+
   private:
     bool Clear(Point p) {
         // The raw offset's pieces follow one another: one's end is the next one's start.
@@ -491,22 +520,47 @@ class StretchesBeyond {
     std::optional<std::pair<Point, bool>> last_;
 };
 
-// Whether the tree's segments overlap one another's bounds, or the level curves', in more than
-// `most` pairs: then most of the raw offset lies nearer the walls than the tool, a contour
+// The pairs of pieces whose bounds overlap, in the order of their beginnings along x (the order
+// of the crossings found), and the pieces each level curve overlaps. Nothing where they are
+// more than `most`: then most of the raw offset lies nearer the walls than the tool, a contour
 // finer than the tool or a tool larger than the part.
-bool OverlapsBeyond(const SegmentTree& pieces, const std::vector<Segment>& levelCurves,
-                    std::size_t most) {
-    std::size_t overlaps = 0;
-    // Each pair of pieces once, from its first.
-    auto count = [&](const Segment& segment, std::size_t firstCounted) {
-        pieces.ForEachNear(SegmentBounds(segment), kSamePoint,
-                           [&](std::size_t j) { return j < firstCounted || ++overlaps <= most; });
-    };
-    for (std::size_t i = 0; i < pieces.size() && overlaps <= most; ++i) count(pieces[i], i + 1);
-    for (std::size_t i = 0; i < levelCurves.size() && overlaps <= most; ++i) {
-        count(levelCurves[i], 0);
+struct Overlaps {
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    std::vector<std::pair<std::size_t, std::size_t>> levels;  // (level curve, piece)
+};
+
+std::optional<Overlaps> OverlapsOf(const SegmentTree& pieces,
+                                   const std::vector<Segment>& levelCurves, std::size_t most) {
+    const std::size_t count = pieces.size();
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return pieces.BoundsOf(a).minX < pieces.BoundsOf(b).minX;
+    });
+    std::vector<std::size_t> rank(count);
+    for (std::size_t k = 0; k < count; ++k) rank[order[k]] = k;
+    Overlaps overlaps;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count && found <= most; ++i) {
+        pieces.ForEachNear(pieces.BoundsOf(i), kSamePoint, [&](std::size_t j) {
+            if (rank[j] <= rank[i]) return true;
+            overlaps.pieces.emplace_back(rank[i], rank[j]);
+            return ++found <= most;
+        });
     }
-    return overlaps > most;
+    for (std::size_t level = 0; level < levelCurves.size() && found <= most; ++level) {
+        pieces.ForEachNear(SegmentBounds(levelCurves[level]), kSamePoint, [&](std::size_t i) {
+            overlaps.levels.emplace_back(level, i);
+            return ++found <= most;
+        });
+    }
+    if (found > most) return std::nullopt;
+    std::sort(overlaps.pieces.begin(), overlaps.pieces.end());
+    for (auto& [first, second] : overlaps.pieces) {
+        first = order[first];
+        second = order[second];
+    }
+    return overlaps;
 }
 
 // The raw pieces cut at every point where they cross one another, and at the curves
@@ -534,33 +588,12 @@ Bounds ReachOf(const std::vector<RawPiece>& raw) {
     return reach;
 }
 
-// `pieces` holds the raw pieces' segments.
-SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw, const SegmentTree& pieces,
-                             const std::vector<Segment>& levelCurves) {
+SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw,
+                             const std::vector<Segment>& levelCurves, const Overlaps& overlaps) {
     const std::size_t count = raw.size();
     std::vector<std::vector<double>> cuts(count);
     SplitPieces split;
-    std::vector<Bounds> bounds;
-    for (const RawPiece& piece : raw) bounds.push_back(SegmentBounds(piece.segment));
-    // The pairs whose bounds overlap, taken in the order of their beginnings along x, the
-    // order of the crossings found.
-    std::vector<std::size_t> order(count);
-    for (std::size_t i = 0; i < count; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return bounds[a].minX < bounds[b].minX; });
-    std::vector<std::size_t> rank(count);
-    for (std::size_t k = 0; k < count; ++k) rank[order[k]] = k;
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t i = 0; i < count; ++i) {
-        pieces.ForEachNear(bounds[i], kSamePoint, [&](std::size_t j) {
-            if (rank[j] > rank[i]) pairs.emplace_back(rank[i], rank[j]);
-            return true;
-        });
-    }
-    std::sort(pairs.begin(), pairs.end());
-    for (const auto& [first, second] : pairs) {
-        const std::size_t i = order[first];
-        const std::size_t j = order[second];
+    for (const auto& [i, j] : overlaps.pieces) {
         for (const Crossing& crossing : Crossings(raw[i].segment, raw[j].segment)) {
             // Where both end (neighbours at their shared end) the pieces part anyway.
             const Point at = crossing.at;
@@ -578,13 +611,10 @@ SplitPieces SplitAtCrossings(const std::vector<RawPiece>& raw, const SegmentTree
         }
     }
     // The level curves cut the pieces but not one another.
-    for (const Segment& level : levelCurves) {
-        pieces.ForEachNear(SegmentBounds(level), kSamePoint, [&](std::size_t i) {
-            for (const Crossing& crossing : Crossings(raw[i].segment, level)) {
-                cuts[i].push_back(crossing.shareA);
-            }
-            return true;
-        });
+    for (const auto& [level, i] : overlaps.levels) {
+        for (const Crossing& crossing : Crossings(raw[i].segment, levelCurves[level])) {
+            cuts[i].push_back(crossing.shareA);
+        }
     }
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<double>& shares = cuts[i];
@@ -768,7 +798,9 @@ bool CrossesItself(const std::vector<Segment>& contour) {
     for (const Segment& segment : WithoutFullCircles(contour)) {
         pieces.push_back({segment, static_cast<int>(pieces.size()), false, false});
     }
-    return SplitAtCrossings(pieces, SegmentTree(SegmentsOf(pieces)), {}).selfCrossings > 0;
+    const auto overlaps =
+        OverlapsOf(SegmentTree(SegmentsOf(pieces)), {}, std::numeric_limits<std::size_t>::max());
+    return SplitAtCrossings(pieces, {}, *overlaps).selfCrossings > 0;
 }
 
 double DistanceToSegments(const std::vector<Segment>& segments, Point p) {
@@ -807,10 +839,11 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
         }
     }
     std::vector<RawPiece> candidates = raw;
-    std::optional<SegmentTree> pieces(SegmentsOf(raw));
+    std::optional<Overlaps> overlaps =
+        OverlapsOf(SegmentTree(SegmentsOf(raw)), levelCurves, kCrowdedOverlaps * (raw.size() + 32));
     // A raw offset crowded with pieces that cross one another is thinned first: only what could
     // lie the offset distance from every wall is cut at crossings.
-    if (OverlapsBeyond(*pieces, levelCurves, kCrowdedOverlaps * (raw.size() + 32))) {
+    if (!overlaps) {
         StretchesBeyond beyond(walls, distance - 2 * kKeepSlack);
         candidates.clear();
         for (const RawPiece& piece : raw) {
@@ -823,16 +856,22 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
                 candidates.push_back(part);
             }
         }
-        pieces.emplace(SegmentsOf(candidates));
-        const Bounds reach = ReachOf(candidates);
+        // Of the level curves, those that may cut a candidate: each near one, and not wholly
+        // nearer a wall than the tool.
+        const SegmentTree candidateTree(SegmentsOf(candidates));
         std::vector<Segment> thinned;
         for (const Segment& curve : levelCurves) {
-            if (reach.empty || BoundsApart(SegmentBounds(curve), reach, kSamePoint)) continue;
-            for (const Segment& stretch : beyond.Of(curve)) thinned.push_back(stretch);
+            bool nearCandidate = false;
+            candidateTree.ForEachNear(SegmentBounds(curve), kSamePoint, [&](std::size_t) {
+                nearCandidate = true;
+                return false;
+            });
+            if (nearCandidate && !beyond.LiesWhollyNearer(curve)) thinned.push_back(curve);
         }
         levelCurves = std::move(thinned);
+        overlaps = OverlapsOf(candidateTree, levelCurves, std::numeric_limits<std::size_t>::max());
     }
-    const SplitPieces split = SplitAtCrossings(candidates, *pieces, levelCurves);
+    const SplitPieces split = SplitAtCrossings(candidates, levelCurves, *overlaps);
     result.counts.selfIntersections = split.selfCrossings;
 
     std::vector<RawPiece> kept;
