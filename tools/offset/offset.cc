@@ -308,15 +308,17 @@ Point PointAt(const Segment& segment, double share) {
     return Sum(segment.centre, Point{u.x * c - u.y * s, u.x * s + u.y * c});
 }
 
-// A full circle is taken as two halves, so that every arc's ends are apart; `inputIndex`, where
-// given, gets the index of the segment each came from.
-std::vector<Segment> WithoutFullCircles(const std::vector<Segment>& contour,
-                                        std::vector<int>* inputIndex = nullptr) {
+// The segments with their ends apart: a full circle taken as two halves, a line of no length
+// (a corner drawn twice) left out, as it has no direction. `inputIndex`, where given, gets the
+// index of the segment each came from.
+std::vector<Segment> WithEndsApart(const std::vector<Segment>& contour,
+                                   std::vector<int>* inputIndex = nullptr) {
     std::vector<Segment> segments;
     for (std::size_t i = 0; i < contour.size(); ++i) {
         const Segment& segment = contour[i];
-        if (segment.kind == Segment::Kind::Arc &&
-            Distance(segment.start, segment.end) < kSamePoint) {
+        const bool endsMeet = Distance(segment.start, segment.end) < kSamePoint;
+        if (endsMeet && segment.kind == Segment::Kind::Line) continue;
+        if (endsMeet) {
             const Point opposite = Difference(Scaled(segment.centre, 2), segment.start);
             segments.push_back(ArcSegment(segment.centre, segment.radius, segment.start, opposite,
                                           segment.clockwise));
@@ -738,10 +740,11 @@ std::vector<OffsetPath> Stitched(const std::vector<RawPiece>& kept) {
     return paths;
 }
 
-// The curves along which the distance to a chain of walls equals `distance`, or a superset:
-// the walls moved both ways, the arcs round every corner on the side it points to, and the
-// half circles round the ends that join no other wall. A point `distance` from its nearest
-// wall point lies on one of them: beside a wall, or within the corner's normals at a corner.
+// The curves along which the distance to a chain of walls (their ends apart) equals
+// `distance`, or a superset: the walls moved both ways, the arcs round every corner on the
+// side it points to, and the half circles round the ends that join no other wall. A point
+// `distance` from its nearest wall point lies on one of them: beside a wall, or within the
+// corner's normals at a corner.
 std::vector<Segment> LevelCurves(const std::vector<Segment>& chain, double distance) {
     std::vector<Segment> curves;
     const std::size_t count = chain.size();
@@ -754,6 +757,7 @@ std::vector<Segment> LevelCurves(const std::vector<Segment>& chain, double dista
         curves.push_back(ArcSegment(centre, distance, Sum(centre, Scaled(from, distance)),
                                     Sum(centre, Scaled(to, distance)), clockwise));
     };
+
     for (std::size_t i = 0; i < count; ++i) {
         const Segment& wall = chain[i];
         for (const double shift : {distance, -distance}) {
@@ -795,7 +799,7 @@ bool LeftRoundInnerCorner(const Segment& segment, OffsetSide side, double distan
 
 bool CrossesItself(const std::vector<Segment>& contour) {
     std::vector<RawPiece> pieces;
-    for (const Segment& segment : WithoutFullCircles(contour)) {
+    for (const Segment& segment : WithEndsApart(contour)) {
         pieces.push_back({segment, static_cast<int>(pieces.size()), false, false});
     }
     const auto overlaps =
@@ -813,7 +817,7 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
                            double distance, const std::vector<std::vector<Segment>>& obstacles) {
     OffsetResult result;
     std::vector<int> inputIndex;
-    const std::vector<Segment> contour = WithoutFullCircles(input, &inputIndex);
+    const std::vector<Segment> contour = WithEndsApart(input, &inputIndex);
     for (const Segment& segment : input) {
         ++(segment.kind == Segment::Kind::Line ? result.counts.lines : result.counts.arcs);
     }
@@ -824,7 +828,7 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
     std::vector<std::vector<Segment>> obstacleChains;
     std::vector<Segment> allWalls = contour;
     for (const auto& obstacle : obstacles) {
-        obstacleChains.push_back(WithoutFullCircles(obstacle));
+        obstacleChains.push_back(WithEndsApart(obstacle));
         allWalls.insert(allWalls.end(), obstacleChains.back().begin(), obstacleChains.back().end());
     }
     const SegmentTree walls(std::move(allWalls));

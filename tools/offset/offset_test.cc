@@ -177,6 +177,14 @@ std::vector<OracleCase> OracleCases() {
                      2,
                      2,
                      1});
+    // An island's sharp corner 3 mm from its hole's wall, drawn twice: a wall of no length
+    // where the path round the hole must keep clear of the corner.
+    cases.push_back(
+        {"island with a corner drawn twice, close to its hole's wall",
+         {{Circle({0, 0}, 30), false}, {Polygon({{-10, -10}, {27, 0}, {27, 0}, {-10, 10}}), true}},
+         2,
+         2,
+         1});
     return cases;
 }
 
