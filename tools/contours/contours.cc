@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "contours/box_grid.h"
@@ -57,10 +58,27 @@ void FollowTheDrawing(Walk& walk) {
 // Whether the inner contour lies inside the closed outer one, judged at a point of it that
 // is not on the outer contour.
 bool LiesInside(const Contour& inner, const Contour& outer, double tolerance) {
+    // Once a probe is found on the outer contour, its pieces near the next probes are looked
+    // up in a grid of their boxes: contours drawn over each other would otherwise cost the
+    // product of their lengths.
+    std::optional<BoxGrid> grid;
+    auto onOuter = [&](Point probe) {
+        if (!grid) return NearestOn(outer, probe).point.distance <= tolerance;
+        const std::vector<int>& near = grid->Near(probe);
+        return std::any_of(near.begin(), near.end(), [&](int k) {
+            return NearestOnPiece(outer.pieces[static_cast<std::size_t>(k)], probe).distance <=
+                   tolerance;
+        });
+    };
     for (const Piece& piece : inner.pieces) {
         const Point probe = Midpoint(piece);
-        if (NearestOn(outer, probe).point.distance > tolerance) {
-            return ContainsPoint(outer, probe);
+        if (!onOuter(probe)) return ContainsPoint(outer, probe);
+        if (!grid) {
+            std::vector<Bounds> boxes;
+            for (const Piece& wall : outer.pieces) {
+                boxes.push_back(Widened(PieceBounds(wall), tolerance));
+            }
+            grid.emplace(boxes, tolerance);
         }
     }
     return false;
