@@ -21,9 +21,10 @@ artifacts=$build/fuzz-artifacts
 # limit to find hangs, not a timing. Measured on this build, slowest idle / pinned to 2 cores
 # beside 4 busy loops, the process's start included: converter harnesses 2 / 13 ms (20 times
 # is 0.26 s; libFuzzer counts whole seconds); dxf 12 / 160 ms for drawings of a few figures
-# (openscad-polygon-many-holes.dxf), but 3.7 / 12 s for the kept drawings whose ellipse is
-# fitted by 10,000 lines and offset for a huge tool (dxf-offset-tool-of-2e22-mm-beside-10000-
-# lines.dxf; 7.2 / 23 s where it runs first and libFuzzer's leak check runs it twice), so 60 s; nc_program 43 ms under the sanitizers (a thousandths program read as millimetres,
+# (openscad-polygon-many-holes.dxf), but up to 4.5 / 15.5 s for the kept drawings whose
+# ellipses are fitted by 10,000 lines and offset for a huge tool
+# (dxf-nesting-of-a-contour-on-another.dxf; 28.5 s loaded where it runs first and libFuzzer's
+# leak check runs it twice), so 60 s; nc_program 43 ms under the sanitizers (a thousandths program read as millimetres,
 # checked for plunges), within 1 s. A kept input slower than these asks for a new measurement.
 replay_hang_limit() {
     case "$1" in
