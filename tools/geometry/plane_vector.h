@@ -15,6 +15,7 @@ inline double Cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 // Without hypot's care for overflow, as Distance.
 inline double Length(Point a) { return std::sqrt(Dot(a, a)); }
 inline Point LeftNormal(Point a) { return {-a.y, a.x}; }
+inline Point RightNormal(Point a) { return {a.y, -a.x}; }
 
 // A number the geometry can compute with: finite, and small enough that its products and
 // sums cannot overflow (a drawing in millimetres never comes near).

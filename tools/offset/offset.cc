@@ -38,7 +38,7 @@ Point StartTangent(const Segment& segment) {
         return Unit(Difference(segment.end, segment.start));
     }
     const Point radial = Unit(Difference(segment.start, segment.centre));
-    return segment.clockwise ? Point{radial.y, -radial.x} : LeftNormal(radial);
+    return segment.clockwise ? RightNormal(radial) : LeftNormal(radial);
 }
 
 Point EndTangent(const Segment& segment) {
@@ -46,7 +46,7 @@ Point EndTangent(const Segment& segment) {
         return Unit(Difference(segment.end, segment.start));
     }
     const Point radial = Unit(Difference(segment.end, segment.centre));
-    return segment.clockwise ? Point{radial.y, -radial.x} : LeftNormal(radial);
+    return segment.clockwise ? RightNormal(radial) : LeftNormal(radial);
 }
 
 // The segment moved `shift` to its left (negative: to its right); nothing where an arc
@@ -406,8 +406,6 @@ std::vector<RawPiece> RawOffset(const std::vector<Segment>& contour, bool closed
     }
     return raw;
 }
-
-Point RightNormal(Point direction) { return {direction.y, -direction.x}; }
 
 // Up to four points whose hull holds the segment; none for an arc of more than half a turn.
 struct Hull {
