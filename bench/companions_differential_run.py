@@ -72,6 +72,13 @@ OPTION_SETS = [
     ("points", TO_PEN_1 + ["--origin", "-5,-3", "--start", "10,10", "--note", "0,-20",
                            "--note-size", "3"], "full"),
     ("exchange-only", TO_PEN_1 + ["--exchange-only"], "full"),
+    # The tool-centre offset: a small tool, a large one with an allowance, one far larger than
+    # most parts (the raw offsets crowded with crossings), and the outlines with leads.
+    ("tool-3", TO_PEN_1 + ["--tool-diameter", "3"], "full"),
+    ("tool-12-allowance", TO_PEN_1 + ["--tool-diameter", "12", "--allowance", "0.5"], "full"),
+    ("tool-60", TO_PEN_1 + ["--tool-diameter", "60"], "full"),
+    ("tool-3-outlines-leads", TO_PEN_1 + ["--tool-diameter", "3", "--outlines", "--lead-in", "2",
+                                          "--overcut", "1"], "full"),
     ("lathe-kept-exchange", TO_PEN_1 + ["--keep-exchange", "--", "-G", "-D2", "lathe.nc"],
      "full"),
     ("rapid-line-type", TO_PEN_1 + ["--line-type", "CONTINUOUS=rapid", "--line-type",
