@@ -563,6 +563,49 @@ std::optional<Overlaps> OverlapsOf(const SegmentTree& pieces,
     return overlaps;
 }
 
+std::vector<Segment> SegmentsOf(const std::vector<RawPiece>& raw) {
+    std::vector<Segment> segments;
+    for (const RawPiece& piece : raw) segments.push_back(piece.segment);
+    return segments;
+}
+
+// A crowded raw offset thinned to what could lie the offset distance from every wall, the only
+// stretches cut at crossings, and the level curves that may cut them.
+struct Thinned {
+    std::vector<RawPiece> pieces;
+    std::vector<Segment> levelCurves;
+    Overlaps overlaps;
+};
+
+Thinned Thin(const std::vector<RawPiece>& raw, const std::vector<Segment>& levelCurves,
+             const SegmentTree& walls, double distance) {
+    Thinned thinned;
+    StretchesBeyond beyond(walls, distance - 2 * kKeepSlack);
+    for (const RawPiece& piece : raw) {
+        // Through the contour's corner, nearer it than the tool but where it leaves the moved
+        // segment, whose end is a candidate anyway.
+        if (piece.connector) continue;
+        for (const Segment& stretch : beyond.Of(piece.segment)) {
+            RawPiece part = piece;
+            part.segment = stretch;
+            thinned.pieces.push_back(part);
+        }
+    }
+    // Of the level curves, those near a stretch and not wholly nearer a wall than the tool.
+    const SegmentTree stretches(SegmentsOf(thinned.pieces));
+    for (const Segment& curve : levelCurves) {
+        bool nearStretch = false;
+        stretches.ForEachNear(SegmentBounds(curve), kSamePoint, [&](std::size_t) {
+            nearStretch = true;
+            return false;
+        });
+        if (nearStretch && !beyond.LiesWhollyNearer(curve)) thinned.levelCurves.push_back(curve);
+    }
+    thinned.overlaps =
+        *OverlapsOf(stretches, thinned.levelCurves, std::numeric_limits<std::size_t>::max());
+    return thinned;
+}
+
 // The raw pieces cut at every point where they cross one another, and at the curves
 // `distance` from the obstacles, where the distance to those walls passes the offset
 // distance. Returns the number of crossings of each kind.
@@ -571,12 +614,6 @@ struct SplitPieces {
     std::size_t selfCrossings = 0;
     std::vector<Point> crossingPoints;
 };
-
-std::vector<Segment> SegmentsOf(const std::vector<RawPiece>& raw) {
-    std::vector<Segment> segments;
-    for (const RawPiece& piece : raw) segments.push_back(piece.segment);
-    return segments;
-}
 
 Bounds ReachOf(const std::vector<RawPiece>& raw) {
     Bounds reach;
@@ -840,38 +877,15 @@ OffsetResult OffsetContour(const std::vector<Segment>& input, bool closed, Offse
             }
         }
     }
+    // A raw offset crowded with pieces that cross one another is thinned first.
     std::vector<RawPiece> candidates = raw;
     std::optional<Overlaps> overlaps =
         OverlapsOf(SegmentTree(SegmentsOf(raw)), levelCurves, kCrowdedOverlaps * (raw.size() + 32));
-    // A raw offset crowded with pieces that cross one another is thinned first: only what could
-    // lie the offset distance from every wall is cut at crossings.
     if (!overlaps) {
-        StretchesBeyond beyond(walls, distance - 2 * kKeepSlack);
-        candidates.clear();
-        for (const RawPiece& piece : raw) {
-            // Through the contour's corner, nearer it than the tool but where it leaves the
-            // moved segment, whose end is a candidate anyway.
-            if (piece.connector) continue;
-            for (const Segment& stretch : beyond.Of(piece.segment)) {
-                RawPiece part = piece;
-                part.segment = stretch;
-                candidates.push_back(part);
-            }
-        }
-        // Of the level curves, those that may cut a candidate: each near one, and not wholly
-        // nearer a wall than the tool.
-        const SegmentTree candidateTree(SegmentsOf(candidates));
-        std::vector<Segment> thinned;
-        for (const Segment& curve : levelCurves) {
-            bool nearCandidate = false;
-            candidateTree.ForEachNear(SegmentBounds(curve), kSamePoint, [&](std::size_t) {
-                nearCandidate = true;
-                return false;
-            });
-            if (nearCandidate && !beyond.LiesWhollyNearer(curve)) thinned.push_back(curve);
-        }
-        levelCurves = std::move(thinned);
-        overlaps = OverlapsOf(candidateTree, levelCurves, std::numeric_limits<std::size_t>::max());
+        Thinned thinned = Thin(raw, levelCurves, walls, distance);
+        candidates = std::move(thinned.pieces);
+        levelCurves = std::move(thinned.levelCurves);
+        overlaps = std::move(thinned.overlaps);
     }
     const SplitPieces split = SplitAtCrossings(candidates, levelCurves, *overlaps);
     result.counts.selfIntersections = split.selfCrossings;
