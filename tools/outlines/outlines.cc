@@ -9,6 +9,7 @@
 
 #include "contours/box_grid.h"
 #include "contours/piece_geometry.h"
+#include "contours/segment_tree.h"
 #include "geometry/plane_vector.h"
 
 namespace kopa::tools {
@@ -339,7 +340,8 @@ FigureOutlines FindOutlines(const std::vector<Segment>& segments, double toleran
         sourceOf.push_back(source);
     }
 
-    // 2. Where they cross or touch: pairs whose boxes overlap, found by a sweep along x.
+    // 2. Where they cross or touch: pairs whose boxes overlap, found in a tree of the boxes and
+    // taken in the order of their left sides, the one further left first.
     std::vector<Bounds> boxes(curves.size());
     for (std::size_t i = 0; i < curves.size(); ++i) {
         boxes[i] = Widened(PieceBounds(AsPiece(curves[i], 0)), tolerance);
@@ -348,16 +350,24 @@ FigureOutlines FindOutlines(const std::vector<Segment>& segments, double toleran
     std::iota(byLeft.begin(), byLeft.end(), 0);
     std::sort(byLeft.begin(), byLeft.end(),
               [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
+    std::vector<std::size_t> rank(curves.size());
+    for (std::size_t k = 0; k < byLeft.size(); ++k) rank[byLeft[k]] = k;
+    const SegmentTree tree(curves, boxes);
+    std::vector<std::pair<std::size_t, std::size_t>>
+        pairs;  // the ranks of the later and the earlier
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        tree.ForEachNear(boxes[i], 0, [&](std::size_t j) {
+            if (rank[j] < rank[i]) pairs.emplace_back(rank[i], rank[j]);
+            return true;
+        });
+    }
+    std::sort(pairs.begin(), pairs.end());
+    result.pairLooks = static_cast<std::int64_t>(pairs.size());
     std::vector<std::vector<Split>> splits(curves.size());
-    std::vector<std::size_t> open;
-    for (const std::size_t i : byLeft) {
-        std::erase_if(open, [&](std::size_t j) { return boxes[j].maxX < boxes[i].minX; });
-        for (const std::size_t j : open) {
-            ++result.pairLooks;
-            if (boxes[j].maxY < boxes[i].minY || boxes[i].maxY < boxes[j].minY) continue;
-            NoteMeetings(curves[j], curves[i], tolerance, splits[j], splits[i]);
-        }
-        open.push_back(i);
+    for (const auto& [later, earlier] : pairs) {
+        const std::size_t i = byLeft[later];
+        const std::size_t j = byLeft[earlier];
+        NoteMeetings(curves[j], curves[i], tolerance, splits[j], splits[i]);
     }
 
     // 3. The pieces between them, on the points of the arrangement; a piece drawn twice

@@ -31,7 +31,7 @@ struct FigureOutlines {
     // For each segment given, its connected figure: one number for all segments of a figure,
     // -1 for a segment of no length.
     std::vector<int> figureOfSegment;
-    // The pairs of segments looked at for crossings: the pairs whose boxes overlap on x.
+    // The pairs of segments looked at for crossings: the pairs whose boxes overlap.
     std::int64_t pairLooks = 0;
 };
 
